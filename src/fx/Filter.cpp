@@ -1,0 +1,135 @@
+#include "Filter.h"
+
+#include "FilterRenderer.h"
+
+#include <QColor>
+
+#include <cmath>
+
+namespace {
+
+bool isNumber(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isPoint(const QVariant& v) {
+    return v.typeId() == QMetaType::QPointF || v.typeId() == QMetaType::QPoint;
+}
+
+// The value as the parameter stores it, or an invalid variant when it is of the wrong kind (NaN counts as
+// the wrong kind: no range or position can be derived from it).
+QVariant accepted(const FilterValueRec& param, const QVariant& value) {
+    switch (param.ValueType) {
+    case vtFloat: {
+        if (!isNumber(value) || std::isnan(value.toDouble()))
+            return {};
+        double x = value.toDouble();
+        x = std::max(x, param.Min.toDouble());
+        x = std::min(x, param.Max.toDouble());
+        return x;
+    }
+    case vtPoint: {
+        if (!isPoint(value))
+            return {};
+        const QPointF p = value.toPointF();
+        if (std::isnan(p.x()) || std::isnan(p.y()))
+            return {};
+        return p;
+    }
+    case vtColor:
+        if (value.typeId() == QMetaType::QColor)
+            return quint32(value.value<QColor>().rgba());
+        if (!isNumber(value))
+            return {};
+        return quint32(value.toLongLong());
+    case vtBitmap:
+        return {}; // pictures go through Bitmaps
+    }
+    return {};
+}
+
+} // namespace
+
+Filter::Filter(FilterClass cls)
+    : class_(std::move(cls)), values_(class_.Params), renderer_(std::make_unique<FilterRenderer>()) {}
+
+Filter::~Filter() = default;
+
+QVariant Filter::value(const QString& name) const {
+    for (const FilterValueRec& v : values_)
+        if (SameName(v.Name, name))
+            return v.Value;
+    return {};
+}
+
+void Filter::setValue(const QString& name, const QVariant& value) {
+    for (FilterValueRec& v : values_)
+        if (SameName(v.Name, name)) {
+            if (QVariant stored = accepted(v, value); stored.isValid())
+                v.Value = std::move(stored);
+            modified_ = true;
+            return;
+        }
+}
+
+const QImage* Filter::bitmap(const QString& name) {
+    if (SameName(name, QStringLiteral("Output"))) {
+        if (modified_)
+            Apply();
+        return output_.isNull() ? nullptr : &output_;
+    }
+    if (SameName(name, QStringLiteral("Input")))
+        return input_;
+    if (SameName(name, QStringLiteral("Target")) && class_.declaresTarget())
+        return target_;
+    return nullptr;
+}
+
+void Filter::setBitmap(const QString& name, const QImage* bitmap) {
+    if (SameName(name, QStringLiteral("Input")))
+        input_ = bitmap;
+    else if (SameName(name, QStringLiteral("Target")) && class_.declaresTarget())
+        target_ = bitmap;
+    else
+        return;
+    modified_ = true;
+}
+
+bool Filter::Apply() {
+    modified_ = false;
+    if (!input_ || input_->isNull())
+        return false;
+    return renderer_->render(class_.Passes, values_, *input_, target_, output_);
+}
+
+Filter::ValueRef::operator QVariant() const {
+    return filter_.value(name_);
+}
+
+Filter::ValueRef& Filter::ValueRef::operator=(const QVariant& value) {
+    filter_.setValue(name_, value);
+    return *this;
+}
+
+Filter::BitmapRef::operator const QImage*() const {
+    return filter_.bitmap(name_);
+}
+
+Filter::BitmapRef& Filter::BitmapRef::operator=(const QImage* bitmap) {
+    filter_.setBitmap(name_, bitmap);
+    return *this;
+}

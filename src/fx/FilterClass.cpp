@@ -1,0 +1,74 @@
+#include "FilterClass.h"
+
+#include <QOpenGLShaderProgram>
+
+const FilterValueRec* ParamValues::find(const QString& name) const {
+    for (const FilterValueRec& v : values_)
+        if (SameName(v.Name, name))
+            return &v;
+    return nullptr;
+}
+
+double ParamValues::number(const QString& name) const {
+    const FilterValueRec* v = find(name);
+    return v ? v->Value.toDouble() : 0.0;
+}
+
+QPointF ParamValues::point(const QString& name) const {
+    const FilterValueRec* v = find(name);
+    return v ? v->Value.toPointF() : QPointF();
+}
+
+quint32 ParamValues::color(const QString& name) const {
+    const FilterValueRec* v = find(name);
+    return v ? v->Value.toUInt() : 0u;
+}
+
+void Uniforms::set(const char* name, float value) {
+    program_.setUniformValue(name, value);
+}
+void Uniforms::set(const char* name, int value) {
+    program_.setUniformValue(name, value);
+}
+void Uniforms::set(const char* name, QPointF value) {
+    program_.setUniformValue(name, float(value.x()), float(value.y()));
+}
+void Uniforms::set(const char* name, float x, float y, float z, float w) {
+    program_.setUniformValue(name, x, y, z, w);
+}
+void Uniforms::setArray(const char* name, const float* values, int count) {
+    program_.setUniformValueArray(name, values, count, 1);
+}
+
+FilterRec FilterClass::Attributes() const {
+    return FilterRec{Name, Desc, Params};
+}
+
+bool FilterClass::declaresTarget() const {
+    for (const FilterValueRec& p : Params)
+        if (p.ValueType == vtBitmap && SameName(p.Name, QStringLiteral("Target")))
+            return true;
+    return false;
+}
+
+FilterValueRec number(const QString& name, const QString& desc, double min, double max, double def) {
+    return {name, desc, vtFloat, def, min, max, def};
+}
+
+FilterValueRec point(const QString& name, const QString& desc, QPointF def) {
+    // Points are never clamped; their range fields repeat the default so that every field holds a point.
+    const QVariant p = PointValue(def.x(), def.y());
+    return {name, desc, vtPoint, p, p, p, p};
+}
+
+FilterValueRec color(const QString& name, const QString& desc, quint32 argb) {
+    return {name, desc, vtColor, argb, 0x00000000u, 0xFFFFFFFFu, argb};
+}
+
+FilterValueRec target(const QString& desc) {
+    return {QStringLiteral("Target"), desc, vtBitmap, {}, {}, {}, {}};
+}
+
+RenderPass shaderPass(const QString& path) {
+    return RenderPass{QStringLiteral(":/shaders/%1.frag").arg(path)};
+}

@@ -1,0 +1,191 @@
+#include "FilterRenderer.h"
+
+#include "GpuContext.h"
+
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLShaderProgram>
+
+#ifndef GL_CLAMP_TO_BORDER
+#define GL_CLAMP_TO_BORDER 0x812D
+#endif
+#ifndef GL_TEXTURE_BORDER_COLOR
+#define GL_TEXTURE_BORDER_COLOR 0x1004
+#endif
+
+namespace {
+
+void configureSampling(QOpenGLExtraFunctions& gl, bool transparentBorder) {
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // Pictures are transparent outside their bounds, so that distortions never smear the edge pixels.
+    const GLint wrap = transparentBorder ? GL_CLAMP_TO_BORDER : GL_CLAMP_TO_EDGE;
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    const GLfloat transparent[4] = {0, 0, 0, 0};
+    gl.glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, transparent);
+}
+
+bool fitsTexture(QOpenGLExtraFunctions& gl, QSize size) {
+    GLint maxSize = 0;
+    gl.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    return size.width() > 0 && size.height() > 0 && size.width() <= maxSize && size.height() <= maxSize;
+}
+
+void uploadDeclaredValues(QOpenGLShaderProgram& program, const QList<FilterValueRec>& values) {
+    for (const FilterValueRec& v : values) {
+        const QByteArray name = v.Name.toUtf8();
+        switch (v.ValueType) {
+        case vtFloat:
+            program.setUniformValue(name.constData(), float(v.Value.toDouble()));
+            break;
+        case vtPoint: {
+            const QPointF p = v.Value.toPointF();
+            program.setUniformValue(name.constData(), float(p.x()), float(p.y()));
+            break;
+        }
+        case vtColor: {
+            // Straight (not premultiplied) RGBA in 0..1.
+            const quint32 argb = v.Value.toUInt();
+            program.setUniformValue(name.constData(), float((argb >> 16) & 0xFF) / 255.f,
+                                    float((argb >> 8) & 0xFF) / 255.f, float(argb & 0xFF) / 255.f,
+                                    float(argb >> 24) / 255.f);
+            break;
+        }
+        case vtBitmap:
+            break;
+        }
+    }
+}
+
+} // namespace
+
+FilterRenderer::~FilterRenderer() {
+    GpuContext* context = GpuContext::existing();
+    if (!context || !context->makeCurrent())
+        return; // never rendered, or the context has gone, and every object in it with it
+    auto& gl = context->gl();
+    for (RenderTarget& target : passTargets_)
+        release(target);
+    gl.glDeleteTextures(1, &input_.id);
+    gl.glDeleteTextures(1, &target_.id);
+}
+
+void FilterRenderer::release(RenderTarget& target) {
+    auto& gl = GpuContext::existing()->gl();
+    gl.glDeleteFramebuffers(1, &target.framebuffer);
+    gl.glDeleteTextures(1, &target.texture.id);
+    target = {};
+}
+
+bool FilterRenderer::upload(Texture& texture, const QImage& picture, bool transparentBorder) {
+    auto& gl = GpuContext::existing()->gl();
+    if (texture.id && texture.sourceKey == picture.cacheKey() && texture.size == picture.size())
+        return true;
+    if (!fitsTexture(gl, picture.size()))
+        return false;
+    const QImage pixels = picture.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    if (!texture.id)
+        gl.glGenTextures(1, &texture.id);
+    gl.glBindTexture(GL_TEXTURE_2D, texture.id);
+    configureSampling(gl, transparentBorder);
+    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, int(pixels.bytesPerLine() / 4));
+    gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pixels.width(), pixels.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                    pixels.constBits());
+    gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    texture.size = picture.size();
+    texture.sourceKey = picture.cacheKey();
+    return true;
+}
+
+FilterRenderer::RenderTarget* FilterRenderer::renderTarget(std::size_t index, QSize size, bool halfFloat) {
+    auto& gl = GpuContext::existing()->gl();
+    if (passTargets_.size() <= index)
+        passTargets_.resize(index + 1);
+    RenderTarget& target = passTargets_[index];
+    if (target.framebuffer && target.texture.size == size && target.halfFloat == halfFloat)
+        return &target;
+    if (target.framebuffer)
+        release(target);
+    if (!fitsTexture(gl, size))
+        return nullptr;
+    gl.glGenTextures(1, &target.texture.id);
+    gl.glBindTexture(GL_TEXTURE_2D, target.texture.id);
+    configureSampling(gl, true);
+    gl.glTexImage2D(GL_TEXTURE_2D, 0, halfFloat ? GL_RGBA16F : GL_RGBA8, size.width(), size.height(), 0,
+                    GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gl.glGenFramebuffers(1, &target.framebuffer);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.texture.id, 0);
+    target.texture.size = size;
+    target.halfFloat = halfFloat;
+    if (gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        release(target);
+        return nullptr;
+    }
+    return &target;
+}
+
+bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<FilterValueRec>& values,
+                            const QImage& input, const QImage* target, QImage& output) {
+    GpuContext* context = GpuContext::instance();
+    if (!context || !context->makeCurrent() || passes.isEmpty())
+        return false;
+    auto& gl = context->gl();
+    context->takeError();
+
+    if (!upload(input_, input, true))
+        return false;
+    // Without a Target picture the shaders see a transparent one.
+    static const QImage noTarget = [] {
+        QImage transparent(1, 1, QImage::Format_RGBA8888_Premultiplied);
+        transparent.fill(Qt::transparent);
+        return transparent;
+    }();
+    if (!upload(target_, target && !target->isNull() ? *target : noTarget, false))
+        return false;
+
+    const ParamValues params(values);
+    Texture passInput = input_;
+    RenderTarget* drawn = nullptr;
+    for (qsizetype i = 0; i < passes.size(); ++i) {
+        const RenderPass& pass = passes[i];
+        const QSize size = pass.outputSize ? pass.outputSize(params, passInput.size) : input_.size;
+        const bool last = i == passes.size() - 1;
+        // Intermediate results keep more than 8 bits, so that chained passes do not band.
+        drawn = renderTarget(std::size_t(i), size, !last);
+        QOpenGLShaderProgram* program = context->program(pass.shader);
+        if (!drawn || !program)
+            return false;
+
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, drawn->framebuffer);
+        gl.glViewport(0, 0, size.width(), size.height());
+        program->bind();
+        program->setUniformValue("InputSize", float(passInput.size.width()), float(passInput.size.height()));
+        program->setUniformValue("OriginalSize", float(input_.size.width()), float(input_.size.height()));
+        program->setUniformValue("TargetSize", float(target_.size.width()), float(target_.size.height()));
+        program->setUniformValue("OutputSize", float(size.width()), float(size.height()));
+        uploadDeclaredValues(*program, values);
+        if (pass.uniforms) {
+            Uniforms uniforms(*program);
+            pass.uniforms(params, passInput.size, uniforms);
+        }
+        const unsigned textures[3] = {passInput.id, input_.id, target_.id};
+        for (unsigned unit = 0; unit < 3; ++unit) {
+            gl.glActiveTexture(GL_TEXTURE0 + unit);
+            gl.glBindTexture(GL_TEXTURE_2D, textures[unit]);
+        }
+        gl.glDrawArrays(GL_TRIANGLES, 0, 3);
+        passInput = drawn->texture;
+    }
+
+    // Reading back waits for the GPU, so the run has really finished when this returns.
+    QImage result(drawn->texture.size, QImage::Format_RGBA8888_Premultiplied);
+    gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl.glReadPixels(0, 0, result.width(), result.height(), GL_RGBA, GL_UNSIGNED_BYTE, result.bits());
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (context->takeError())
+        return false;
+    output = std::move(result);
+    return true;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "FilterClass.h"
+
+#include <QImage>
+#include <QSize>
+
+#include <vector>
+
+// The GPU side of one filter object: its textures and framebuffers, kept while their sizes hold.
+class FilterRenderer {
+public:
+    FilterRenderer() = default;
+    ~FilterRenderer();
+    FilterRenderer(const FilterRenderer&) = delete;
+    FilterRenderer& operator=(const FilterRenderer&) = delete;
+
+    // Runs the passes and reads the result back into `output` (premultiplied RGBA). Leaves `output` as it
+    // was and returns false when any pass cannot run.
+    bool render(const QList<RenderPass>& passes, const QList<FilterValueRec>& values, const QImage& input,
+                const QImage* target, QImage& output);
+
+private:
+    struct Texture {
+        unsigned id = 0;
+        QSize size;
+        qint64 sourceKey = 0; // cacheKey of the picture uploaded into it
+    };
+    struct RenderTarget {
+        Texture texture;
+        unsigned framebuffer = 0;
+        bool halfFloat = false;
+    };
+
+    bool upload(Texture& texture, const QImage& picture, bool transparentBorder);
+    RenderTarget* renderTarget(std::size_t index, QSize size, bool halfFloat);
+    void release(RenderTarget& target);
+
+    Texture input_;
+    Texture target_;
+    std::vector<RenderTarget> passTargets_;
+};

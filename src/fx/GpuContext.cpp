@@ -1,0 +1,155 @@
+#include "GpuContext.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLShaderProgram>
+#include <QThread>
+
+#include <cstdio>
+
+namespace {
+
+// Draws one triangle that covers the whole viewport; no vertex buffer is needed.
+const char* const fullScreenVertexShader = R"(#version 330 core
+void main() {
+    vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+QString readResource(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+void report(const QString& message) {
+    std::fprintf(stderr, "prismatica: %s\n", qPrintable(message));
+}
+
+GpuContext* sharedContext = nullptr;
+
+} // namespace
+
+GpuContext* GpuContext::instance() {
+    static bool attempted = false;
+    if (attempted)
+        return sharedContext;
+    attempted = true;
+
+    auto context = std::unique_ptr<GpuContext>(new GpuContext);
+    QString whyNot;
+    if (!context->create(whyNot)) {
+        report(QStringLiteral("no GPU filters: %1").arg(whyNot));
+        return nullptr;
+    }
+    sharedContext = context.release();
+    // Post routines run while the application object is being destroyed but its platform still exists.
+    qAddPostRoutine([] {
+        delete sharedContext;
+        sharedContext = nullptr;
+    });
+    return sharedContext;
+}
+
+GpuContext* GpuContext::existing() {
+    return sharedContext;
+}
+
+bool GpuContext::create(QString& whyNot) {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        whyNot = QStringLiteral("there is no GUI application object");
+        return false;
+    }
+    if (QThread::currentThread() != qApp->thread()) {
+        whyNot = QStringLiteral("the GPU context must be made on the GUI thread");
+        return false;
+    }
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+
+    context_ = std::make_unique<QOpenGLContext>();
+    context_->setFormat(format);
+    if (!context_->create()) {
+        whyNot = QStringLiteral("the platform cannot make an OpenGL context (is there a display?)");
+        return false;
+    }
+    const auto [major, minor] = context_->format().version();
+    if (context_->isOpenGLES() || major * 10 + minor < 33) {
+        whyNot = QStringLiteral("OpenGL 3.3 core is not available (got %1.%2)").arg(major).arg(minor);
+        return false;
+    }
+    surface_ = std::make_unique<QOffscreenSurface>();
+    surface_->setFormat(context_->format());
+    surface_->create();
+    if (!surface_->isValid() || !context_->makeCurrent(surface_.get())) {
+        whyNot = QStringLiteral("the off-screen surface cannot be made current");
+        return false;
+    }
+    gl().glGenVertexArrays(1, &vertexArray_);
+    gl().glBindVertexArray(vertexArray_);
+    return true;
+}
+
+GpuContext::~GpuContext() {
+    if (context_ && surface_ && context_->makeCurrent(surface_.get())) {
+        qDeleteAll(programs_);
+        gl().glDeleteVertexArrays(1, &vertexArray_);
+        context_->doneCurrent();
+    }
+}
+
+bool GpuContext::makeCurrent() {
+    return context_->makeCurrent(surface_.get());
+}
+
+QOpenGLExtraFunctions& GpuContext::gl() {
+    return *context_->extraFunctions();
+}
+
+QOpenGLShaderProgram* GpuContext::program(const QString& fragmentPath) {
+    const auto cached = programs_.constFind(fragmentPath);
+    if (cached != programs_.cend())
+        return *cached;
+    QOpenGLShaderProgram* built = build(fragmentPath).release();
+    programs_.insert(fragmentPath, built);
+    return built;
+}
+
+std::unique_ptr<QOpenGLShaderProgram> GpuContext::build(const QString& fragmentPath) {
+    const QString effect = readResource(fragmentPath);
+    if (effect.isEmpty()) {
+        report(QStringLiteral("shader %1 not found").arg(fragmentPath));
+        return nullptr;
+    }
+    // "#line 1" makes compiler messages point at lines of the effect's own file.
+    const QString source = QStringLiteral("#version 330 core\n") +
+                           readResource(QStringLiteral(":/shaders/common.glsl")) +
+                           QStringLiteral("\n#line 1\n") + effect;
+    auto program = std::make_unique<QOpenGLShaderProgram>();
+    const bool ok = program->addShaderFromSourceCode(QOpenGLShader::Vertex, fullScreenVertexShader) &&
+                    program->addShaderFromSourceCode(QOpenGLShader::Fragment, source) && program->link();
+    if (!ok) {
+        report(QStringLiteral("shader %1 failed:\n%2").arg(fragmentPath, program->log()));
+        return nullptr;
+    }
+    program->bind();
+    program->setUniformValue("Input", 0);
+    program->setUniformValue("Original", 1);
+    program->setUniformValue("Target", 2);
+    return program;
+}
+
+bool GpuContext::takeError() {
+    bool any = false;
+    while (gl().glGetError() != 0)
+        any = true;
+    return any;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <memory>
+
+class QOpenGLContext;
+class QOpenGLExtraFunctions;
+class QOpenGLShaderProgram;
+class QOffscreenSurface;
+
+// The one off-screen OpenGL 3.3 core context that every filter renders in. Made on first use on the GUI
+// thread; lives as long as the application object.
+class GpuContext {
+public:
+    // The shared context, or null when none can be made (the reason is printed once).
+    static GpuContext* instance();
+    // The shared context if it has been made and still exists; never makes one.
+    static GpuContext* existing();
+
+    // Makes the context current on its surface; false if that fails.
+    bool makeCurrent();
+    QOpenGLExtraFunctions& gl();
+
+    // The program for a fragment shader resource, compiled once with the shared preamble; null if it does not
+    // compile or link (the log is printed once).
+    QOpenGLShaderProgram* program(const QString& fragmentPath);
+
+    // Drains the GL error queue; true if there was an error since the last call.
+    bool takeError();
+
+    ~GpuContext();
+
+private:
+    GpuContext() = default;
+    bool create(QString& whyNot);
+    std::unique_ptr<QOpenGLShaderProgram> build(const QString& fragmentPath);
+
+    std::unique_ptr<QOpenGLContext> context_;
+    std::unique_ptr<QOffscreenSurface> surface_;
+    unsigned vertexArray_ = 0;
+    QHash<QString, QOpenGLShaderProgram*> programs_; // null entries remember shaders that failed
+};

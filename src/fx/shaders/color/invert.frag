@@ -1,0 +1,5 @@
+vec4 effect(vec2 pixel) {
+    vec4 c = inputTexel(ivec2(pixel));
+    // In premultiplied alpha, 1 - colour becomes alpha - colour.
+    return vec4(c.a - c.rgb, c.a);
+}

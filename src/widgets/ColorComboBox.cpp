@@ -1,0 +1,100 @@
+#include "ColorComboBox.h"
+
+#include <QColorDialog>
+#include <QPainter>
+
+namespace {
+constexpr QSize kSwatchSize(22, 14);
+// Marks the entry that shows a colour without a name.
+constexpr int kCustomColorRole = Qt::UserRole + 1;
+
+QIcon Swatch(quint32 argb) {
+    QPixmap pixmap(kSwatchSize);
+    QPainter painter(&pixmap);
+    // A checkerboard behind the colour makes its transparency visible.
+    const int cell = kSwatchSize.height() / 2;
+    for (int y = 0; y < kSwatchSize.height(); y += cell)
+        for (int x = 0; x < kSwatchSize.width(); x += cell)
+            painter.fillRect(x, y, cell, cell, ((x + y) / cell) % 2 ? Qt::lightGray : Qt::white);
+    painter.fillRect(pixmap.rect(), QColor::fromRgba(argb));
+    painter.setPen(Qt::darkGray);
+    painter.drawRect(pixmap.rect().adjusted(0, 0, -1, -1));
+    return QIcon(pixmap);
+}
+
+QString HexArgb(quint32 argb) {
+    return QColor::fromRgba(argb).name(QColor::HexArgb).toUpper();
+}
+} // namespace
+
+ColorComboBox::ColorComboBox(QWidget* parent) : QComboBox(parent) {
+    setIconSize(kSwatchSize);
+    setMaxVisibleItems(16);
+    addNamedColors();
+    connect(this, &QComboBox::currentIndexChanged, this, &ColorComboBox::itemChosen);
+    showColor(color_);
+}
+
+void ColorComboBox::addNamedColors() {
+    const QStringList names = QColor::colorNames();
+    for (const QString& name : names) {
+        const quint32 argb = QColor(name).rgba();
+        addItem(Swatch(argb), name, QVariant::fromValue(argb));
+    }
+    addItem(tr("Custom..."));
+}
+
+void ColorComboBox::setColor(quint32 argb) {
+    if (argb == color_)
+        return;
+    color_ = argb;
+    showColor(argb);
+    emit changed();
+}
+
+void ColorComboBox::itemChosen(int index) {
+    if (showing_ || index < 0)
+        return;
+    if (index == dialogEntryIndex()) {
+        showColor(color_); // the entry is an action, not a colour: keep showing the current one
+        openColorDialog();
+        return;
+    }
+    setColor(itemData(index).value<quint32>());
+}
+
+void ColorComboBox::openColorDialog() {
+    auto* dialog = new QColorDialog(QColor::fromRgba(color_), this);
+    dialog->setOption(QColorDialog::ShowAlphaChannel);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QColorDialog::colorSelected, this,
+            [this](const QColor& color) { setColor(color.rgba()); });
+    dialog->open();
+}
+
+int ColorComboBox::customColorIndex() const {
+    const int last = dialogEntryIndex() - 1;
+    return last >= 0 && itemData(last, kCustomColorRole).toBool() ? last : -1;
+}
+
+void ColorComboBox::showColor(quint32 argb) {
+    showing_ = true;
+    // Named colours come first, so a match on the custom entry means the colour has no name.
+    int index = findData(QVariant::fromValue(argb));
+    if (index >= 0 && index != customColorIndex()) {
+        if (customColorIndex() >= 0)
+            removeItem(customColorIndex());
+    } else {
+        index = customColorIndex();
+        if (index < 0) {
+            index = dialogEntryIndex();
+            insertItem(index, QString());
+            setItemData(index, true, kCustomColorRole);
+        }
+        setItemIcon(index, Swatch(argb));
+        setItemText(index, HexArgb(argb));
+        setItemData(index, QVariant::fromValue(argb));
+    }
+    setCurrentIndex(index);
+    showing_ = false;
+}

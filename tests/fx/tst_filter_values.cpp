@@ -1,0 +1,124 @@
+// The filter object's value and picture semantics; none of this needs a GPU.
+#include "Catalogue.h"
+#include "Filter.h"
+
+#include <QColor>
+#include <QTest>
+
+#include <limits>
+
+namespace {
+
+FilterClass probeClass() {
+    return {"Probe",
+            "Probe",
+            "Every kind of parameter",
+            {number("Radius", "", 0, 50, 5), point("Center", "", {300, 223}), color("Tint", "", 0xFF3366AA),
+             number("Inverted", "", 5, 1, 3), target()},
+            {shaderPass("color/invert")}};
+}
+
+// A filter that has just run (or tried to) is no longer modified.
+void settle(Filter& filter) {
+    filter.Apply();
+    QVERIFY(!filter.isModified());
+}
+
+} // namespace
+
+class FilterValuesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void writesFollowTheParameterKind_data();
+    void writesFollowTheParameterKind();
+    void unknownNamesChangeNothing();
+    void readsIgnoreTheCaseOfAsciiLettersOnly();
+    void picturesAreHeldByReference();
+    void targetIsIgnoredWhereNotDeclared();
+};
+
+void FilterValuesTest::writesFollowTheParameterKind_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QVariant>("written");
+    QTest::addColumn<QVariant>("stored");
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("number in range") << "Radius" << QVariant(12.5) << QVariant(12.5);
+    QTest::newRow("number below min") << "Radius" << QVariant(-3.0) << QVariant(0.0);
+    QTest::newRow("number above max") << "Radius" << QVariant(51.0) << QVariant(50.0);
+    QTest::newRow("infinity clamps") << "Radius" << QVariant(inf) << QVariant(50.0);
+    QTest::newRow("integer becomes double") << "Radius" << QVariant(7) << QVariant(7.0);
+    QTest::newRow("name case ignored") << "rADIUS" << QVariant(9.0) << QVariant(9.0);
+    QTest::newRow("min then max when min > max") << "Inverted" << QVariant(3.0) << QVariant(1.0);
+    QTest::newRow("NaN dropped") << "Radius" << QVariant(nan) << QVariant(5.0);
+    QTest::newRow("text dropped") << "Radius" << QVariant("12") << QVariant(5.0);
+    QTest::newRow("point dropped for number") << "Radius" << PointValue(1, 2) << QVariant(5.0);
+    QTest::newRow("point stored unclamped") << "Center" << PointValue(-5000, 1e6) << PointValue(-5000, 1e6);
+    QTest::newRow("integer point") << "Center" << QVariant(QPoint(4, 5)) << PointValue(4, 5);
+    QTest::newRow("number dropped for point") << "Center" << QVariant(3.0) << PointValue(300, 223);
+    QTest::newRow("NaN point dropped") << "Center" << PointValue(nan, 1) << PointValue(300, 223);
+    QTest::newRow("colour unchanged") << "Tint" << QVariant(0x80FF0000u) << QVariant(0x80FF0000u);
+    QTest::newRow("transparent colour") << "Tint" << QVariant(0u) << QVariant(0u);
+    QTest::newRow("QColor as ARGB") << "Tint" << QVariant(QColor(1, 2, 3, 4)) << QVariant(0x04010203u);
+    QTest::newRow("text dropped for colour") << "Tint" << QVariant("red") << QVariant(0xFF3366AAu);
+    QTest::newRow("value dropped for picture") << "Target" << QVariant(1.0) << QVariant();
+}
+
+void FilterValuesTest::writesFollowTheParameterKind() {
+    QFETCH(QString, name);
+    QFETCH(QVariant, written);
+    QFETCH(QVariant, stored);
+
+    Filter filter(probeClass());
+    settle(filter);
+    filter.Values[name] = written;
+    QVERIFY2(filter.isModified(), "every write to a declared name marks the filter modified");
+    const QVariant actual = filter.Values[name];
+    QCOMPARE(actual, stored);
+}
+
+void FilterValuesTest::unknownNamesChangeNothing() {
+    Filter filter(probeClass());
+    settle(filter);
+    filter.Values["Radiuss"] = 10.0;
+    QVERIFY(!filter.isModified());
+    QVERIFY(!QVariant(filter.Values["Radiuss"]).isValid());
+    for (const FilterValueRec& declared : probeClass().Params)
+        QCOMPARE(QVariant(filter.Values[declared.Name]), declared.Default);
+}
+
+void FilterValuesTest::readsIgnoreTheCaseOfAsciiLettersOnly() {
+    Filter filter(probeClass());
+    QCOMPARE(QVariant(filter.Values["center"]), PointValue(300, 223));
+    QCOMPARE(QVariant(filter.Values["CENTER"]), PointValue(300, 223));
+    // Only A to Z fold: a dotted capital I is another letter.
+    QVERIFY(!QVariant(filter.Values[QString::fromUtf8("Radİus")]).isValid());
+}
+
+void FilterValuesTest::picturesAreHeldByReference() {
+    Filter filter(probeClass());
+    QImage input(4, 4, QImage::Format_ARGB32);
+    QImage second(2, 2, QImage::Format_ARGB32);
+    settle(filter);
+    filter.Bitmaps["INPUT"] = &input;
+    QVERIFY(filter.isModified());
+    filter.Bitmaps["target"] = &second;
+    QCOMPARE(static_cast<const QImage*>(filter.Bitmaps["Input"]), &input);
+    QCOMPARE(static_cast<const QImage*>(filter.Bitmaps["Target"]), &second);
+}
+
+void FilterValuesTest::targetIsIgnoredWhereNotDeclared() {
+    FilterClass plain = probeClass();
+    plain.Params.removeLast();
+    Filter filter(plain);
+    QImage second(2, 2, QImage::Format_ARGB32);
+    settle(filter);
+    filter.Bitmaps["Target"] = &second;
+    QVERIFY(!filter.isModified());
+    QCOMPARE(static_cast<const QImage*>(filter.Bitmaps["Target"]), nullptr);
+}
+
+QTEST_GUILESS_MAIN(FilterValuesTest)
+#include "tst_filter_values.moc"
