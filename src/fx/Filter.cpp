@@ -65,9 +65,11 @@ QVariant accepted(const FilterValueRec& param, const QVariant& value) {
 } // namespace
 
 Filter::Filter(FilterClass cls)
-    : class_(std::move(cls)), values_(class_.Params), renderer_(std::make_unique<FilterRenderer>()) {}
+    : class_(std::move(cls)), values_(class_.Params), renderer_(std::make_unique<FilterRenderer>()) {
+    ++liveCount_;
+}
 
-Filter::~Filter() = default;
+Filter::~Filter() { --liveCount_; }
 
 QVariant Filter::value(const QString& name) const {
     for (const FilterValueRec& v : values_)

@@ -73,6 +73,8 @@ public:
     bool Apply();
 
     const FilterClass& filterClass() const { return class_; }
+    // Filter objects alive now, for finding leaks and double frees.
+    static int liveCount() { return liveCount_; }
     bool isModified() const { return modified_; }
 
 private:
@@ -88,4 +90,5 @@ private:
     QImage output_;
     bool modified_ = true;
     std::unique_ptr<FilterRenderer> renderer_;
+    static inline int liveCount_ = 0;
 };

@@ -9,7 +9,6 @@
 #include <QOpenGLShaderProgram>
 #include <QThread>
 
-#include <cstdio>
 
 namespace {
 
@@ -28,9 +27,7 @@ QString readResource(const QString& path) {
     return QString::fromUtf8(file.readAll());
 }
 
-void report(const QString& message) {
-    std::fprintf(stderr, "prismatica: %s\n", qPrintable(message));
-}
+void report(const QString& message) { qWarning("prismatica: %s", qPrintable(message)); }
 
 GpuContext* sharedContext = nullptr;
 

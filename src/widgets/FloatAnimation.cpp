@@ -37,7 +37,7 @@ void FloatAnimation::start() {
     legStart_ = 0;
     clock_.start();
     timer_.start();
-    tick();
+    advanceTo(0);
 }
 
 void FloatAnimation::stop() {
@@ -48,7 +48,11 @@ void FloatAnimation::stop() {
 }
 
 void FloatAnimation::tick() {
-    const double elapsed = clock_.nsecsElapsed() / 1e9 - delay_;
+    advanceTo(clock_.nsecsElapsed() / 1e9);
+}
+
+void FloatAnimation::advanceTo(double secondsSinceStart) {
+    const double elapsed = secondsSinceStart - delay_;
     if (elapsed < 0)
         return;
     if (!begun_) {

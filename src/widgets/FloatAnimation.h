@@ -53,6 +53,7 @@ signals:
 
 private:
     void tick();
+    void advanceTo(double secondsSinceStart);
     bool beginLegAfter(); // false when the run is over
     double legEndValue() const { return inverse_ ? startValue_ : stopValue_; }
     double valueAt(double legFraction) const;

@@ -1,4 +1,5 @@
 #include "Categories.h"
+#include "Kernels.h"
 
 #include <cmath>
 
@@ -8,6 +9,30 @@ namespace {
 QSize cellGridSize(const ParamValues& values, QSize inputSize) {
     const double cell = values.number(QStringLiteral("Size"));
     return {int(std::ceil(inputSize.width() / cell)), int(std::ceil(inputSize.height() / cell))};
+}
+
+// The Kuwahara window passes keep Radius + 1 more columns (then rows) than they read, so that the quadrants
+// to the right of and below the last pixels are there to sample.
+int kuwaharaPadding(const ParamValues& values) {
+    return int(std::ceil(values.number(QStringLiteral("Radius")))) + 1;
+}
+
+RenderPass kuwaharaWindowPass(int dx, int dy) {
+    RenderPass pass = shaderPass(QStringLiteral("style/kuwahara_window"));
+    pass.uniforms = [dx, dy](const ParamValues&, QSize, Uniforms& u) {
+        u.set("Direction", QPointF(dx, dy));
+        u.set("FromPicture", dx == 1);
+    };
+    pass.outputSize = [dx, dy](const ParamValues& values, QSize inputSize) {
+        return inputSize + QSize(dx, dy) * kuwaharaPadding(values);
+    };
+    return pass;
+}
+
+QList<RenderPass> bloomPasses() {
+    return QList<RenderPass>{shaderPass(QStringLiteral("style/bloom_highlights"))} +
+           separableBlurPasses(QStringLiteral("Radius"), gaussianWeights) +
+           QList<RenderPass>{shaderPass(QStringLiteral("style/bloom_combine"))};
 }
 
 } // namespace
@@ -21,5 +46,59 @@ QList<FilterClass> styleFilters() {
          "Shows the picture as square cells, each filled with its average colour.",
          {number("Size", "Side of a cell in pixels", 1, 100, 12)},
          {averageCells, shaderPass(QStringLiteral("style/pixelate_cells"))}},
+        {"Style",
+         "Emboss",
+         "Turns the picture into a grey relief, as if pressed into metal and lit from one side; brightness "
+         "is "
+         "taken as height.",
+         {number("Amount", "Depth of the relief: 0 is flat grey", 0, 5, 1.5),
+          number("Angle",
+                 "Direction the light comes from, in degrees counter-clockwise from the right (90: "
+                 "from above)",
+                 -180, 180, 135)},
+         {shaderPass(QStringLiteral("style/emboss"))}},
+        {"Style",
+         "Edge Detect",
+         "Shows the edges of the picture as light lines on black (Sobel gradient of the brightness).",
+         {number("Intensity", "Gain on the edge strength: 0 is black, higher shows fainter edges", 0, 10, 2)},
+         {shaderPass(QStringLiteral("style/edge_detect"))}},
+        {"Style",
+         "Sketch",
+         "Draws the picture's edges in pencil on white paper.",
+         {number("Intensity", "Pencil pressure: 0 is blank paper, higher draws fainter edges darker", 0, 5,
+                 1.5)},
+         {shaderPass(QStringLiteral("style/sketch"))}},
+        {"Style",
+         "Toon",
+         "Cartoon look: colours reduced to a few flat bands, with dark outlines along strong edges.",
+         {number("Levels", "Tones per colour channel", 2, 16, 6),
+          number("Edges", "Outline strength: 0 draws none, higher outlines fainter edges too", 0, 1, 0.3)},
+         {shaderPass(QStringLiteral("style/toon"))}},
+        {"Style",
+         "Halftone",
+         "Prints the picture as black dots on white whose size follows the darkness, like a newspaper.",
+         {number("Size", "Distance between dot centres in pixels", 2, 40, 8),
+          number("Angle", "Turn of the dot grid, in degrees", 0, 90, 45)},
+         {shaderPass(QStringLiteral("style/halftone"))}},
+        {"Style",
+         "Crosshatch",
+         "Shades the picture with pen hatching: darker tones add lines in up to four directions.",
+         {number("Spacing", "Distance between neighbouring lines in pixels", 2, 30, 8),
+          number("Width", "Line width in pixels", 0.5, 5, 1)},
+         {shaderPass(QStringLiteral("style/crosshatch"))}},
+        {"Style",
+         "Bloom",
+         "Makes the bright parts of the picture glow: their light is blurred and added back.",
+         {number("Radius", "How far the glow spreads, in pixels (three standard deviations)", 0, 50, 12),
+          number("Threshold", "Brightness from which light glows: 0 all of it, 1 none", 0, 1, 0.6),
+          number("Intensity", "Strength of the added glow: 0 leaves the picture as it is", 0, 3, 1)},
+         bloomPasses()},
+        {"Style",
+         "Oil Paint",
+         "Paints the picture in flat strokes that keep its edges (Kuwahara filter): every pixel takes the "
+         "mean colour of the calmest of the four squares around it.",
+         {number("Radius", "Side of the four squares around each pixel, less one, in pixels", 1, 10, 4)},
+         {kuwaharaWindowPass(1, 0), kuwaharaWindowPass(0, 1),
+          shaderPass(QStringLiteral("style/kuwahara_select"))}},
     };
 }

@@ -83,3 +83,38 @@ float hash12(vec2 p) {
     p3 += dot(p3, p3.yzx + 33.33);
     return fract((p3.x + p3.y) * p3.z);
 }
+
+// Integral of a square wave that is +1 on [0, halfPeriod) and -1 on [halfPeriod, 2 halfPeriod).
+float squareWaveIntegral(float x, float halfPeriod) {
+    float t = mod(x, 2.0 * halfPeriod);
+    return t < halfPeriod ? t : 2.0 * halfPeriod - t;
+}
+
+// That square wave averaged over a window of `width` around x: stripes of halfPeriod, anti-aliased.
+float filteredSquareWave(float x, float halfPeriod, float width) {
+    float after = squareWaveIntegral(x + 0.5 * width, halfPeriod);
+    float before = squareWaveIntegral(x - 0.5 * width, halfPeriod);
+    return (after - before) / width;
+}
+
+// A bilinear sample that repeats the edge pixels outside the picture, for blurs: they must not fade the
+// border toward transparency.
+vec4 sampleInputClamped(vec2 pos) { return texture(Input, clamp(pos, vec2(0.5), InputSize - 0.5) / InputSize); }
+
+// `source` composited over `backdrop` only where the backdrop is (source-atop), both premultiplied: the
+// backdrop keeps its alpha, so transparent pixels stay transparent.
+vec4 sourceAtop(vec4 source, vec4 backdrop) {
+    return vec4(source.rgb * backdrop.a + backdrop.rgb * (1.0 - source.a), backdrop.a);
+}
+
+// Sobel gradient of the Input's (premultiplied) luminance around p, scaled so that a black-to-white step
+// gives a length of 1.
+vec2 sobelLuminance(ivec2 p) {
+    float l[9];
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i)
+            l[3 * j + i] = luminance(inputTexel(p + ivec2(i - 1, j - 1)).rgb);
+    float gx = (l[2] + 2.0 * l[5] + l[8]) - (l[0] + 2.0 * l[3] + l[6]);
+    float gy = (l[6] + 2.0 * l[7] + l[8]) - (l[0] + 2.0 * l[1] + l[2]);
+    return vec2(gx, gy) * 0.25;
+}

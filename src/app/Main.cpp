@@ -1,0 +1,193 @@
+#include "Main.h"
+
+#include "Animations.h"
+#include "ColorComboBox.h"
+#include "FloatTrackBar.h"
+#include "FormatFloat.h"
+#include "PointHandle.h"
+#include "ui_coloritem.h"
+#include "ui_trackitem.h"
+
+namespace {
+
+// The left column reaches one pixel past the window's left, top and bottom edges, so that its borders
+// fall outside the window.
+constexpr int columnWidth = 278;
+constexpr int columnOverhang = 1;
+
+constexpr int rowHeight = 64;
+
+// Rows fade in one after another, a tenth of a second apart by parameter position.
+void FadeIn(FadeWidget* row, int index) {
+    row->setOpacity(0);
+    AnimatePropertyDelayed(row, "opacity", 1.0, 0.5, index / 10.0);
+}
+
+} // namespace
+
+TfrmMain* frmMain = nullptr;
+
+TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
+    setupUi(this);
+    Resources1.addForm<Ui::trackitem>(QStringLiteral("trackitem"));
+    Resources1.addForm<Ui::coloritem>(QStringLiteral("coloritem"));
+    move(497, 171);
+    Splitter1->setSizes({235, height() - 235});
+    Splitter4->setSizes({100, columnWidth - 100});
+
+    connect(listCat, &ListBox::changed, this, [this] { listCat1Click(listCat); });
+    connect(listFX, &ListBox::changed, this, [this] { listFX1Click(listFX); });
+
+    FormCreate(this);
+}
+
+TfrmMain::~TfrmMain() {
+    FormDestroy(this);
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Layout1->setGeometry(-columnOverhang, -columnOverhang, columnWidth, height() + 2 * columnOverhang);
+    const int previewLeft = columnWidth - columnOverhang;
+    Dest->setGeometry(previewLeft, 0, width() - previewLeft, height());
+}
+
+void TfrmMain::FormCreate(QObject*) {
+    Dest->setBitmap(Source->bitmap());
+    QStringList categories;
+    FillCategoryList(categories);
+    listCat->assign(categories);
+}
+
+void TfrmMain::FormDestroy(QObject*) {
+    Filter.reset();
+}
+
+void TfrmMain::listCat1Click(QObject*) {
+    if (listCat->itemIndex() < 0)
+        return;
+    listFX->setItemIndex(-1);
+    QStringList filters;
+    FillFilterList(listCat->selectedText(), filters);
+    listFX->assign(filters);
+}
+
+void TfrmMain::listFX1Click(QObject*) {
+    if (listFX->itemIndex() < 0)
+        return;
+    const QObjectList handles = Dest->children();
+    qDeleteAll(handles);
+    panelSettings->clear();
+    Filter.reset();
+
+    const QString name = listFX->selectedText();
+    Filter = CreateFilter(name);
+    if (!Filter)
+        return; // no GPU to render with: the selection ends with nothing made
+    Rec = FindFilterClass(name)->Attributes();
+    BuildEditors();
+    UpdatePreview();
+    UpdateTransitionStrip(listCat->selectedText());
+}
+
+void TfrmMain::UpdatePreview() {
+    if (!Filter)
+        return;
+    Filter->Bitmaps["Input"] = &Source->bitmap();
+    Filter->Bitmaps["Target"] = &Target->bitmap();
+    if (const QImage* output = Filter->Bitmaps["output"])
+        Dest->setBitmap(*output);
+}
+
+void TfrmMain::BuildEditors() {
+    for (int i = 0; i < Rec.Values.size(); ++i) {
+        switch (Rec.Values[i].ValueType) {
+        case vtFloat:
+            AddFloatRow(i);
+            break;
+        case vtColor:
+            AddColorRow(i);
+            break;
+        case vtPoint:
+            AddPointHandle(i);
+            break;
+        case vtBitmap:
+            break; // the second picture is fixed
+        }
+    }
+}
+
+FadeWidget* TfrmMain::AddRow(const QString& templateName) {
+    auto* row = new FadeWidget;
+    row->setFixedHeight(rowHeight);
+    Resources1.apply(templateName, row);
+    panelSettings->addRow(row);
+    return row;
+}
+
+void TfrmMain::AddFloatRow(int index) {
+    const FilterValueRec& P = Rec.Values[index];
+    FadeWidget* row = AddRow(QStringLiteral("trackitem"));
+    SetBindingText(row, QStringLiteral("text"),
+                   QStringLiteral("%1 (%2-%3)")
+                       .arg(P.Name, FormatFloatFixed(P.Min.toDouble(), 10, 2),
+                            FormatFloatFixed(P.Max.toDouble(), 10, 2)));
+    SetBindingText(row, QStringLiteral("desc"), P.Desc);
+    if (auto* track = FindBinding<TrackBar>(row, QStringLiteral("track"))) {
+        // Set up before the handler is attached, so that none of this is written back to the filter.
+        track->setMin(float(P.Min.toDouble()));
+        track->setMax(float(P.Max.toDouble()));
+        track->setValue(float(P.Default.toDouble()));
+        track->setTag(index);
+        connect(track, &TrackBar::changed, this, [this, track] { DoFloatTrackChange(track); });
+        // A "Progress" slider gets its playback animation with transition playback.
+    }
+    FadeIn(row, index);
+}
+
+void TfrmMain::AddColorRow(int index) {
+    const FilterValueRec& P = Rec.Values[index];
+    FadeWidget* row = AddRow(QStringLiteral("coloritem"));
+    SetBindingText(row, QStringLiteral("text"), P.Name);
+    SetBindingText(row, QStringLiteral("desc"), P.Desc);
+    if (auto* box = FindBinding<ColorComboBox>(row, QStringLiteral("color"))) {
+        box->setColor(P.Default.toUInt()); // before the handler is attached: nothing is written back
+        connect(box, &ColorComboBox::changed, this, [this, box] { DoColorChanged(box); });
+        box->setTag(index);
+    }
+    FadeIn(row, index);
+}
+
+void TfrmMain::AddPointHandle(int index) {
+    auto* handle = new PointHandle(Dest);
+    handle->setGripSize(7);
+    handle->setPosition(Rec.Values[index].Default.toPointF());
+    connect(handle, &PointHandle::tracked, this, [this, handle] { DoPointChanged(handle); });
+    handle->setTag(index);
+    handle->show();
+}
+
+void TfrmMain::DoFloatTrackChange(QObject* Sender) {
+    if (const auto* track = qobject_cast<TrackBar*>(Sender))
+        WriteParameter(track->tag(), track->value());
+}
+
+void TfrmMain::DoColorChanged(QObject* Sender) {
+    if (const auto* box = qobject_cast<ColorComboBox*>(Sender))
+        WriteParameter(box->tag(), QVariant::fromValue(box->color()));
+}
+
+void TfrmMain::DoPointChanged(QObject* Sender) {
+    if (const auto* handle = qobject_cast<PointHandle*>(Sender))
+        WriteParameter(handle->tag(), PointValue(handle->position().x(), handle->position().y()));
+}
+
+void TfrmMain::WriteParameter(int index, const QVariant& value) {
+    if (!Filter || index < 0 || index >= Rec.Values.size())
+        return;
+    Filter->Values[Rec.Values[index].Name] = value;
+    UpdatePreview();
+}
+
+// Showing and hiding the transition strip comes with transition playback.
+void TfrmMain::UpdateTransitionStrip(const QString&) {}

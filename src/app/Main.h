@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Catalogue.h"
+#include "RowTemplates.h"
+#include "ui_main.h"
+
+#include <QWidget>
+
+#include <memory>
+
+// The main window: the category and filter lists, the preview and the parameter editors of the current
+// filter. The controls of the window definition are its public fields.
+class TfrmMain : public QWidget, public Ui::TfrmMain {
+    Q_OBJECT
+
+public:
+    explicit TfrmMain(QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // Handlers named in the window definition.
+    void FormCreate(QObject* Sender);
+    void FormDestroy(QObject* Sender);
+    void listCat1Click(QObject* Sender);
+    void listFX1Click(QObject* Sender);
+
+    const ::Filter* currentFilter() const { return Filter.get(); }
+    const FilterRec& currentRec() const { return Rec; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void UpdatePreview();
+    void BuildEditors();
+    void AddFloatRow(int index);
+    void AddColorRow(int index);
+    void AddPointHandle(int index);
+    FadeWidget* AddRow(const QString& templateName);
+    void DoFloatTrackChange(QObject* Sender);
+    void DoColorChanged(QObject* Sender);
+    void DoPointChanged(QObject* Sender);
+    void WriteParameter(int index, const QVariant& value);
+    void UpdateTransitionStrip(const QString& category);
+
+    std::unique_ptr<::Filter> Filter; // the filter shown; empty until one is chosen
+    FilterRec Rec;                    // its attribute record, which the editors' tags index
+    RowTemplateSet Resources1;        // the parameter rows' templates
+};
+
+extern TfrmMain* frmMain;

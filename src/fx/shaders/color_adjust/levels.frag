@@ -1,0 +1,12 @@
+uniform float Black;
+uniform float White;
+uniform float Gamma;
+
+vec4 effect(vec2 pixel) {
+    vec4 c = unpremultiply(inputTexel(ivec2(pixel)));
+    // A White below Black gives the mirrored ramp, a negative; when they meet the ramp is a step.
+    float range = White - Black;
+    range = range < 0.0 ? min(range, -1.0 / 1024.0) : max(range, 1.0 / 1024.0);
+    vec3 stretched = clamp((c.rgb - Black) / range, 0.0, 1.0);
+    return premultiply(vec4(pow(stretched, vec3(1.0 / Gamma)), c.a));
+}

@@ -1,0 +1,14 @@
+uniform vec2 Center;
+uniform float Radius;
+uniform float Brightness;
+uniform vec4 Color;
+
+vec4 effect(vec2 pixel) {
+    vec4 surface = inputTexel(ivec2(pixel));
+    vec2 offset = (pixel - Center) / max(Radius, 1e-3);
+    // Full light at the centre, fading smoothly (with a flat slope) to none at Radius.
+    float fade = clamp(1.0 - dot(offset, offset), 0.0, 1.0) * step(1e-3, Radius);
+    vec3 light = Brightness * fade * fade * Color.rgb * Color.a;
+    // The surface reflects the added light by its own colour; premultiplied, so alpha stays a bound.
+    return vec4(min(surface.rgb * (1.0 + light), vec3(surface.a)), surface.a);
+}

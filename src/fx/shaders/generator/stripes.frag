@@ -1,0 +1,13 @@
+uniform float Width;
+uniform float Angle;
+uniform vec4 Color1;
+uniform vec4 Color2;
+
+vec4 effect(vec2 pixel) {
+    // A Color1 stripe runs through the middle of the picture, so that turning the stripes pivots there.
+    vec2 across = rotateDegrees(vec2(0.0, 1.0), Angle);
+    float position = dot(pixel - 0.5 * OutputSize, across) + 0.5 * Width;
+    // A one-pixel box along the normal has the spread of a square pixel's footprint at any angle.
+    float stripe = filteredSquareWave(position, Width, 1.0);
+    return mix(premultiply(Color2), premultiply(Color1), 0.5 + 0.5 * stripe);
+}

@@ -1,0 +1,9 @@
+uniform float Threshold;
+
+vec4 effect(vec2 pixel) {
+    vec4 colour = inputTexel(ivec2(pixel));
+    // Brightness past Threshold glows increasingly, with the hue kept. The ramp is a little longer than
+    // the way from Threshold to white, so that white's glow fades out too as Threshold reaches 1.
+    float glow = clamp((luminance(colour.rgb) - Threshold) / (1.1 - Threshold), 0.0, 1.0);
+    return colour * glow;
+}

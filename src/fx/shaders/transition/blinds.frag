@@ -1,0 +1,15 @@
+uniform float Progress;
+uniform float Count;
+uniform float Angle;
+
+vec4 effect(vec2 pixel) {
+    // At Angle 0 the slats lie horizontally and each opens downward from its top edge.
+    vec2 across = rotateDegrees(vec2(0.0, 1.0), Angle);
+    float span = dot(OutputSize, abs(across)); // of the picture, across the slats
+    float slat = span / Count;
+    float position = mod(dot(pixel - 0.5 * OutputSize, across) + 0.5 * span, slat);
+    // One pixel of soft edge follows the opening, and is through the whole slat at 100.
+    float opened = Progress / 100.0 * (slat + 1.0);
+    float amount = clamp(opened - position, 0.0, 1.0);
+    return mix(inputTexel(ivec2(pixel)), sampleTarget(pixel), amount);
+}

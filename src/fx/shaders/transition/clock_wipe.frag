@@ -1,0 +1,17 @@
+uniform float Progress;
+uniform vec2 Center;
+
+// The hand sweeps a little past a full turn, so that the edge softening behind it has finished at 100.
+const float OVERSHOOT = 0.05; // radians
+// Nearer the centre than this, the soft edge spans the overshoot angle rather than one pixel.
+const float SOFT_RADIUS = 1.0 / OVERSHOOT;
+
+vec4 effect(vec2 pixel) {
+    vec2 d = pixel - Center;
+    // Clockwise from twelve o'clock, in 0 .. 2 pi.
+    float angle = d == vec2(0.0) ? 0.0 : atan(d.x, -d.y);
+    angle = angle < 0.0 ? angle + 2.0 * PI : angle;
+    float hand = Progress / 100.0 * (2.0 * PI + OVERSHOOT);
+    float amount = clamp((hand - angle) * max(length(d), SOFT_RADIUS), 0.0, 1.0);
+    return mix(inputTexel(ivec2(pixel)), sampleTarget(pixel), amount);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Main.h"
+
+#include <QTest>
+
+// Drives the main window with real mouse events.
+namespace WindowDriver {
+
+// Clicks the row with the given text; false when the list has no such row.
+inline bool clickRow(ListBox* list, const QString& text) {
+    const QList<QListWidgetItem*> items = list->findItems(text, Qt::MatchExactly);
+    if (items.size() != 1)
+        return false;
+    list->scrollToItem(items.first());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.first()).center());
+    return true;
+}
+
+inline bool choose(TfrmMain& window, const QString& category, const QString& filter) {
+    return clickRow(window.listCat, category) && clickRow(window.listFX, filter);
+}
+
+inline QStringList rows(const ListBox* list) {
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->item(i)->text();
+    return texts;
+}
+
+// The output of a fresh filter object on the window's pictures, with the given values and the others at
+// their defaults.
+inline QImage outputWith(TfrmMain& window, const QString& filter, const QVariantHash& values) {
+    auto reference = CreateFilter(filter);
+    for (auto value = values.cbegin(); value != values.cend(); ++value)
+        reference->Values[value.key()] = value.value();
+    reference->Bitmaps["Input"] = &window.Source->bitmap();
+    reference->Bitmaps["Target"] = &window.Target->bitmap();
+    const QImage* output = reference->Bitmaps["output"];
+    return output ? output->convertToFormat(QImage::Format_ARGB32_Premultiplied) : QImage();
+}
+
+inline QImage defaultOutput(TfrmMain& window, const QString& filter) {
+    return outputWith(window, filter, {});
+}
+
+} // namespace WindowDriver

@@ -1,0 +1,270 @@
+// The parameter editors of the main window: rows, colour boxes and point handles, driven by real events.
+
+// Mouse events go through the window as the windowing system delivers them, so that a pressed point handle
+// keeps receiving the moves of its drag.
+#define QTEST_QPA_MOUSE_HANDLING
+
+#include "WindowDriver.h"
+
+#include "ColorComboBox.h"
+#include "FloatAnimation.h"
+#include "FloatTrackBar.h"
+#include "PointHandle.h"
+
+#include <QPointer>
+
+using namespace WindowDriver;
+
+namespace {
+
+int renders = 0; // runs of the "Counted" test filter
+
+void RegisterTestFilters() {
+    RegisterFilter(FilterClass{"Test",
+                               "Mixed",
+                               "A number, a point and a number",
+                               {number("A", "The first", 0, 10, 5), point("B", "The point", {100, 80}),
+                                number("C", "The third", -5, 5, 0)},
+                               {shaderPass("color/invert")}});
+    QList<FilterValueRec> eight;
+    for (int i = 1; i <= 8; ++i)
+        eight << number(QStringLiteral("N%1").arg(i), QStringLiteral("Number %1").arg(i), 0, 1, 0.5);
+    RegisterFilter(FilterClass{"Test", "Eight", "Eight numbers", eight, {shaderPass("color/invert")}});
+
+    RenderPass counted = shaderPass("color/invert");
+    counted.uniforms = [](const ParamValues&, QSize, Uniforms&) { ++renders; };
+    RegisterFilter(FilterClass{"Test",
+                               "Counted",
+                               "Counts its runs",
+                               {number("Fraction", "Not exact in single precision", 0, 1, 0.1),
+                                color("Tint", "Not the colour box's first colour", 0xFF102030),
+                                point("Spot", "A point", {50, 60})},
+                               {counted}});
+}
+
+QList<QWidget*> Rows(const TfrmMain& w) {
+    QList<QWidget*> rows;
+    for (int i = 0; i < w.panelSettings->rowCount(); ++i)
+        rows << w.panelSettings->row(i);
+    return rows;
+}
+
+QString RowText(const QWidget* row) {
+    return FindBinding<QLabel>(row, "text")->text();
+}
+
+QWidget* RowOf(const TfrmMain& w, const QString& parameter) {
+    for (QWidget* row : Rows(w))
+        if (RowText(row) == parameter || RowText(row).startsWith(parameter + " ("))
+            return row;
+    return nullptr;
+}
+
+QList<PointHandle*> Handles(const TfrmMain& w) {
+    return w.Dest->findChildren<PointHandle*>(Qt::FindDirectChildrenOnly);
+}
+
+FloatAnimation* FadeOf(const QWidget* row) {
+    const auto fades = row->findChildren<FloatAnimation*>(Qt::FindDirectChildrenOnly);
+    return fades.size() == 1 ? fades.first() : nullptr;
+}
+
+QVariant ValueIn(const TfrmMain& w, const QString& name) {
+    return const_cast<::Filter*>(w.currentFilter())->Values[name];
+}
+
+} // namespace
+
+class EditorsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { RegisterTestFilters(); }
+    void init();
+    void cleanup();
+    void rowTextShowsTheRange_data();
+    void rowTextShowsTheRange();
+    void rowsFadeInByParameterPosition();
+    void eightNumbersFadeInOverSevenTenths();
+    void editsAreWrittenAndRedrawnAtOnce();
+    void draggingAHandleRedrawsOnEveryMove();
+    void choosingAnotherFilterDestroysTheEditors();
+    void settingUpTheEditorsWritesNothingBack();
+
+private:
+    std::unique_ptr<TfrmMain> window_;
+};
+
+void EditorsTest::init() {
+    window_ = std::make_unique<TfrmMain>();
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+}
+
+void EditorsTest::cleanup() {
+    window_.reset();
+    QLocale::setDefault(QLocale::c());
+}
+
+void EditorsTest::rowTextShowsTheRange_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<double>("min");
+    QTest::addColumn<double>("max");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("fractions") << "C" << 0.25 << 2.999 << "Value (0.25-3.00)";
+    QTest::newRow("negative minimum") << "C" << -100.0 << 100.0 << "Value (-100.00-100.00)";
+    QTest::newRow("large values") << "C" << 0.0 << 123456789012.0 << "Value (0.00-1.23456789e+11)";
+    QTest::newRow("comma locale") << "de_DE" << -1.5 << 2.25 << "Value (-1,50-2,25)";
+}
+
+void EditorsTest::rowTextShowsTheRange() {
+    QFETCH(QString, locale);
+    QFETCH(double, min);
+    QFETCH(double, max);
+    QLocale::setDefault(QLocale(locale));
+    RegisterFilter(FilterClass{
+        "Test", "Range", "One number", {number("Value", "", min, max, min)}, {shaderPass("color/invert")}});
+
+    QVERIFY(choose(*window_, "Test", "Range"));
+
+    QCOMPARE(window_->panelSettings->rowCount(), 1);
+    QTEST(RowText(window_->panelSettings->row(0)), "text");
+    auto* track = FindBinding<TrackBar>(window_->panelSettings->row(0), "track");
+    QCOMPARE(track->min(), double(float(min)));
+    QCOMPARE(track->max(), double(float(max)));
+}
+
+void EditorsTest::rowsFadeInByParameterPosition() {
+    TfrmMain& w = *window_;
+    QVERIFY(choose(w, "Test", "Mixed"));
+
+    const QList<QWidget*> rows = Rows(w);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(RowText(rows[0]), QStringLiteral("A (0.00-10.00)"));
+    QCOMPARE(RowText(rows[1]), QStringLiteral("C (-5.00-5.00)"));
+    QCOMPARE(FindBinding<QLabel>(rows[1], "desc")->text(), QStringLiteral("The third"));
+    QCOMPARE(FindBinding<TrackBar>(rows[0], "track")->tag(), 0);
+    QCOMPARE(FindBinding<TrackBar>(rows[1], "track")->tag(), 2);
+    QCOMPARE(FindBinding<TrackBar>(rows[1], "track")->value(), 0.0);
+    for (QWidget* row : rows) {
+        QCOMPARE(row->height(), 64);
+        QCOMPARE(row->property("opacity").toDouble(), 0.0); // no event has been processed since the choice
+        QVERIFY(FadeOf(row));
+        QCOMPARE(FadeOf(row)->stopValue(), 1.0);
+        QCOMPARE(FadeOf(row)->duration(), 0.5);
+    }
+    QCOMPARE(FadeOf(rows[0])->delay(), 0.0);
+    QCOMPARE(FadeOf(rows[1])->delay(), 0.2); // the point before it leaves a gap
+
+    const QList<PointHandle*> handles = Handles(w);
+    QCOMPARE(handles.size(), 1);
+    QCOMPARE(handles[0]->position(), QPointF(100, 80));
+    QCOMPARE(handles[0]->gripSize(), 7.0);
+    QCOMPARE(handles[0]->tag(), 1);
+    QVERIFY(handles[0]->isVisible());
+
+    for (QWidget* row : rows)
+        QTRY_COMPARE(row->property("opacity").toDouble(), 1.0);
+}
+
+void EditorsTest::eightNumbersFadeInOverSevenTenths() {
+    QVERIFY(choose(*window_, "Test", "Eight"));
+    const QList<QWidget*> rows = Rows(*window_);
+    QCOMPARE(rows.size(), 8);
+    for (int i = 0; i < rows.size(); ++i) {
+        QCOMPARE(RowText(rows[i]), QStringLiteral("N%1 (0.00-1.00)").arg(i + 1));
+        QCOMPARE(FadeOf(rows[i])->delay(), i / 10.0);
+    }
+    QCOMPARE(FadeOf(rows.last())->delay(), 0.7);
+    QTRY_COMPARE(rows.last()->property("opacity").toDouble(), 1.0);
+}
+
+void EditorsTest::editsAreWrittenAndRedrawnAtOnce() {
+    TfrmMain& w = *window_;
+    QVERIFY(choose(w, "Composite", "Vignette"));
+    QCOMPARE(Rows(w).size(), 3);
+
+    auto* radius = FindBinding<TrackBar>(RowOf(w, "Radius"), "track");
+    radius->setValue(150);
+    QCOMPARE(ValueIn(w, "Radius").toDouble(), 150.0);
+    QCOMPARE(w.Dest->bitmap(), outputWith(w, "Vignette", {{"Radius", 150.0}}));
+
+    QWidget* colorRow = RowOf(w, "Color");
+    QVERIFY(FindBinding<QLabel>(colorRow, "text")->font().bold());
+    auto* color = FindBinding<ColorComboBox>(colorRow, "color");
+    QCOMPARE(color->color(), 0xFF000000u);
+    QCOMPARE(color->tag(), 3);
+    QTest::keyClick(color, Qt::Key_Down); // the user picks the next colour of the list
+    QVERIFY(color->color() != 0xFF000000u);
+    QCOMPARE(ValueIn(w, "Color").toUInt(), color->color());
+    const QVariantHash edits{{"Radius", 150.0}, {"Color", color->color()}};
+    QCOMPARE(w.Dest->bitmap(), outputWith(w, "Vignette", edits));
+}
+
+void EditorsTest::draggingAHandleRedrawsOnEveryMove() {
+    TfrmMain& w = *window_;
+    QVERIFY(choose(w, "Composite", "Vignette"));
+    PointHandle* center = Handles(w).value(0);
+    QVERIFY(center);
+    QCOMPARE(center->position(), QPointF(300, 223));
+
+    QTest::mousePress(center, Qt::LeftButton, {}, center->mapFromParent(QPoint(300, 223)));
+    QImage before = w.Dest->bitmap();
+    for (const QPoint& to : {QPoint(310, 230), QPoint(340, 250), QPoint(200, 120)}) {
+        QTest::mouseMove(w.Dest, to);
+        QCOMPARE(center->position(), QPointF(to));
+        QVERIFY(w.Dest->bitmap() != before);
+        QCOMPARE(w.Dest->bitmap(), outputWith(w, "Vignette", {{"Center", QPointF(to)}}));
+        before = w.Dest->bitmap();
+    }
+    QTest::mouseMove(w.Dest, QPoint(-150, 40)); // over the column left of the preview
+    QCOMPARE(center->position(), QPointF(0, 40));
+    QVERIFY(w.Dest->rect().contains(center->position().toPoint()));
+    QCOMPARE(w.Dest->bitmap(), outputWith(w, "Vignette", {{"Center", QPointF(0, 40)}}));
+    QTest::mouseRelease(w.Dest, Qt::LeftButton, {}, QPoint(-150, 40));
+
+    // A move after the release is no drag.
+    const QImage released = w.Dest->bitmap();
+    QTest::mouseMove(w.Dest, QPoint(400, 300));
+    QCOMPARE(center->position(), QPointF(0, 40));
+    QCOMPARE(w.Dest->bitmap(), released);
+}
+
+void EditorsTest::choosingAnotherFilterDestroysTheEditors() {
+    TfrmMain& w = *window_;
+    QVERIFY(choose(w, "Composite", "Vignette"));
+    QList<QPointer<QWidget>> editors;
+    for (QWidget* row : Rows(w))
+        editors << row << FindBinding(row, "track") << FindBinding(row, "color");
+    for (PointHandle* handle : Handles(w))
+        editors << handle;
+    editors.removeAll(nullptr);
+    QCOMPARE(editors.size(), 3 + 2 + 1 + 1);
+
+    QVERIFY(clickRow(w.listFX, "Spot Light"));
+
+    for (const QPointer<QWidget>& editor : editors)
+        QVERIFY(editor.isNull());
+    QCOMPARE(Rows(w).size(), 3);
+    QCOMPARE(Handles(w).size(), 1);
+    QCOMPARE(Handles(w)[0]->position(), QPointF(380, 160));
+}
+
+void EditorsTest::settingUpTheEditorsWritesNothingBack() {
+    TfrmMain& w = *window_;
+    renders = 0;
+    QVERIFY(choose(w, "Test", "Counted"));
+
+    QCOMPARE(renders, 1); // the preview of the choice itself, and no write from an editor
+    QCOMPARE(ValueIn(w, "Fraction").toDouble(), 0.1); // not the slider's single-precision copy
+    QCOMPARE(FindBinding<ColorComboBox>(RowOf(w, "Tint"), "color")->color(), 0xFF102030u);
+
+    FindBinding<TrackBar>(RowOf(w, "Fraction"), "track")->setValue(0.5);
+    QCOMPARE(renders, 2);
+    FindBinding<ColorComboBox>(RowOf(w, "Tint"), "color")->setColor(0xFF405060);
+    QCOMPARE(renders, 3);
+    QCOMPARE(ValueIn(w, "Tint").toUInt(), 0xFF405060u);
+}
+
+QTEST_MAIN(EditorsTest)
+#include "tst_editors.moc"

@@ -1,0 +1,543 @@
+// Geometry, tile and transition filters rendered for real: output sizes, exact pixels where the geometry is
+// exact, periodic tilings, no holes, and transitions that start at the Input, end at the Target and move
+// smoothly in between.
+#include "Catalogue.h"
+#include "Filter.h"
+#include "GpuContext.h"
+#include "TestPictures.h"
+
+#include <QTest>
+#include <QTransform>
+
+#include <cmath>
+
+namespace {
+
+QStringList transitionNames() {
+    QStringList names;
+    FillFilterList("Transition", names);
+    return names;
+}
+
+void applySettings(Filter& filter, const QVariantMap& settings) {
+    for (auto it = settings.cbegin(); it != settings.cend(); ++it)
+        filter.Values[it.key()] = it.value();
+}
+
+// The filter's output (premultiplied RGBA) for the given settings; null when it could not run.
+QImage render(Filter& filter, const QImage& input, const QImage* target = nullptr) {
+    filter.Bitmaps["Input"] = &input;
+    filter.Bitmaps["Target"] = target;
+    const QImage* output = filter.Bitmaps["output"];
+    return output ? output->convertToFormat(QImage::Format_RGBA8888_Premultiplied) : QImage();
+}
+
+QImage render(const QString& name, const QVariantMap& settings, const QImage& input,
+              const QImage* target = nullptr) {
+    auto filter = CreateFilter(name);
+    if (!filter)
+        return {};
+    applySettings(*filter, settings);
+    return render(*filter, input, target);
+}
+
+// Every number except Progress at one end of its range, and every point at the given place.
+QVariantMap extremeSettings(const QString& name, bool maximum, QPointF pointsAt) {
+    QVariantMap settings;
+    for (const FilterValueRec& v : FindFilterClass(name)->Params) {
+        if (v.ValueType == vtFloat && v.Name != "Progress")
+            settings[v.Name] = maximum ? v.Max : v.Min;
+        else if (v.ValueType == vtPoint)
+            settings[v.Name] = PointValue(pointsAt.x(), pointsAt.y());
+    }
+    return settings;
+}
+
+// The mean difference of all channels of two pictures of the same size, in 8-bit steps.
+double meanChannelDifference(const QImage& a, const QImage& b) {
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const uchar* la = a.constScanLine(y);
+        const uchar* lb = b.constScanLine(y);
+        for (int i = 0; i < a.width() * 4; ++i)
+            sum += std::abs(int(la[i]) - int(lb[i]));
+    }
+    return sum / (a.width() * a.height() * 4.0);
+}
+
+// The picture stretched to `size` by bilinear sampling at pixel centres, edges clamped: what a transition
+// shows of its Target at 100.
+QImage stretched(const QImage& picture, QSize size) {
+    QImage out(size, QImage::Format_RGBA8888_Premultiplied);
+    const auto texel = [&](int x, int y, int c) {
+        x = std::clamp(x, 0, picture.width() - 1);
+        y = std::clamp(y, 0, picture.height() - 1);
+        return double(picture.constScanLine(y)[4 * x + c]);
+    };
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const double u = (x + 0.5) * picture.width() / size.width() - 0.5;
+            const double v = (y + 0.5) * picture.height() / size.height() - 0.5;
+            const int x0 = int(std::floor(u)), y0 = int(std::floor(v));
+            const double fx = u - x0, fy = v - y0;
+            for (int c = 0; c < 4; ++c) {
+                const double top = texel(x0, y0, c) * (1 - fx) + texel(x0 + 1, y0, c) * fx;
+                const double bottom = texel(x0, y0 + 1, c) * (1 - fx) + texel(x0 + 1, y0 + 1, c) * fx;
+                out.scanLine(y)[4 * x + c] = uchar(std::lround(top * (1 - fy) + bottom * fy));
+            }
+        }
+    return out;
+}
+
+bool isOpaque(const QImage& picture) {
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (qAlpha(picture.pixel(x, y)) != 255)
+                return false;
+    return true;
+}
+
+double visibleShare(const QImage& picture) {
+    int visible = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            visible += qAlpha(picture.pixel(x, y)) > 0;
+    return double(visible) / (picture.width() * picture.height());
+}
+
+int channelDifference(QRgb a, QRgb b) {
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                     std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+}
+
+// Smooth colour ramps, different in every channel: moving or resampling them changes little, mixing the two
+// changes much.
+QImage ramps(QSize size, bool reversed) {
+    QImage picture(size, QImage::Format_RGBA8888_Premultiplied);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const int across = 255 * x / (size.width() - 1), down = 255 * y / (size.height() - 1);
+            picture.setPixel(
+                x, y, reversed ? qRgba(down, 255 - across, across, 255) : qRgba(across, down, 200, 255));
+        }
+    return picture;
+}
+
+QVariant at(double x, double y) {
+    return PointValue(x, y);
+}
+
+} // namespace
+
+class GeometryTilesTransitionsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void transitionsStartAtTheInputAndEndAtTheTarget_data();
+    void transitionsStartAtTheInputAndEndAtTheTarget();
+    void transitionsMoveSmoothlyWithProgress_data();
+    void transitionsMoveSmoothlyWithProgress();
+
+    void geometryOutputSizes_data();
+    void geometryOutputSizes();
+    void exactGeometryKeepsEveryPixel_data();
+    void exactGeometryKeepsEveryPixel();
+    void scaleFollowsARampAndKeepsAFlatColour_data();
+    void scaleFollowsARampAndKeepsAFlatColour();
+    void degenerateQuadsStillShowThePicture_data();
+    void degenerateQuadsStillShowThePicture();
+
+    void tilingsArePeriodic_data();
+    void tilingsArePeriodic();
+    void tilesShowTheSquareAroundCenter();
+    void hexCellsTakeTheColourAtTheirCentre();
+
+    void opaquePicturesGetNoHoles_data();
+    void opaquePicturesGetNoHoles();
+
+private:
+    QImage noise_;       // 61 x 37 with varied alpha
+    QImage opaqueNoise_; // 61 x 37, opaque
+};
+
+void GeometryTilesTransitionsTest::initTestCase() {
+    QVERIFY2(GpuContext::instance(), "these tests need an OpenGL 3.3 context (run under xvfb-run)");
+    noise_ = noisePicture({61, 37}, false);
+    opaqueNoise_ = noisePicture({61, 37}, true);
+}
+
+void GeometryTilesTransitionsTest::transitionsStartAtTheInputAndEndAtTheTarget_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QVariantMap>("settings");
+    QTest::addColumn<QSize>("targetSize");
+    QVERIFY(transitionNames().size() >= 10);
+    for (const QString& name : transitionNames()) {
+        const QList<QPair<const char*, QVariantMap>> variants{
+            {"defaults", {}},
+            {"numbers at minimum, points outside", extremeSettings(name, false, {-40, 500})},
+            // A point on a pixel centre meets the shader's degenerate cases (zero distance, undefined angle).
+            {"numbers at maximum, points on a pixel centre", extremeSettings(name, true, {30.5, 18.5})}};
+        for (const auto& [variant, settings] : variants) {
+            QTest::addRow("%s, %s, Target of the same size", qPrintable(name), variant)
+                << name << settings << QSize(61, 37);
+            QTest::addRow("%s, %s, Target stretched", qPrintable(name), variant)
+                << name << settings << QSize(23, 17);
+        }
+    }
+}
+
+void GeometryTilesTransitionsTest::transitionsStartAtTheInputAndEndAtTheTarget() {
+    QFETCH(QString, name);
+    QFETCH(QVariantMap, settings);
+    QFETCH(QSize, targetSize);
+    const QImage target = noisePicture(targetSize, false, 11);
+    auto filter = CreateFilter(name);
+    QVERIFY(filter);
+    QCOMPARE(filter->filterClass().Params.first().Name, QString("Progress"));
+    QVERIFY(filter->filterClass().declaresTarget());
+    applySettings(*filter, settings);
+
+    filter->Values["Progress"] = 0.0;
+    const QImage start = render(*filter, noise_, &target);
+    QCOMPARE(start.size(), noise_.size());
+    QCOMPARE(maxChannelDifference(start, noise_), 0);
+
+    filter->Values["Progress"] = 100.0;
+    const QImage end = render(*filter, noise_, &target);
+    QCOMPARE(end.size(), noise_.size());
+    // Bilinear weights on the GPU have a few bits less than the reference's doubles.
+    const int tolerance = targetSize == noise_.size() ? 0 : 1;
+    QVERIFY(maxChannelDifference(end, stretched(target, noise_.size())) <= tolerance);
+    QVERIFY(!GpuContext::instance()->takeError());
+}
+
+void GeometryTilesTransitionsTest::transitionsMoveSmoothlyWithProgress_data() {
+    QTest::addColumn<QString>("name");
+    for (const QString& name : transitionNames())
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+// On smooth pictures, with every point in the middle: no step of half a percent of progress carries more than
+// a tenth of the whole change, near the ends included; and the largest step, halved, changes about half as
+// much in each half, which a jump hidden inside it would not.
+void GeometryTilesTransitionsTest::transitionsMoveSmoothlyWithProgress() {
+    QFETCH(QString, name);
+    const QImage input = ramps({160, 120}, false);
+    const QImage target = ramps({90, 70}, true);
+    auto filter = CreateFilter(name);
+    QVERIFY(filter);
+    for (const FilterValueRec& v : filter->filterClass().Params)
+        if (v.ValueType == vtPoint)
+            filter->Values[v.Name] = PointValue(80, 60);
+    const auto at = [&](double progress) {
+        filter->Values["Progress"] = progress;
+        return render(*filter, input, &target);
+    };
+    const double whole = meanChannelDifference(at(0), at(100));
+    QVERIFY(whole > 30);
+
+    constexpr double step = 0.5;
+    QImage previous = at(0);
+    double largest = 0, largestFrom = 0;
+    for (double progress = step; progress <= 100; progress += step) {
+        const QImage current = at(progress);
+        const double change = meanChannelDifference(previous, current);
+        if (change > largest) {
+            largest = change;
+            largestFrom = progress - step;
+        }
+        previous = current;
+    }
+    QVERIFY2(largest <= 0.1 * whole, qPrintable(QString("from progress %1 a step of %2 changes %3 of %4")
+                                                    .arg(largestFrom)
+                                                    .arg(step)
+                                                    .arg(largest)
+                                                    .arg(whole)));
+    const QImage middle = at(largestFrom + step / 2);
+    const double halves = std::max(meanChannelDifference(at(largestFrom), middle),
+                                   meanChannelDifference(middle, at(largestFrom + step)));
+    QVERIFY2(halves <= 0.75 * largest, qPrintable(QString("from progress %1 half a step changes %2 of %3")
+                                                      .arg(largestFrom)
+                                                      .arg(halves)
+                                                      .arg(largest)));
+}
+
+void GeometryTilesTransitionsTest::geometryOutputSizes_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QVariantMap>("settings");
+    QTest::addColumn<QSize>("inputSize");
+    QTest::addColumn<QSize>("expected");
+    const QSize in(61, 37);
+    QTest::newRow("scale half, rounded") << "Scale" << QVariantMap{{"Scale", 0.5}} << in << QSize(31, 19);
+    QTest::newRow("scale at its minimum") << "Scale" << QVariantMap{{"Scale", 0.1}} << in << QSize(6, 4);
+    QTest::newRow("scale at its minimum, tiny picture")
+        << "Scale" << QVariantMap{{"Scale", 0.1}} << QSize(4, 3) << QSize(1, 1);
+    QTest::newRow("scale at its maximum") << "Scale" << QVariantMap{{"Scale", 4.0}} << in << QSize(244, 148);
+    QTest::newRow("affine, unchanged")
+        << "Affine Transform" << QVariantMap{{"Rotation", 0.0}, {"Scale", 1.0}} << in << in;
+    QTest::newRow("affine, quarter turn")
+        << "Affine Transform" << QVariantMap{{"Rotation", -90.0}, {"Scale", 1.0}} << in << QSize(37, 61);
+    QTest::newRow("affine, doubled") << "Affine Transform" << QVariantMap{{"Rotation", 180.0}, {"Scale", 2.0}}
+                                     << in << QSize(122, 74);
+    // (61 + 37) / sqrt(2) = 69.3 both ways.
+    QTest::newRow("affine, 45 degrees")
+        << "Affine Transform" << QVariantMap{{"Rotation", 45.0}, {"Scale", 1.0}} << in << QSize(70, 70);
+    QTest::newRow("affine, smallest scale, far centre")
+        << "Affine Transform" << QVariantMap{{"Rotation", 0.0}, {"Scale", 0.1}, {"Center", at(-1e6, 3e5)}}
+        << in << QSize(7, 4);
+    QTest::newRow("perspective, the picture's corners") << "Perspective Transform"
+                                                        << QVariantMap{{"TopLeft", at(0, 0)},
+                                                                       {"TopRight", at(61, 0)},
+                                                                       {"BottomRight", at(61, 37)},
+                                                                       {"BottomLeft", at(0, 37)}}
+                                                        << in << in;
+    QTest::newRow("perspective, corners outside the picture") << "Perspective Transform"
+                                                              << QVariantMap{{"TopLeft", at(-20, -10)},
+                                                                             {"TopRight", at(100, 0)},
+                                                                             {"BottomRight", at(90, 50)},
+                                                                             {"BottomLeft", at(0, 60)}}
+                                                              << in << QSize(120, 70);
+    QTest::newRow("perspective, three corners on a line") << "Perspective Transform"
+                                                          << QVariantMap{{"TopLeft", at(0, 0)},
+                                                                         {"TopRight", at(30, 0)},
+                                                                         {"BottomRight", at(60, 0)},
+                                                                         {"BottomLeft", at(0, 40)}}
+                                                          << in << QSize(60, 40);
+    QTest::newRow("perspective, all corners on a line") << "Perspective Transform"
+                                                        << QVariantMap{{"TopLeft", at(0, 0)},
+                                                                       {"TopRight", at(10, 10)},
+                                                                       {"BottomRight", at(20, 20)},
+                                                                       {"BottomLeft", at(30, 30)}}
+                                                        << in << QSize(30, 30);
+    QTest::newRow("perspective, all corners on one point") << "Perspective Transform"
+                                                           << QVariantMap{{"TopLeft", at(5, 5)},
+                                                                          {"TopRight", at(5, 5)},
+                                                                          {"BottomRight", at(5, 5)},
+                                                                          {"BottomLeft", at(5, 5)}}
+                                                           << in << QSize(1, 1);
+    // Four times the diagonal of 61 x 37 is 285.4: the longer side is capped at 286, the other follows.
+    QTest::newRow("perspective, corners far away, capped") << "Perspective Transform"
+                                                           << QVariantMap{{"TopLeft", at(-1e6, 0)},
+                                                                          {"TopRight", at(1e6, 0)},
+                                                                          {"BottomRight", at(1e6, 1e6)},
+                                                                          {"BottomLeft", at(-1e6, 1e6)}}
+                                                           << in << QSize(286, 143);
+    QTest::newRow("straighten keeps the size") << "Straighten" << QVariantMap{{"Angle", 45.0}} << in << in;
+}
+
+void GeometryTilesTransitionsTest::geometryOutputSizes() {
+    QFETCH(QString, name);
+    QFETCH(QVariantMap, settings);
+    QFETCH(QSize, inputSize);
+    QFETCH(QSize, expected);
+    const QImage output = render(name, settings, noisePicture(inputSize, false));
+    QCOMPARE(output.size(), expected);
+    QVERIFY(!GpuContext::instance()->takeError());
+}
+
+void GeometryTilesTransitionsTest::exactGeometryKeepsEveryPixel_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QVariantMap>("settings");
+    QTest::addColumn<QImage>("expected");
+    const QImage& in = noise_;
+    const QVariantMap unscaled{{"Scale", 1.0}};
+    const auto turned = [&](double degrees) {
+        QVariantMap settings = unscaled;
+        settings["Rotation"] = degrees;
+        settings["Center"] = at(10.3, 7.7); // the centre moves the result, never the framed pixels
+        return settings;
+    };
+    const auto quad = [](QPointF tl, QPointF tr, QPointF br, QPointF bl) {
+        return QVariantMap{{"TopLeft", tl}, {"TopRight", tr}, {"BottomRight", br}, {"BottomLeft", bl}};
+    };
+    QTest::newRow("affine identity") << "Affine Transform" << turned(0) << in;
+    QTest::newRow("affine identity, far centre")
+        << "Affine Transform" << QVariantMap{{"Rotation", 0.0}, {"Scale", 1.0}, {"Center", at(1e5, -1e5)}}
+        << in;
+    QTest::newRow("affine quarter turn clockwise")
+        << "Affine Transform" << turned(90) << in.transformed(QTransform().rotate(90));
+    QTest::newRow("affine quarter turn back")
+        << "Affine Transform" << turned(-90) << in.transformed(QTransform().rotate(-90));
+    QTest::newRow("affine half turn")
+        << "Affine Transform" << turned(180) << in.transformed(QTransform().rotate(180));
+    QTest::newRow("perspective onto the picture's own corners")
+        << "Perspective Transform" << quad({0, 0}, {61, 0}, {61, 37}, {0, 37}) << in;
+    QTest::newRow("perspective mirrored left to right")
+        << "Perspective Transform" << quad({61, 0}, {0, 0}, {0, 37}, {61, 37}) << in.mirrored(true, false);
+    QTest::newRow("perspective upside down")
+        << "Perspective Transform" << quad({0, 37}, {61, 37}, {61, 0}, {0, 0}) << in.mirrored(false, true);
+    QTest::newRow("scale 1") << "Scale" << unscaled << in;
+    QTest::newRow("straighten by 0") << "Straighten" << QVariantMap{{"Angle", 0.0}} << in;
+}
+
+void GeometryTilesTransitionsTest::exactGeometryKeepsEveryPixel() {
+    QFETCH(QString, name);
+    QFETCH(QVariantMap, settings);
+    QFETCH(QImage, expected);
+    const QImage output = render(name, settings, noise_);
+    QCOMPARE(output.size(), expected.size());
+    QCOMPARE(maxChannelDifference(output, expected), 0);
+}
+
+void GeometryTilesTransitionsTest::scaleFollowsARampAndKeepsAFlatColour_data() {
+    QTest::addColumn<double>("scale");
+    QTest::newRow("smallest") << 0.1;
+    QTest::newRow("odd shrink") << 0.37;
+    QTest::newRow("half") << 0.5;
+    QTest::newRow("odd growth") << 2.5;
+    QTest::newRow("largest") << 4.0;
+}
+
+// A cubic kernel reproduces a linear ramp exactly, so away from the edges every output pixel must show the
+// ramp's value at its own centre mapped back into the Input; and a flat colour, alpha included, must come
+// out unchanged everywhere, edges included.
+void GeometryTilesTransitionsTest::scaleFollowsARampAndKeepsAFlatColour() {
+    QFETCH(double, scale);
+    QImage ramp(256, 8, QImage::Format_RGBA8888_Premultiplied);
+    for (int y = 0; y < ramp.height(); ++y)
+        for (int x = 0; x < ramp.width(); ++x)
+            ramp.setPixel(x, y, qRgba(x, 90, 255 - x, 255));
+    const QImage output = render("Scale", {{"Scale", scale}}, ramp);
+    QCOMPARE(output.width(), int(std::lround(256 * scale)));
+    const double ratio = 256.0 / output.width();
+    const double reach = 2 * std::max(ratio, 1.0); // of the kernel, in input pixels
+    for (int x = 0; x < output.width(); ++x) {
+        const double centre = (x + 0.5) * ratio;
+        if (centre - reach < 0.5 || centre + reach > 255.5)
+            continue;
+        const QRgb pixel = output.pixel(x, output.height() / 2);
+        QVERIFY2(std::abs(qRed(pixel) - (centre - 0.5)) <= 1, qPrintable(QString("column %1").arg(x)));
+        QCOMPARE(qGreen(pixel), 90);
+    }
+
+    QImage flat(61, 37, QImage::Format_RGBA8888_Premultiplied);
+    flat.fill(qRgba(40, 100, 20, 128));
+    const QImage flatOutput = render("Scale", {{"Scale", scale}}, flat);
+    QImage expected(flatOutput.size(), flat.format());
+    expected.fill(qRgba(40, 100, 20, 128));
+    QCOMPARE(maxChannelDifference(flatOutput, expected), 0);
+}
+
+void GeometryTilesTransitionsTest::degenerateQuadsStillShowThePicture_data() {
+    QTest::addColumn<QVariantMap>("corners");
+    const auto quad = [](QPointF tl, QPointF tr, QPointF br, QPointF bl) {
+        return QVariantMap{{"TopLeft", tl}, {"TopRight", tr}, {"BottomRight", br}, {"BottomLeft", bl}};
+    };
+    QTest::newRow("three corners on a line (a triangle)") << quad({0, 0}, {30, 0}, {60, 0}, {0, 40});
+    QTest::newRow("a reflex corner (a dart)") << quad({0, 0}, {60, 0}, {20, 12}, {0, 40});
+    QTest::newRow("crossed edges (a bow tie)") << quad({0, 0}, {60, 40}, {60, 0}, {0, 40});
+    QTest::newRow("nearly a triangle") << quad({0, 0}, {30, 0}, {60, 0.01}, {0, 40});
+}
+
+void GeometryTilesTransitionsTest::degenerateQuadsStillShowThePicture() {
+    QFETCH(QVariantMap, corners);
+    const QImage output = render("Perspective Transform", corners, opaqueNoise_);
+    QVERIFY(!GpuContext::instance()->takeError());
+    QCOMPARE(output.size(), QSize(60, 40));
+    // The picture fills the shape the corners span, which is at least a fifth of the box around them.
+    QVERIFY2(visibleShare(output) > 0.2, qPrintable(QString::number(visibleShare(output))));
+}
+
+void GeometryTilesTransitionsTest::tilingsArePeriodic_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<double>("angle");
+    QTest::addColumn<QPoint>("period");
+    // Width 20 around (30, 18) keeps the square inside the 61 x 37 picture, on whole pixels.
+    for (double angle : {0.0, 90.0, -90.0, 180.0}) {
+        QTest::addRow("Affine Tile at %g across", angle) << "Affine Tile" << angle << QPoint(20, 0);
+        QTest::addRow("Affine Tile at %g down", angle) << "Affine Tile" << angle << QPoint(0, 20);
+        QTest::addRow("Mirror Tile at %g across", angle) << "Mirror Tile" << angle << QPoint(40, 0);
+        QTest::addRow("Mirror Tile at %g down", angle) << "Mirror Tile" << angle << QPoint(0, 40);
+    }
+}
+
+void GeometryTilesTransitionsTest::tilingsArePeriodic() {
+    QFETCH(QString, name);
+    QFETCH(double, angle);
+    QFETCH(QPoint, period);
+    // Large enough for several periods both ways.
+    const QImage output = render(name, {{"Center", at(30, 18)}, {"Width", 20.0}, {"Angle", angle}},
+                                 noisePicture({150, 120}, false));
+    int worst = 0;
+    for (int y = 0; y + period.y() < output.height(); ++y)
+        for (int x = 0; x + period.x() < output.width(); ++x)
+            worst = std::max(
+                worst, channelDifference(output.pixel(x, y), output.pixel(x + period.x(), y + period.y())));
+    // Turning by a quarter in single precision leaves bilinear weights of about 1e-6.
+    QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
+}
+
+// Affine Tile at angle 0 shows the square around Center exactly where it was; Mirror Tile shows it too, and
+// reflects it at the square's edges.
+void GeometryTilesTransitionsTest::tilesShowTheSquareAroundCenter() {
+    const QVariantMap settings{{"Center", at(30, 18)}, {"Width", 20.0}, {"Angle", 0.0}};
+    const QRect square(20, 8, 20, 20);
+    const QImage affine = render("Affine Tile", settings, noise_);
+    const QImage mirror = render("Mirror Tile", settings, noise_);
+    QCOMPARE(maxChannelDifference(affine.copy(square), noise_.copy(square)), 0);
+    QCOMPARE(maxChannelDifference(mirror.copy(square), noise_.copy(square)), 0);
+    // Beyond the right edge the affine tile starts again at the square's left edge; the mirror turns back.
+    for (int i = 0; i < 5; ++i) {
+        QCOMPARE(affine.pixel(square.right() + 1 + i, 12), noise_.pixel(square.left() + i, 12));
+        QCOMPARE(mirror.pixel(square.right() + 1 + i, 12), noise_.pixel(square.right() - i, 12));
+        QCOMPARE(mirror.pixel(25, square.bottom() + 1 + i), noise_.pixel(25, square.bottom() - i));
+    }
+}
+
+void GeometryTilesTransitionsTest::hexCellsTakeTheColourAtTheirCentre() {
+    // One cell is centred on the middle of the picture, (30.5, 18.5): the centre of pixel (30, 18).
+    const QImage output = render("Hex Tiles", {{"Size", 16.0}}, noise_);
+    const QRgb centre = noise_.pixel(30, 18);
+    for (int dy = -4; dy <= 4; ++dy)
+        for (int dx = -4; dx <= 4; ++dx)
+            QCOMPARE(output.pixel(30 + dx, 18 + dy), centre);
+    // Pixel (38, 18) lies on the edge to the right-hand neighbour, centred on pixel (46, 18): darkened, alpha
+    // kept, whichever of the two cells it takes.
+    const QRgb border = output.pixel(38, 18);
+    const auto darkened = [&](QRgb cell) {
+        const auto near = [](int a, double b) { return std::abs(a - b) <= 1; };
+        return qAlpha(border) == qAlpha(cell) && near(qRed(border), 0.55 * qRed(cell)) &&
+               near(qGreen(border), 0.55 * qGreen(cell)) && near(qBlue(border), 0.55 * qBlue(cell));
+    };
+    QVERIFY(darkened(centre) || darkened(noise_.pixel(46, 18)));
+}
+
+void GeometryTilesTransitionsTest::opaquePicturesGetNoHoles_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QVariantMap>("settings");
+    for (double angle : {-45.0, -8.0, 3.0, 30.0, 45.0})
+        QTest::addRow("Straighten by %g", angle) << "Straighten" << QVariantMap{{"Angle", angle}};
+    for (double size : {4.0, 30.0, 100.0})
+        for (double bevel : {0.0, 0.3, 1.0})
+            QTest::addRow("Glass Tiles of %g, bevel %g", size, bevel)
+                << "Glass Tiles" << QVariantMap{{"Size", size}, {"Bevel", bevel}};
+    for (double size : {4.0, 24.0, 100.0})
+        QTest::addRow("Hex Tiles of %g", size) << "Hex Tiles" << QVariantMap{{"Size", size}};
+    // Fractional progress puts the moving edges between pixels.
+    for (double progress : {0.7, 37.3, 50.0, 81.9, 99.6})
+        for (const QString& name : transitionNames()) {
+            QVariantMap settings{{"Progress", progress}};
+            if (name == "Swirl Transition")
+                settings["Turns"] = 4.0;
+            if (name == "Water Drop")
+                settings["Amplitude"] = 50.0;
+            QTest::addRow("%s at %g", qPrintable(name), progress) << name << settings;
+        }
+    for (double angle : {-90.0, 90.0, 180.0})
+        QTest::addRow("Slide at %g", angle) << "Slide" << QVariantMap{{"Progress", 37.3}, {"Angle", angle}};
+}
+
+// Nothing here should pull in emptiness from outside a picture, nor leave a seam between two of them.
+void GeometryTilesTransitionsTest::opaquePicturesGetNoHoles() {
+    QFETCH(QString, name);
+    QFETCH(QVariantMap, settings);
+    const QImage target = noisePicture({23, 17}, true, 11);
+    const QImage output = render(name, settings, opaqueNoise_, &target);
+    QVERIFY(!output.isNull());
+    QVERIFY(isOpaque(output));
+}
+
+QTEST_MAIN(GeometryTilesTransitionsTest)
+#include "tst_geometry_tiles_transitions.moc"
