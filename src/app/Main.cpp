@@ -8,6 +8,10 @@
 #include "ui_coloritem.h"
 #include "ui_trackitem.h"
 
+#include <QCoreApplication>
+
+#include <chrono>
+
 namespace {
 
 // The left column reaches one pixel past the window's left, top and bottom edges, so that its borders
@@ -27,6 +31,11 @@ void FadeIn(FadeWidget* row, int index) {
 
 TfrmMain* frmMain = nullptr;
 
+double GetTickCount() {
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
 TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     setupUi(this);
     Resources1.addForm<Ui::trackitem>(QStringLiteral("trackitem"));
@@ -37,6 +46,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
 
     connect(listCat, &ListBox::changed, this, [this] { listCat1Click(listCat); });
     connect(listFX, &ListBox::changed, this, [this] { listFX1Click(listFX); });
+    connect(btnBench, &QPushButton::clicked, this, [this] { btnBench1Click(btnBench); });
 
     FormCreate(this);
 }
@@ -191,3 +201,33 @@ void TfrmMain::WriteParameter(int index, const QVariant& value) {
 
 // Showing and hiding the transition strip comes with transition playback.
 void TfrmMain::UpdateTransitionStrip(const QString&) {}
+
+// Times `Steps` runs of whatever filter is current at each pass (another may be chosen meanwhile, since events
+// are processed between passes) and shows the mean over all passes. Only Apply is timed.
+void TfrmMain::btnBench1Click(QObject*) {
+    constexpr int Steps = 200;
+    btnBench->setEnabled(false);
+    labelBench->hide();
+    AniIndicator1->show();
+    AniIndicator1->setEnabled(true);
+
+    double Time = 0;
+    for (int pass = 0; pass < Steps; ++pass) {
+        if (!Filter)
+            continue;
+        Filter->Bitmaps["input"] = &Source->bitmap();
+        const double StartTime = GetTickCount();
+        Filter->Apply();
+        const double NewTime = GetTickCount();
+        Time += NewTime - StartTime;
+        QCoreApplication::processEvents();
+    }
+
+    AniIndicator1->setEnabled(false);
+    AniIndicator1->hide();
+    labelBench->show();
+    labelBench->setOpacity(0);
+    AnimateProperty(labelBench, "opacity", 1.0, 0.3);
+    labelBench->setText(QStringLiteral("Average: ") + FormatFloatFixed(Time / Steps, 6, 4) + QStringLiteral("ms"));
+    btnBench->setEnabled(true);
+}

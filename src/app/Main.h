@@ -22,6 +22,7 @@ public:
     void FormDestroy(QObject* Sender);
     void listCat1Click(QObject* Sender);
     void listFX1Click(QObject* Sender);
+    void btnBench1Click(QObject* Sender);
 
     const ::Filter* currentFilter() const { return Filter.get(); }
     const FilterRec& currentRec() const { return Rec; }
@@ -48,3 +49,6 @@ private:
 };
 
 extern TfrmMain* frmMain;
+
+// Milliseconds on a monotonic clock, with sub-millisecond resolution; only differences are meaningful.
+double GetTickCount();

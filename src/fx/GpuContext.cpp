@@ -144,6 +144,11 @@ std::unique_ptr<QOpenGLShaderProgram> GpuContext::build(const QString& fragmentP
     return program;
 }
 
+QString GpuContext::rendererName() {
+    makeCurrent();
+    return QString::fromLatin1(reinterpret_cast<const char*>(gl().glGetString(GL_RENDERER)));
+}
+
 bool GpuContext::takeError() {
     bool any = false;
     while (gl().glGetError() != 0)

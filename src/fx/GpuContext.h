@@ -27,6 +27,9 @@ public:
     // compile or link (the log is printed once).
     QOpenGLShaderProgram* program(const QString& fragmentPath);
 
+    // The GL_RENDERER string, e.g. "llvmpipe (LLVM 15.0.6, 256 bits)".
+    QString rendererName();
+
     // Drains the GL error queue; true if there was an error since the last call.
     bool takeError();
 

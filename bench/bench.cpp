@@ -1,0 +1,209 @@
+// Measures every filter of the catalogue, or those named on the command line:
+//
+//   prismatica-bench [--input in.png] [--target target.png] [--runs N] [--csv out.csv]
+//                    ["Gaussian Blur:Radius=15" ...]
+//
+// For each filter: the first-use cost (creating the object and its first run, which compiles the shaders and
+// makes the textures), then the median, minimum and maximum of one Apply and of one preview round trip (set the
+// pictures, read the output, copy it into an image view, as the window does) over N runs.
+#include "Catalogue.h"
+#include "GpuContext.h"
+#include "ImageView.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+struct Job {
+    QString filter;
+    QList<QPair<QString, double>> settings;
+};
+
+struct Spread {
+    double median = 0, min = 0, max = 0;
+};
+
+struct Result {
+    Job job;
+    double firstUse = 0;
+    Spread apply, roundTrip;
+    QSize outputSize;
+};
+
+Spread spreadOf(std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    const std::size_t n = samples.size();
+    const double median = n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
+    return {median, samples.front(), samples.back()};
+}
+
+// "Name:Param=Value,Param=Value"; nullopt when a setting is not a number.
+std::optional<Job> parseJob(const QString& text) {
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    Job job{text.left(colon).trimmed(), {}};
+    if (colon < 0)
+        return job;
+    for (const QString& setting : text.mid(colon + 1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList parts = setting.split(QLatin1Char('='));
+        bool ok = false;
+        const double value = parts.size() == 2 ? parts[1].toDouble(&ok) : 0.0;
+        if (!ok)
+            return std::nullopt;
+        job.settings.append({parts[0].trimmed(), value});
+    }
+    return job;
+}
+
+QList<Job> wholeCatalogue() {
+    QList<Job> jobs;
+    QStringList categories;
+    FillCategoryList(categories);
+    for (const QString& category : categories) {
+        QStringList filters;
+        FillFilterList(category, filters);
+        for (const QString& name : filters)
+            jobs.append({name, {}});
+    }
+    return jobs;
+}
+
+double elapsedMs(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e6; }
+
+std::optional<Result> measure(const Job& job, const QImage& input, const QImage& target, int runs) {
+    QElapsedTimer timer;
+    timer.start();
+    auto filter = CreateFilter(job.filter);
+    if (!filter)
+        return std::nullopt;
+    for (const auto& [name, value] : job.settings)
+        filter->Values[name] = value;
+    filter->Bitmaps["Input"] = &input;
+    filter->Bitmaps["Target"] = &target;
+    if (!filter->Apply())
+        return std::nullopt;
+    Result result{job, elapsedMs(timer), {}, {}, {}};
+
+    std::vector<double> applyTimes, roundTripTimes;
+    for (int i = 0; i < runs; ++i) {
+        filter->Bitmaps["Input"] = &input;
+        timer.restart();
+        filter->Apply();
+        applyTimes.push_back(elapsedMs(timer));
+    }
+    ImageView dest;
+    for (int i = 0; i < runs; ++i) {
+        timer.restart();
+        filter->Bitmaps["Input"] = &input;
+        filter->Bitmaps["Target"] = &target;
+        if (const QImage* output = filter->Bitmaps["output"])
+            dest.setBitmap(*output);
+        roundTripTimes.push_back(elapsedMs(timer));
+    }
+    result.apply = spreadOf(applyTimes);
+    result.roundTrip = spreadOf(roundTripTimes);
+    result.outputSize = dest.bitmap().size();
+    return result;
+}
+
+QString describe(const Job& job) {
+    QStringList settings;
+    for (const auto& [name, value] : job.settings)
+        settings << QStringLiteral("%1=%2").arg(name).arg(value);
+    return settings.isEmpty() ? job.filter : job.filter + QLatin1Char(':') + settings.join(QLatin1Char(','));
+}
+
+void printTable(const QList<Result>& results) {
+    std::printf("%-34s %9s  %8s %8s %8s  %8s %8s %8s  %s\n", "filter", "first", "apply", "min", "max", "preview",
+                "min", "max", "output");
+    for (const Result& r : results)
+        std::printf("%-34s %9.2f  %8.3f %8.3f %8.3f  %8.3f %8.3f %8.3f  %dx%d\n", qPrintable(describe(r.job)),
+                    r.firstUse, r.apply.median, r.apply.min, r.apply.max, r.roundTrip.median, r.roundTrip.min,
+                    r.roundTrip.max, r.outputSize.width(), r.outputSize.height());
+    std::printf("(times in ms; apply and preview are medians over the runs)\n");
+}
+
+bool writeCsv(const QString& path, const QList<Result>& results) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QTextStream csv(&file);
+    csv << "filter,first_use_ms,apply_median_ms,apply_min_ms,apply_max_ms,preview_median_ms,preview_min_ms,"
+           "preview_max_ms,output_width,output_height\n";
+    for (const Result& r : results)
+        csv << '"' << describe(r.job).replace(QLatin1Char('"'), QLatin1String("\"\"")) << "\"," << r.firstUse
+            << ',' << r.apply.median << ',' << r.apply.min << ',' << r.apply.max << ',' << r.roundTrip.median << ','
+            << r.roundTrip.min << ',' << r.roundTrip.max << ',' << r.outputSize.width() << ','
+            << r.outputSize.height() << '\n';
+    return true;
+}
+
+QImage loadPicture(const QString& path) { return QImage(path).convertToFormat(QImage::Format_ARGB32_Premultiplied); }
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Times the filters of the Prismatica catalogue."));
+    parser.addHelpOption();
+    const QCommandLineOption inputOption(QStringLiteral("input"), QStringLiteral("Input picture (PNG)."),
+                                         QStringLiteral("file"), QStringLiteral(":/pictures/pebbles.png"));
+    const QCommandLineOption targetOption(QStringLiteral("target"), QStringLiteral("Target picture (PNG)."),
+                                          QStringLiteral("file"), QStringLiteral(":/pictures/petals.png"));
+    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Timed runs per filter."),
+                                        QStringLiteral("n"), QStringLiteral("200"));
+    const QCommandLineOption csvOption(QStringLiteral("csv"), QStringLiteral("Where to write the CSV."),
+                                       QStringLiteral("file"), QStringLiteral("prismatica-bench.csv"));
+    parser.addOptions({inputOption, targetOption, runsOption, csvOption});
+    parser.addPositionalArgument(QStringLiteral("filters"), QStringLiteral("\"Name[:Param=Value,...]\" ..."));
+    parser.process(application);
+
+    const QImage input = loadPicture(parser.value(inputOption));
+    const QImage target = loadPicture(parser.value(targetOption));
+    bool runsOk = false;
+    const int runs = parser.value(runsOption).toInt(&runsOk);
+    if (input.isNull() || target.isNull() || !runsOk || runs < 1) {
+        std::fprintf(stderr, "prismatica-bench: unreadable picture or bad --runs\n");
+        return 2;
+    }
+
+    QList<Job> jobs;
+    for (const QString& argument : parser.positionalArguments()) {
+        const std::optional<Job> job = parseJob(argument);
+        if (!job || !FindFilterClass(job->filter)) {
+            std::fprintf(stderr, "prismatica-bench: unknown filter or bad setting in \"%s\"\n", qPrintable(argument));
+            return 2;
+        }
+        jobs.append(*job);
+    }
+    if (jobs.isEmpty())
+        jobs = wholeCatalogue();
+
+    GpuContext* gpu = GpuContext::instance();
+    if (!gpu)
+        return 1;
+    std::printf("Prismatica benchmark: %s; input %dx%d, target %dx%d, %d runs\n", qPrintable(gpu->rendererName()),
+                input.width(), input.height(), target.width(), target.height(), runs);
+
+    QList<Result> results;
+    for (const Job& job : jobs) {
+        if (const std::optional<Result> result = measure(job, input, target, runs))
+            results.append(*result);
+        else
+            std::fprintf(stderr, "prismatica-bench: %s did not run\n", qPrintable(job.filter));
+    }
+    printTable(results);
+    if (!writeCsv(parser.value(csvOption), results)) {
+        std::fprintf(stderr, "prismatica-bench: cannot write %s\n", qPrintable(parser.value(csvOption)));
+        return 1;
+    }
+    return results.size() == jobs.size() ? 0 : 1;
+}
