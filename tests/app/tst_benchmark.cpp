@@ -91,6 +91,7 @@ void BenchmarkTest::timesTwoHundredRunsAndKeepsThePreview() {
     QVERIFY(match.captured(1).toDouble() > 0);
 
     // A second benchmark replaces the text and fades the label in again.
+    QTRY_COMPARE(w.labelBench->opacity(), 1.0);
     QTest::mouseClick(w.btnBench, Qt::LeftButton);
     QVERIFY(format.match(w.labelBench->text()).hasMatch());
     QVERIFY(w.labelBench->opacity() < 1.0);

@@ -307,7 +307,6 @@ void CompositeAndStyleTest::flatPicturesGiveFlatResults_data() {
     QTest::addColumn<QRgb>("input");
     QTest::addColumn<QRgb>("expected");
     const QRgb grey = qRgba(140, 140, 140, 255);
-    // No edges anywhere, not even at the picture's border.
     QTest::newRow("Edge Detect: black")
         << "Edge Detect" << Settings{{"Intensity", 10}} << grey << qRgba(0, 0, 0, 255);
     QTest::newRow("Emboss: mid grey")
@@ -330,6 +329,7 @@ void CompositeAndStyleTest::flatPicturesGiveFlatResults_data() {
         << "Oil Paint" << Settings{{"Radius", 2.5}} << qRgba(20, 60, 100, 128) << qRgba(20, 60, 100, 128);
 }
 
+// A flat picture has no edges anywhere, not even at its border, and nothing to shade or print.
 void CompositeAndStyleTest::flatPicturesGiveFlatResults() {
     QFETCH(QString, name);
     QFETCH(Settings, settings);

@@ -105,8 +105,10 @@ void FilterRenderingTest::everyFilterRendersItsDefaults() {
     QVERIFY(!output.isNull());
     QVERIFY(!GpuContext::instance()->takeError());
 
+    // Affine Transform: 600 x 447 turned by 20 degrees and scaled by 0.8 spans 573.4 x 500.2.
     static const QHash<QString, QSize> otherSizes{
-        {"Crop", {300, 320}}, {"Rotate 90", {447, 600}}, {"Scale", {300, 224}}};
+        {"Crop", {300, 320}},  {"Affine Transform", {574, 501}}, {"Perspective Transform", {520, 400}},
+        {"Scale", {300, 224}}, {"Rotate 90", {447, 600}},        {"Straighten", {600, 447}}};
     if (FindFilterClass(name)->Category != "Geometry" || otherSizes.contains(name))
         QCOMPARE(output.size(), otherSizes.value(name, pebbles_.size()));
     else

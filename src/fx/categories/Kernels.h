@@ -7,16 +7,13 @@
 // Separable blurs: one pass per direction, each a weighted sum of whole pixels along a row or a column.
 // The weights are computed on the CPU once per run from the filter's radius parameter.
 
-// Taps on each side of the centre that the separable shader can take.
+// Taps on each side of the centre that the separable shader can take; matches its weight array.
 constexpr int maxTapRadius = 50;
-// The shader reads the weights in runs of four taps, so its array reaches past maxTapRadius to a multiple
-// of four; the extra weights are zero.
-constexpr int weightCount = 53;
 
 // One-sided weights of a symmetric kernel, summing to 1 over both sides: [0] is the centre, [i] the tap i
 // pixels away, zero past tapRadius.
 struct TapWeights {
-    std::array<float, weightCount> weights{};
+    std::array<float, maxTapRadius + 1> weights{};
     int tapRadius = 0;
 };
 

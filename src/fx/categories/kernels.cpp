@@ -1,5 +1,6 @@
 #include "Kernels.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {

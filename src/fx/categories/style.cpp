@@ -29,10 +29,26 @@ RenderPass kuwaharaWindowPass(int dx, int dy) {
     return pass;
 }
 
+// The glow is soft, so it is made at half resolution, where its blur costs an eighth: a quarter of the pixels
+// and half the taps.
+QSize halfSize(const ParamValues&, QSize inputSize) {
+    return {(inputSize.width() + 1) / 2, (inputSize.height() + 1) / 2};
+}
+
+TapWeights halfResolutionGaussian(double radius) {
+    return gaussianWeights(radius / 2);
+}
+
 QList<RenderPass> bloomPasses() {
-    return QList<RenderPass>{shaderPass(QStringLiteral("style/bloom_highlights"))} +
-           separableBlurPasses(QStringLiteral("Radius"), gaussianWeights) +
-           QList<RenderPass>{shaderPass(QStringLiteral("style/bloom_combine"))};
+    RenderPass highlights = shaderPass(QStringLiteral("style/bloom_highlights"));
+    highlights.outputSize = halfSize;
+    QList<RenderPass> passes{highlights};
+    for (RenderPass blur : separableBlurPasses(QStringLiteral("Radius"), halfResolutionGaussian)) {
+        blur.outputSize = [](const ParamValues&, QSize inputSize) { return inputSize; };
+        passes.append(blur);
+    }
+    passes.append(shaderPass(QStringLiteral("style/bloom_combine")));
+    return passes;
 }
 
 } // namespace
@@ -97,7 +113,8 @@ QList<FilterClass> styleFilters() {
          "Oil Paint",
          "Paints the picture in flat strokes that keep its edges (Kuwahara filter): every pixel takes the "
          "mean colour of the calmest of the four squares around it.",
-         {number("Radius", "Side of the four squares around each pixel, less one, in pixels", 1, 10, 4)},
+         {number("Radius", "Reach of the four squares around each pixel: each spans Radius + 1 pixels a side",
+                 1, 10, 4)},
          {kuwaharaWindowPass(1, 0), kuwaharaWindowPass(0, 1),
           shaderPass(QStringLiteral("style/kuwahara_select"))}},
     };

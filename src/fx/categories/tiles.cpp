@@ -34,7 +34,9 @@ QList<FilterClass> tilesFilters() {
          {tilePass(true)}},
         {"Tiles",
          "Kaleidoscope",
-         "Repeats a mirrored wedge of the picture around a centre, like a kaleidoscope.",
+         "Repeats a mirrored wedge of the picture around a centre, like a kaleidoscope; where a wedge "
+         "reaches "
+         "past the picture, it sees the picture mirrored at the edge.",
          {point("Center", "Centre of the kaleidoscope", {300, 223}),
           number("Segments", "Number of wedges around the centre", 2, 24, 6),
           number("Angle", "Turn of the wedges, in degrees", 0, 360, 0)},

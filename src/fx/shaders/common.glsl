@@ -118,3 +118,10 @@ vec2 sobelLuminance(ivec2 p) {
     float gy = (l[6] + 2.0 * l[7] + l[8]) - (l[0] + 2.0 * l[1] + l[2]);
     return vec2(gx, gy) * 0.25;
 }
+
+// A position folded back into a picture of `size` by mirroring at its edges, and kept half a pixel inside so
+// that bilinear samples stay within it: for effects that must not show the emptiness beyond the frame.
+vec2 mirroredInto(vec2 pos, vec2 size) {
+    vec2 folded = vec2(squareWaveIntegral(pos.x, size.x), squareWaveIntegral(pos.y, size.y));
+    return clamp(folded, vec2(0.5), size - 0.5);
+}

@@ -1,8 +1,8 @@
 uniform float Intensity;
 
+// Input is the blurred glow at half resolution, scaled up smoothly here.
 vec4 effect(vec2 pixel) {
-    ivec2 p = ivec2(pixel);
-    vec4 picture = originalTexel(p);
-    vec3 glow = Intensity * inputTexel(p).rgb;
+    vec4 picture = originalTexel(ivec2(pixel));
+    vec3 glow = Intensity * sampleInputClamped(0.5 * pixel).rgb;
     return vec4(min(picture.rgb + glow, vec3(picture.a)), picture.a);
 }

@@ -1,6 +1,6 @@
-// Square glass tiles, one centred on the middle of the picture. Each magnifies what lies under it; the slanted
-// rim (Bevel, a fraction of half the tile) bends the view back toward the tile's middle and catches the light
-// from the top left.
+// Square glass tiles, one centred on the middle of the picture. Each magnifies what lies under it; the
+// slanted rim (Bevel, a fraction of half the tile) bends the view back toward the tile's middle and catches
+// the light from the top left.
 uniform float Size;
 uniform float Bevel;
 
@@ -16,7 +16,7 @@ vec4 effect(vec2 pixel) {
     vec2 slope = sign(across) * rim * rim;
     vec2 source = centre + (pixel - centre) / MAGNIFICATION - slope * RIM_SHIFT * Size;
     // Tiles cut by the picture's edge show its nearest pixels rather than the void beyond.
-    vec4 c = sampleInput(clamp(source, vec2(0.5), InputSize - 0.5));
+    vec4 c = sampleInputClamped(source);
     float light = -(slope.x + slope.y) * RIM_LIGHT;
     c.rgb = light >= 0.0 ? mix(c.rgb, vec3(c.a), light) : c.rgb * (1.0 + light);
     return c;

@@ -1,5 +1,5 @@
-// Hexagons with their flat sides facing left and right, one centred on the middle of the picture. Each shows the
-// colour at its centre; a border one pixel wide on each side of every edge darkens it.
+// Hexagons with their flat sides facing left and right, one centred on the middle of the picture. Each shows
+// the colour at its centre; a border one pixel wide on each side of every edge darkens it.
 uniform float Size;
 
 const float SQRT3 = 1.7320508;
@@ -14,7 +14,8 @@ vec4 effect(vec2 pixel) {
     vec2 centre = dot(p - a, p - a) <= dot(p - b, p - b) ? a : b;
     vec2 d = p - centre;
     // Edges lie half a period from the centre, across the directions of the six neighbours.
-    float reach = max(abs(d.x), max(abs(dot(d, vec2(0.5, 0.5 * SQRT3))), abs(dot(d, vec2(-0.5, 0.5 * SQRT3)))));
+    float reach =
+        max(abs(d.x), max(abs(dot(d, vec2(0.5, 0.5 * SQRT3))), abs(dot(d, vec2(-0.5, 0.5 * SQRT3)))));
     float toEdge = 0.5 * Size - reach;
     // Cells cut by the picture's edge take the colour of the nearest pixel inside.
     vec4 colour = sampleInput(clamp(centre + 0.5 * InputSize, vec2(0.5), InputSize - 0.5));

@@ -7,7 +7,10 @@ vec4 effect(vec2 pixel) {
     float wedge = 2.0 * PI / Segments;
     float start = radians(Angle);
     // Fold the angle into the first wedge, mirroring every other wedge so that neighbours meet seamlessly.
-    float a = mod(atan(offset.y, offset.x) - start, 2.0 * wedge);
+    // The angle of the centre itself is undefined; any will do there.
+    float a = mod((offset == vec2(0.0) ? 0.0 : atan(offset.y, offset.x)) - start, 2.0 * wedge);
     a = a > wedge ? 2.0 * wedge - a : a;
-    return sampleInput(Center + length(offset) * vec2(cos(a + start), sin(a + start)));
+    // A wedge reaching past the picture's edge sees the picture mirrored there, as in a real kaleidoscope.
+    return sampleInput(
+        mirroredInto(Center + length(offset) * vec2(cos(a + start), sin(a + start)), InputSize));
 }

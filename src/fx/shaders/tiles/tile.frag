@@ -1,5 +1,5 @@
-// The square of side Width around Center, repeated over the plane on a grid turned by Angle; every other copy is
-// mirrored when Mirrored is 1. The bilinear taps are folded into the square one by one, so the copies join
+// The square of side Width around Center, repeated over the plane on a grid turned by Angle; every other copy
+// is mirrored when Mirrored is 1. The bilinear taps are folded into the square one by one, so the copies join
 // without a seam of pixels from outside the square.
 uniform vec2 Center;
 uniform float Width;
@@ -8,13 +8,10 @@ uniform int Mirrored;
 
 // A position along one axis of the grid, folded into the square [0, Width).
 float fold(float x) {
-    if (Mirrored == 0)
-        return mod(x, Width);
-    float m = mod(x, 2.0 * Width);
-    return m < Width ? m : 2.0 * Width - m;
+    return Mirrored == 0 ? mod(x, Width) : squareWaveIntegral(x, Width);
 }
 
-// The Input pixel under a tap centre given in grid coordinates; transparent where the square leaves the Input.
+// The Input pixel under a tap centre given in grid coordinates; transparent outside the Input.
 vec4 tapTexel(vec2 tap, vec2 corner) {
     ivec2 p = ivec2(floor(corner + vec2(fold(tap.x), fold(tap.y))));
     bool inside = all(greaterThanEqual(p, ivec2(0))) && all(lessThan(p, ivec2(InputSize)));

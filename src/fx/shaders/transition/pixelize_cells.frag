@@ -1,5 +1,5 @@
-// One texel per cell: the average of the cell's pixels, Input and Target mixed by Fade. The grid is centred on
-// the picture: its OutputSize cells of CellSize pixels overhang both edges equally.
+// One texel per cell: the average of the cell's pixels, Input and Target mixed by Fade. The grid is centred
+// on the picture: its OutputSize cells of CellSize pixels overhang both edges equally.
 uniform float CellSize;
 uniform float Fade;
 

@@ -12,10 +12,11 @@ vec4 effect(vec2 pixel) {
     vec2 direction = rotateDegrees(vec2(1.0, 0.0), Angle);
     // The shortest travel that takes the Input clear of the frame; off the axes the corners show empty.
     vec2 slant = abs(direction);
-    float travel = min(slant.x > 1e-6 ? OutputSize.x / slant.x : 1e9, slant.y > 1e-6 ? OutputSize.y / slant.y : 1e9);
+    float travel =
+        min(slant.x > 1e-6 ? OutputSize.x / slant.x : 1e9, slant.y > 1e-6 ? OutputSize.y / slant.y : 1e9);
     vec2 inputPos = pixel - Progress / 100.0 * travel * direction;
     vec2 targetPos = inputPos + travel * direction;
-    vec4 leaving = sampleInput(clamp(inputPos, vec2(0.5), InputSize - 0.5)) * coverage(inputPos);
+    vec4 leaving = sampleInputClamped(inputPos) * coverage(inputPos);
     vec4 arriving = sampleTarget(clamp(targetPos, vec2(0.0), OutputSize)) * coverage(targetPos);
     return leaving + arriving;
 }

@@ -7,13 +7,6 @@ float swell(float t) {
     return w * w * (3.0 - 2.0 * w);
 }
 
-// A position reflected back into a picture of the given size (and half a pixel inside its edges), so that
-// the twist never pulls in emptiness from beyond the frame.
-vec2 reflected(vec2 pos, vec2 size) {
-    vec2 m = mod(pos, 2.0 * size);
-    return clamp(min(m, 2.0 * size - m), vec2(0.5), size - 0.5);
-}
-
 vec4 effect(vec2 pixel) {
     float t = Progress / 100.0;
     vec2 middle = 0.5 * OutputSize;
@@ -21,9 +14,10 @@ vec4 effect(vec2 pixel) {
     float falloff = max(1.0 - length(offset) / length(middle), 0.0);
     float twist = Turns * 360.0 * swell(t) * falloff * falloff;
     vec2 source = middle + rotateDegrees(offset, twist);
-    // The pictures cross-fade while the twist is strongest.
+    // The pictures cross-fade while the twist is strongest. Where the twist reaches beyond the frame, they
+    // show mirrored rather than empty.
     float fade = smoothstep(0.25, 0.75, t);
-    vec4 from = fade < 1.0 ? sampleInput(reflected(source, InputSize)) : vec4(0.0);
-    vec4 to = fade > 0.0 ? sampleTarget(reflected(source, OutputSize)) : vec4(0.0);
+    vec4 from = fade < 1.0 ? sampleInput(mirroredInto(source, InputSize)) : vec4(0.0);
+    vec4 to = fade > 0.0 ? sampleTarget(mirroredInto(source, OutputSize)) : vec4(0.0);
     return mix(from, to, fade);
 }

@@ -19,7 +19,7 @@ vec4 effect(vec2 pixel) {
     float height = Amplitude * 4.0 * t * (1.0 - t) * exp(-packet * packet);
     float phase = 2.0 * PI * (r - front) / WAVELENGTH;
     vec2 source = pixel - offset / max(r, 1.0) * height * sin(phase);
-    vec4 from = sampleInput(clamp(source, vec2(0.5), InputSize - 0.5));
+    vec4 from = sampleInputClamped(source);
     vec4 to = sampleTarget(clamp(source, vec2(0.0), OutputSize));
     vec4 c = mix(from, to, amount);
     float light = clamp(LIGHT * height * cos(phase), -0.3, 0.3);
