@@ -4,8 +4,8 @@
 //                    ["Gaussian Blur:Radius=15" ...]
 //
 // For each filter: the first-use cost (creating the object and its first run, which compiles the shaders and
-// makes the textures), then the median, minimum and maximum of one Apply and of one preview round trip (set the
-// pictures, read the output, copy it into an image view, as the window does) over N runs.
+// makes the textures), then the median, minimum and maximum of one Apply and of one preview round trip (set
+// the pictures, read the output, copy it into an image view, as the window does) over N runs.
 #include "Catalogue.h"
 #include "GpuContext.h"
 #include "ImageView.h"
@@ -64,18 +64,14 @@ std::optional<Job> parseJob(const QString& text) {
 
 QList<Job> wholeCatalogue() {
     QList<Job> jobs;
-    QStringList categories;
-    FillCategoryList(categories);
-    for (const QString& category : categories) {
-        QStringList filters;
-        FillFilterList(category, filters);
-        for (const QString& name : filters)
-            jobs.append({name, {}});
-    }
+    for (const QString& name : AllFilterNames())
+        jobs.append({name, {}});
     return jobs;
 }
 
-double elapsedMs(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e6; }
+double elapsedMs(const QElapsedTimer& timer) {
+    return double(timer.nsecsElapsed()) / 1e6;
+}
 
 std::optional<Result> measure(const Job& job, const QImage& input, const QImage& target, int runs) {
     QElapsedTimer timer;
@@ -121,8 +117,8 @@ QString describe(const Job& job) {
 }
 
 void printTable(const QList<Result>& results) {
-    std::printf("%-34s %9s  %8s %8s %8s  %8s %8s %8s  %s\n", "filter", "first", "apply", "min", "max", "preview",
-                "min", "max", "output");
+    std::printf("%-34s %9s  %8s %8s %8s  %8s %8s %8s  %s\n", "filter", "first", "apply", "min", "max",
+                "preview", "min", "max", "output");
     for (const Result& r : results)
         std::printf("%-34s %9.2f  %8.3f %8.3f %8.3f  %8.3f %8.3f %8.3f  %dx%d\n", qPrintable(describe(r.job)),
                     r.firstUse, r.apply.median, r.apply.min, r.apply.max, r.roundTrip.median, r.roundTrip.min,
@@ -139,13 +135,15 @@ bool writeCsv(const QString& path, const QList<Result>& results) {
            "preview_max_ms,output_width,output_height\n";
     for (const Result& r : results)
         csv << '"' << describe(r.job).replace(QLatin1Char('"'), QLatin1String("\"\"")) << "\"," << r.firstUse
-            << ',' << r.apply.median << ',' << r.apply.min << ',' << r.apply.max << ',' << r.roundTrip.median << ','
-            << r.roundTrip.min << ',' << r.roundTrip.max << ',' << r.outputSize.width() << ','
+            << ',' << r.apply.median << ',' << r.apply.min << ',' << r.apply.max << ',' << r.roundTrip.median
+            << ',' << r.roundTrip.min << ',' << r.roundTrip.max << ',' << r.outputSize.width() << ','
             << r.outputSize.height() << '\n';
     return true;
 }
 
-QImage loadPicture(const QString& path) { return QImage(path).convertToFormat(QImage::Format_ARGB32_Premultiplied); }
+QImage loadPicture(const QString& path) {
+    return QImage(path).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
 
 } // namespace
 
@@ -179,7 +177,8 @@ int main(int argc, char* argv[]) {
     for (const QString& argument : parser.positionalArguments()) {
         const std::optional<Job> job = parseJob(argument);
         if (!job || !FindFilterClass(job->filter)) {
-            std::fprintf(stderr, "prismatica-bench: unknown filter or bad setting in \"%s\"\n", qPrintable(argument));
+            std::fprintf(stderr, "prismatica-bench: unknown filter or bad setting in \"%s\"\n",
+                         qPrintable(argument));
             return 2;
         }
         jobs.append(*job);
@@ -190,8 +189,9 @@ int main(int argc, char* argv[]) {
     GpuContext* gpu = GpuContext::instance();
     if (!gpu)
         return 1;
-    std::printf("Prismatica benchmark: %s; input %dx%d, target %dx%d, %d runs\n", qPrintable(gpu->rendererName()),
-                input.width(), input.height(), target.width(), target.height(), runs);
+    std::printf("Prismatica benchmark: %s; input %dx%d, target %dx%d, %d runs\n",
+                qPrintable(gpu->rendererName()), input.width(), input.height(), target.width(),
+                target.height(), runs);
 
     QList<Result> results;
     for (const Job& job : jobs) {

@@ -35,14 +35,10 @@ QList<Entry> registeredFilters(const QStringList& wanted) {
         return false;
     };
     QList<Entry> entries;
-    QStringList categories;
-    FillCategoryList(categories);
-    for (const QString& category : categories) {
-        QStringList names;
-        FillFilterList(category, names);
-        for (const QString& name : names)
-            if (isWanted(category, name))
-                entries.append({category, name, {}, -1});
+    for (const QString& name : AllFilterNames()) {
+        const QString& category = FindFilterClass(name)->Category;
+        if (isWanted(category, name))
+            entries.append({category, name, {}, -1});
     }
     return entries;
 }

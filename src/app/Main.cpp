@@ -202,8 +202,8 @@ void TfrmMain::WriteParameter(int index, const QVariant& value) {
 // Showing and hiding the transition strip comes with transition playback.
 void TfrmMain::UpdateTransitionStrip(const QString&) {}
 
-// Times `Steps` runs of whatever filter is current at each pass (another may be chosen meanwhile, since events
-// are processed between passes) and shows the mean over all passes. Only Apply is timed.
+// Times `Steps` runs of whatever filter is current at each pass (another may be chosen meanwhile, since
+// events are processed between passes) and shows the mean over all passes. Only Apply is timed.
 void TfrmMain::btnBench1Click(QObject*) {
     constexpr int Steps = 200;
     btnBench->setEnabled(false);
@@ -228,6 +228,7 @@ void TfrmMain::btnBench1Click(QObject*) {
     labelBench->show();
     labelBench->setOpacity(0);
     AnimateProperty(labelBench, "opacity", 1.0, 0.3);
-    labelBench->setText(QStringLiteral("Average: ") + FormatFloatFixed(Time / Steps, 6, 4) + QStringLiteral("ms"));
+    labelBench->setText(QStringLiteral("Average: ") + FormatFloatFixed(Time / Steps, 6, 4) +
+                        QStringLiteral("ms"));
     btnBench->setEnabled(true);
 }

@@ -57,6 +57,16 @@ void FillFilterList(const QString& category, QStringList& list) {
             list.append(cls.Name);
 }
 
+QStringList AllFilterNames() {
+    QStringList names, categories, filters;
+    FillCategoryList(categories);
+    for (const QString& category : categories) {
+        FillFilterList(category, filters);
+        names += filters;
+    }
+    return names;
+}
+
 const FilterClass* FindFilterClass(const QString& name) {
     for (const FilterClass& cls : registeredClasses())
         if (SameName(cls.Name, name))

@@ -15,6 +15,9 @@ void UnregisterFilter(const QString& name);
 void FillCategoryList(QStringList& list);
 // Clears the list, then adds the display name of every filter of exactly this category.
 void FillFilterList(const QString& category, QStringList& list);
+// Every filter the category lists reach, category by category in their order: what a user can pick. A class
+// whose category differs from an earlier one only in case is not reached.
+QStringList AllFilterNames();
 
 const FilterClass* FindFilterClass(const QString& name);
 

@@ -69,7 +69,9 @@ Filter::Filter(FilterClass cls)
     ++liveCount_;
 }
 
-Filter::~Filter() { --liveCount_; }
+Filter::~Filter() {
+    --liveCount_;
+}
 
 QVariant Filter::value(const QString& name) const {
     for (const FilterValueRec& v : values_)

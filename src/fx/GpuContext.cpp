@@ -9,7 +9,6 @@
 #include <QOpenGLShaderProgram>
 #include <QThread>
 
-
 namespace {
 
 // Draws one triangle that covers the whole viewport; no vertex buffer is needed.
@@ -27,7 +26,9 @@ QString readResource(const QString& path) {
     return QString::fromUtf8(file.readAll());
 }
 
-void report(const QString& message) { qWarning("prismatica: %s", qPrintable(message)); }
+void report(const QString& message) {
+    qWarning("prismatica: %s", qPrintable(message));
+}
 
 GpuContext* sharedContext = nullptr;
 

@@ -23,7 +23,9 @@ QIcon Swatch(quint32 argb) {
 }
 
 QString HexArgb(quint32 argb) {
-    return QColor::fromRgba(argb).name(QColor::HexArgb).toUpper();
+    // Opaque colours leave out the alpha digits, so that the name fits the narrow box.
+    const QColor color = QColor::fromRgba(argb);
+    return color.name(color.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb).toUpper();
 }
 } // namespace
 

@@ -11,9 +11,13 @@ void ImageView::setBitmap(const QImage& bitmap) {
     update();
 }
 
-QPixmap ImageView::picture() const { return QPixmap::fromImage(bitmap_); }
+QPixmap ImageView::picture() const {
+    return QPixmap::fromImage(bitmap_);
+}
 
-void ImageView::setPicture(const QPixmap& picture) { setBitmap(picture.toImage()); }
+void ImageView::setPicture(const QPixmap& picture) {
+    setBitmap(picture.toImage());
+}
 
 void ImageView::paintEvent(QPaintEvent*) {
     QPainter painter(this);

@@ -30,7 +30,9 @@ void ParameterList::clear() {
     }
 }
 
-int ParameterList::rowCount() const { return rows_->count() - 1; } // the last item is the stretch
+int ParameterList::rowCount() const {
+    return rows_->count() - 1;
+} // the last item is the stretch
 
 QWidget* ParameterList::row(int index) const {
     return index >= 0 && index < rowCount() ? rows_->itemAt(index)->widget() : nullptr;

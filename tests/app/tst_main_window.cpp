@@ -31,7 +31,9 @@ void MainWindowTest::init() {
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
 }
 
-void MainWindowTest::cleanup() { window_.reset(); }
+void MainWindowTest::cleanup() {
+    window_.reset();
+}
 
 void MainWindowTest::startsWithTheInputPictureAndTheCategories() {
     TfrmMain& w = *window_;
@@ -42,8 +44,8 @@ void MainWindowTest::startsWithTheInputPictureAndTheCategories() {
     QCOMPARE(w.Dest->bitmap(), w.Source->bitmap());
     QVERIFY(!w.Source->isVisible() && !w.Target->isVisible());
 
-    QCOMPARE(rows(w.listCat), (QStringList{"Blur", "Color", "Color Adjust", "Composite", "Distortion", "Generator",
-                                           "Geometry", "Style", "Tiles", "Transition"}));
+    QCOMPARE(rows(w.listCat), (QStringList{"Blur", "Color", "Color Adjust", "Composite", "Distortion",
+                                           "Generator", "Geometry", "Style", "Tiles", "Transition"}));
     QCOMPARE(w.listCat->itemIndex(), -1);
     QCOMPARE(w.listFX->count(), 0);
     QCOMPARE(w.panelSettings->rowCount(), 0);

@@ -14,6 +14,7 @@ private slots:
     void classesAreFoundIgnoringCase();
     void attributesAreFreshOnEveryCall();
     void everyFilterIsWellDeclared();
+    void allFilterNamesFollowTheCategoryLists();
     void registeringAgainReplaces();
 };
 
@@ -91,40 +92,57 @@ void CatalogueTest::attributesAreFreshOnEveryCall() {
 
 // Every registered filter declares values that the editors and the shaders can rely on.
 void CatalogueTest::everyFilterIsWellDeclared() {
+    for (const QString& name : AllFilterNames()) {
+        const FilterClass* cls = FindFilterClass(name);
+        const FilterRec rec = cls->Attributes();
+        QVERIFY2(!rec.Desc.isEmpty(), qPrintable(name));
+        const bool transition = cls->Category == "Transition";
+        bool hasTarget = false;
+        for (qsizetype i = 0; i < rec.Values.size(); ++i) {
+            const FilterValueRec& v = rec.Values[i];
+            const QString where = name + ": " + v.Name;
+            QVERIFY2(!v.Desc.isEmpty(), qPrintable(where));
+            QCOMPARE(v.Value, v.Default);
+            if (v.ValueType == vtFloat) {
+                QVERIFY2(v.Min.toDouble() <= v.Default.toDouble(), qPrintable(where));
+                QVERIFY2(v.Default.toDouble() <= v.Max.toDouble(), qPrintable(where));
+            }
+            hasTarget = hasTarget || (v.ValueType == vtBitmap && v.Name == "Target");
+            if (v.Name == "Progress")
+                QVERIFY2(transition && i == 0, qPrintable(where));
+        }
+        if (transition) {
+            QCOMPARE(rec.Values.first().Name, QString("Progress"));
+            QCOMPARE(rec.Values.first().Min, QVariant(0.0));
+            QCOMPARE(rec.Values.first().Max, QVariant(100.0));
+            QCOMPARE(rec.Values.first().Default, QVariant(30.0));
+            QVERIFY2(hasTarget, qPrintable(name));
+        } else {
+            QVERIFY2(!hasTarget || name == "Blend", qPrintable(name));
+        }
+    }
+}
+
+// What the two lists reach, and nothing else: each category's filters together, in the category list's
+// order; a class filed under another spelling of a listed category stays out, as it does in the window.
+void CatalogueTest::allFilterNamesFollowTheCategoryLists() {
+    RegisterFilter({"Color", "Upper Probe", "", {}, {shaderPass("color/invert")}});
+    RegisterFilter({"blur", "Lowercase Probe", "", {}, {shaderPass("color/invert")}});
+    const QStringList names = AllFilterNames();
+    QVERIFY(names.contains("Upper Probe"));
+    QVERIFY(!names.contains("Lowercase Probe"));
+
     QStringList categories;
     FillCategoryList(categories);
+    qsizetype next = 0;
     for (const QString& category : categories) {
         QStringList filters;
         FillFilterList(category, filters);
-        for (const QString& name : filters) {
-            const FilterRec rec = FindFilterClass(name)->Attributes();
-            QVERIFY2(!rec.Desc.isEmpty(), qPrintable(name));
-            const bool transition = category == "Transition";
-            bool hasTarget = false;
-            for (qsizetype i = 0; i < rec.Values.size(); ++i) {
-                const FilterValueRec& v = rec.Values[i];
-                const QString where = name + ": " + v.Name;
-                QVERIFY2(!v.Desc.isEmpty(), qPrintable(where));
-                QCOMPARE(v.Value, v.Default);
-                if (v.ValueType == vtFloat) {
-                    QVERIFY2(v.Min.toDouble() <= v.Default.toDouble(), qPrintable(where));
-                    QVERIFY2(v.Default.toDouble() <= v.Max.toDouble(), qPrintable(where));
-                }
-                hasTarget = hasTarget || (v.ValueType == vtBitmap && v.Name == "Target");
-                if (v.Name == "Progress")
-                    QVERIFY2(transition && i == 0, qPrintable(where));
-            }
-            if (transition) {
-                QCOMPARE(rec.Values.first().Name, QString("Progress"));
-                QCOMPARE(rec.Values.first().Min, QVariant(0.0));
-                QCOMPARE(rec.Values.first().Max, QVariant(100.0));
-                QCOMPARE(rec.Values.first().Default, QVariant(30.0));
-                QVERIFY2(hasTarget, qPrintable(name));
-            } else {
-                QVERIFY2(!hasTarget || name == "Blend", qPrintable(name));
-            }
-        }
+        QVERIFY2(!filters.isEmpty(), qPrintable(category));
+        QCOMPARE(names.mid(next, filters.size()), filters);
+        next += filters.size();
     }
+    QCOMPARE(next, names.size());
 }
 
 void CatalogueTest::registeringAgainReplaces() {

@@ -1,28 +1,15 @@
 // Properties of the Blur, Color and Color Adjust filters, rendered for real on the shared GPU context.
 #include "Catalogue.h"
 #include "Filter.h"
+#include "FilterTestSupport.h"
 #include "GpuContext.h"
-#include "TestPictures.h"
 
 #include <QTest>
 
 #include <array>
 #include <cmath>
 
-using Settings = QVariantMap;
-
 namespace {
-
-QImage render(const QString& name, const QImage& input, const Settings& settings = {}) {
-    auto filter = CreateFilter(name);
-    if (!filter)
-        return {};
-    for (auto it = settings.begin(); it != settings.end(); ++it)
-        filter->Values[it.key()] = it.value();
-    filter->Bitmaps["Input"] = &input;
-    const QImage* output = filter->Bitmaps["output"];
-    return output ? output->convertToFormat(QImage::Format_RGBA8888_Premultiplied) : QImage();
-}
 
 QImage uniformPicture(QColor color, QSize size = {4, 4}) {
     QImage picture(size, QImage::Format_RGBA8888_Premultiplied);
@@ -144,37 +131,37 @@ void ColorAndBlurTest::initTestCase() {
 
 void ColorAndBlurTest::neutralSettingsLeaveThePictureUnchanged_data() {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<Settings>("settings");
-    QTest::newRow("Gaussian Blur, radius 0") << "Gaussian Blur" << Settings{{"Radius", 0.0}};
-    QTest::newRow("Box Blur, radius 0") << "Box Blur" << Settings{{"Radius", 0.0}};
-    QTest::newRow("Directional Blur, length 0") << "Directional Blur" << Settings{{"Length", 0.0}};
-    QTest::newRow("Radial Blur, angle 0") << "Radial Blur" << Settings{{"Angle", 0.0}};
-    QTest::newRow("Zoom Blur, amount 0") << "Zoom Blur" << Settings{{"Amount", 0.0}};
-    QTest::newRow("Disc Blur, radius 0") << "Disc Blur" << Settings{{"Radius", 0.0}};
-    QTest::newRow("Sepia, amount 0") << "Sepia" << Settings{{"Amount", 0.0}};
-    QTest::newRow("Monochrome, intensity 0") << "Monochrome" << Settings{{"Intensity", 0.0}};
-    QTest::newRow("Monochrome, transparent colour") << "Monochrome" << Settings{{"Color", 0x00FF0000u}};
+    QTest::addColumn<QVariantMap>("settings");
+    QTest::newRow("Gaussian Blur, radius 0") << "Gaussian Blur" << QVariantMap{{"Radius", 0.0}};
+    QTest::newRow("Box Blur, radius 0") << "Box Blur" << QVariantMap{{"Radius", 0.0}};
+    QTest::newRow("Directional Blur, length 0") << "Directional Blur" << QVariantMap{{"Length", 0.0}};
+    QTest::newRow("Radial Blur, angle 0") << "Radial Blur" << QVariantMap{{"Angle", 0.0}};
+    QTest::newRow("Zoom Blur, amount 0") << "Zoom Blur" << QVariantMap{{"Amount", 0.0}};
+    QTest::newRow("Disc Blur, radius 0") << "Disc Blur" << QVariantMap{{"Radius", 0.0}};
+    QTest::newRow("Sepia, amount 0") << "Sepia" << QVariantMap{{"Amount", 0.0}};
+    QTest::newRow("Monochrome, intensity 0") << "Monochrome" << QVariantMap{{"Intensity", 0.0}};
+    QTest::newRow("Monochrome, transparent colour") << "Monochrome" << QVariantMap{{"Color", 0x00FF0000u}};
     QTest::newRow("Brightness Contrast, 0 and 1")
-        << "Brightness Contrast" << Settings{{"Brightness", 0.0}, {"Contrast", 1.0}};
+        << "Brightness Contrast" << QVariantMap{{"Brightness", 0.0}, {"Contrast", 1.0}};
     QTest::newRow("Hue Saturation, 0, 1, 0")
-        << "Hue Saturation" << Settings{{"Hue", 0.0}, {"Saturation", 1.0}, {"Lightness", 0.0}};
-    QTest::newRow("Exposure, EV 0") << "Exposure" << Settings{{"EV", 0.0}};
-    QTest::newRow("Gamma 1") << "Gamma" << Settings{{"Gamma", 1.0}};
-    QTest::newRow("Vibrance, amount 0") << "Vibrance" << Settings{{"Amount", 0.0}};
+        << "Hue Saturation" << QVariantMap{{"Hue", 0.0}, {"Saturation", 1.0}, {"Lightness", 0.0}};
+    QTest::newRow("Exposure, EV 0") << "Exposure" << QVariantMap{{"EV", 0.0}};
+    QTest::newRow("Gamma 1") << "Gamma" << QVariantMap{{"Gamma", 1.0}};
+    QTest::newRow("Vibrance, amount 0") << "Vibrance" << QVariantMap{{"Amount", 0.0}};
     QTest::newRow("Temperature Tint, 0 and 0")
-        << "Temperature Tint" << Settings{{"Temperature", 0.0}, {"Tint", 0.0}};
+        << "Temperature Tint" << QVariantMap{{"Temperature", 0.0}, {"Tint", 0.0}};
     QTest::newRow("Levels, 0 to 1, gamma 1")
-        << "Levels" << Settings{{"Black", 0.0}, {"White", 1.0}, {"Gamma", 1.0}};
-    QTest::newRow("Sharpen, amount 0") << "Sharpen" << Settings{{"Amount", 0.0}};
-    QTest::newRow("Sharpen, radius 0") << "Sharpen" << Settings{{"Radius", 0.0}};
+        << "Levels" << QVariantMap{{"Black", 0.0}, {"White", 1.0}, {"Gamma", 1.0}};
+    QTest::newRow("Sharpen, amount 0") << "Sharpen" << QVariantMap{{"Amount", 0.0}};
+    QTest::newRow("Sharpen, radius 0") << "Sharpen" << QVariantMap{{"Radius", 0.0}};
 }
 
 // On a picture with every level of alpha: the neutral setting must not even round differently.
 void ColorAndBlurTest::neutralSettingsLeaveThePictureUnchanged() {
     QFETCH(QString, name);
-    QFETCH(Settings, settings);
+    QFETCH(QVariantMap, settings);
     const QImage input = noisePicture({61, 37}, false);
-    const QImage output = render(name, input, settings);
+    const QImage output = renderWith(name, settings, input);
     QCOMPARE(output.size(), input.size());
     QCOMPARE(maxChannelDifference(output, input), 0);
 }
@@ -219,8 +206,8 @@ void ColorAndBlurTest::aSmallSliderStepGivesASmallChange() {
     const double min = rec.Min.toDouble(), max = rec.Max.toDouble();
     const auto changeAcross = [&](double value, double step) {
         const double from = std::clamp(value - step / 2, min, max - step);
-        return maxChannelDifference(render(name, pebbles_, {{parameter, from}}),
-                                    render(name, pebbles_, {{parameter, from + step}}));
+        return maxChannelDifference(renderWith(name, {{parameter, from}}, pebbles_),
+                                    renderWith(name, {{parameter, from + step}}, pebbles_));
     };
     const double step = (max - min) / 1000;
     for (int k = 0; k <= 10; ++k) {
@@ -239,68 +226,71 @@ void ColorAndBlurTest::aSmallSliderStepGivesASmallChange() {
 
 void ColorAndBlurTest::colorFiltersHitTheirAnchors_data() {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<Settings>("settings");
+    QTest::addColumn<QVariantMap>("settings");
     QTest::addColumn<QColor>("input");
     QTest::addColumn<QColor>("expected");
     const QColor black(0, 0, 0), white(255, 255, 255), grey(128, 128, 128), red(255, 0, 0);
     const QColor transparent(0, 0, 0, 0);
     QTest::newRow("Sepia: white saturates but for blue")
-        << "Sepia" << Settings{} << white << QColor(255, 255, 239);
-    QTest::newRow("Monochrome: black stays") << "Monochrome" << Settings{} << black << black;
-    QTest::newRow("Monochrome: white stays") << "Monochrome" << Settings{} << white << white;
+        << "Sepia" << QVariantMap{} << white << QColor(255, 255, 239);
+    QTest::newRow("Monochrome: black stays") << "Monochrome" << QVariantMap{} << black << black;
+    QTest::newRow("Monochrome: white stays") << "Monochrome" << QVariantMap{} << white << white;
     QTest::newRow("Monochrome: mid grey takes the colour")
-        << "Monochrome" << Settings{} << QColor(127, 127, 127) << QColor(0xB0, 0x90, 0x6A);
+        << "Monochrome" << QVariantMap{} << QColor(127, 127, 127) << QColor(0xB0, 0x90, 0x6A);
     QTest::newRow("Monochrome: half intensity")
-        << "Monochrome" << Settings{{"Intensity", 0.5}} << red << QColor(165, 31, 23);
+        << "Monochrome" << QVariantMap{{"Intensity", 0.5}} << red << QColor(165, 31, 23);
     QTest::newRow("False Color: black is Shadow")
-        << "False Color" << Settings{} << black << QColor(0x1A, 0, 0x33);
+        << "False Color" << QVariantMap{} << black << QColor(0x1A, 0, 0x33);
     QTest::newRow("False Color: white is Highlight")
-        << "False Color" << Settings{} << white << QColor(0xFF, 0xD0, 0x40);
+        << "False Color" << QVariantMap{} << white << QColor(0xFF, 0xD0, 0x40);
     QTest::newRow("Color Key Alpha: the key goes")
-        << "Color Key Alpha" << Settings{} << QColor(0x5A, 0x78, 0x94) << transparent;
+        << "Color Key Alpha" << QVariantMap{} << QColor(0x5A, 0x78, 0x94) << transparent;
     QTest::newRow("Color Key Alpha: near the key goes")
-        << "Color Key Alpha" << Settings{} << QColor(0x60, 0x70, 0x99) << transparent;
-    QTest::newRow("Color Key Alpha: far from the key stays") << "Color Key Alpha" << Settings{} << red << red;
+        << "Color Key Alpha" << QVariantMap{} << QColor(0x60, 0x70, 0x99) << transparent;
+    QTest::newRow("Color Key Alpha: far from the key stays")
+        << "Color Key Alpha" << QVariantMap{} << red << red;
     QTest::newRow("Color Key Alpha: tolerance 0 keeps a near colour")
-        << "Color Key Alpha" << Settings{{"Tolerance", 0.0}} << QColor(0x5A, 0x78, 0x96)
+        << "Color Key Alpha" << QVariantMap{{"Tolerance", 0.0}} << QColor(0x5A, 0x78, 0x96)
         << QColor(0x5A, 0x78, 0x96);
-    QTest::newRow("Mask To Alpha: white is opaque white") << "Mask To Alpha" << Settings{} << white << white;
+    QTest::newRow("Mask To Alpha: white is opaque white")
+        << "Mask To Alpha" << QVariantMap{} << white << white;
     QTest::newRow("Mask To Alpha: black is transparent")
-        << "Mask To Alpha" << Settings{} << black << transparent;
+        << "Mask To Alpha" << QVariantMap{} << black << transparent;
     QTest::newRow("Mask To Alpha: green is mostly opaque")
-        << "Mask To Alpha" << Settings{} << QColor(0, 255, 0) << QColor(255, 255, 255, 182);
+        << "Mask To Alpha" << QVariantMap{} << QColor(0, 255, 0) << QColor(255, 255, 255, 182);
     QTest::newRow("Brightness Contrast: contrast 0 is mid grey")
-        << "Brightness Contrast" << Settings{{"Brightness", 0.0}, {"Contrast", 0.0}} << red << grey;
+        << "Brightness Contrast" << QVariantMap{{"Brightness", 0.0}, {"Contrast", 0.0}} << red << grey;
     QTest::newRow("Brightness Contrast: brightness 1 is white")
-        << "Brightness Contrast" << Settings{{"Brightness", 1.0}, {"Contrast", 1.0}} << black << white;
+        << "Brightness Contrast" << QVariantMap{{"Brightness", 1.0}, {"Contrast", 1.0}} << black << white;
     QTest::newRow("Exposure: +1 EV doubles linear light")
-        << "Exposure" << Settings{{"EV", 1.0}} << grey << QColor(176, 176, 176);
-    QTest::newRow("Exposure: -5 EV keeps black") << "Exposure" << Settings{{"EV", -5.0}} << black << black;
+        << "Exposure" << QVariantMap{{"EV", 1.0}} << grey << QColor(176, 176, 176);
+    QTest::newRow("Exposure: -5 EV keeps black") << "Exposure" << QVariantMap{{"EV", -5.0}} << black << black;
     QTest::newRow("Gamma 2: square root")
-        << "Gamma" << Settings{{"Gamma", 2.0}} << QColor(64, 16, 0) << QColor(128, 64, 0);
-    QTest::newRow("Vibrance spares a pure colour") << "Vibrance" << Settings{{"Amount", 1.0}} << red << red;
+        << "Gamma" << QVariantMap{{"Gamma", 2.0}} << QColor(64, 16, 0) << QColor(128, 64, 0);
+    QTest::newRow("Vibrance spares a pure colour")
+        << "Vibrance" << QVariantMap{{"Amount", 1.0}} << red << red;
     QTest::newRow("Vibrance -1 greys a dull colour")
-        << "Vibrance" << Settings{{"Amount", -1.0}} << QColor(120, 128, 136) << QColor(127, 127, 127);
+        << "Vibrance" << QVariantMap{{"Amount", -1.0}} << QColor(120, 128, 136) << QColor(127, 127, 127);
     QTest::newRow("Temperature Tint: warm grey")
-        << "Temperature Tint" << Settings{{"Temperature", 1.0}} << grey << QColor(146, 125, 98);
+        << "Temperature Tint" << QVariantMap{{"Temperature", 1.0}} << grey << QColor(146, 125, 98);
     QTest::newRow("Levels: the black point is black")
-        << "Levels" << Settings{} << QColor(13, 13, 13) << black;
+        << "Levels" << QVariantMap{} << QColor(13, 13, 13) << black;
     QTest::newRow("Levels: the white point is white")
-        << "Levels" << Settings{} << QColor(242, 242, 242) << white;
+        << "Levels" << QVariantMap{} << QColor(242, 242, 242) << white;
     QTest::newRow("Levels: white below black inverts")
-        << "Levels" << Settings{{"Black", 0.75}, {"White", 0.25}} << QColor(64, 191, 128)
+        << "Levels" << QVariantMap{{"Black", 0.75}, {"White", 0.25}} << QColor(64, 191, 128)
         << QColor(255, 0, 127);
     QTest::newRow("Sharpen: a flat picture stays flat")
-        << "Sharpen" << Settings{{"Amount", 5.0}} << grey << grey;
+        << "Sharpen" << QVariantMap{{"Amount", 5.0}} << grey << grey;
 }
 
 // Colours whose result is known exactly, on a small uniform picture.
 void ColorAndBlurTest::colorFiltersHitTheirAnchors() {
     QFETCH(QString, name);
-    QFETCH(Settings, settings);
+    QFETCH(QVariantMap, settings);
     QFETCH(QColor, input);
     QFETCH(QColor, expected);
-    const QImage output = render(name, uniformPicture(input), settings);
+    const QImage output = renderWith(name, settings, uniformPicture(input));
     QVERIFY(!output.isNull());
     QCOMPARE(maxChannelDifference(output, uniformPicture(expected)) <= 1, true);
 }
@@ -308,12 +298,9 @@ void ColorAndBlurTest::colorFiltersHitTheirAnchors() {
 void ColorAndBlurTest::colorFiltersKeepTransparency_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("keepsAlpha");
-    for (const char* category : {"Color", "Color Adjust"}) {
-        QStringList names;
-        FillFilterList(category, names);
-        for (const QString& name : names)
+    for (const char* category : {"Color", "Color Adjust"})
+        for (const QString& name : filtersOf(category))
             QTest::newRow(qPrintable(name)) << name << (name != "Color Key Alpha" && name != "Mask To Alpha");
-    }
 }
 
 // Every colour filter keeps a fully transparent pixel fully transparent; those not about alpha keep every
@@ -324,7 +311,7 @@ void ColorAndBlurTest::colorFiltersKeepTransparency() {
     QImage input = noisePicture({40, 30}, false);
     for (int y = 0; y < input.height(); y += 3)
         std::memset(input.scanLine(y), 0, std::size_t(input.bytesPerLine())); // a transparent row in three
-    const QImage output = render(name, input);
+    const QImage output = renderWith(name, {}, input);
     QCOMPARE(output.size(), input.size());
     for (int y = 0; y < input.height(); ++y)
         for (int x = 0; x < input.width(); ++x) {
@@ -340,22 +327,23 @@ void ColorAndBlurTest::colorFiltersKeepTransparency() {
 
 void ColorAndBlurTest::blursKeepTheMeanColour_data() {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<Settings>("settings");
-    QTest::newRow("Gaussian Blur") << "Gaussian Blur" << Settings{{"Radius", 30.0}};
-    QTest::newRow("Box Blur") << "Box Blur" << Settings{{"Radius", 12.5}};
-    QTest::newRow("Directional Blur") << "Directional Blur" << Settings{{"Angle", 40.0}, {"Length", 50.0}};
-    QTest::newRow("Radial Blur") << "Radial Blur" << Settings{{"Center", QPointF(80, 60)}, {"Angle", 90.0}};
-    QTest::newRow("Disc Blur, small") << "Disc Blur" << Settings{{"Radius", 3.5}};
-    QTest::newRow("Disc Blur, wide") << "Disc Blur" << Settings{{"Radius", 30.0}};
+    QTest::addColumn<QVariantMap>("settings");
+    QTest::newRow("Gaussian Blur") << "Gaussian Blur" << QVariantMap{{"Radius", 30.0}};
+    QTest::newRow("Box Blur") << "Box Blur" << QVariantMap{{"Radius", 12.5}};
+    QTest::newRow("Directional Blur") << "Directional Blur" << QVariantMap{{"Angle", 40.0}, {"Length", 50.0}};
+    QTest::newRow("Radial Blur") << "Radial Blur"
+                                 << QVariantMap{{"Center", QPointF(80, 60)}, {"Angle", 90.0}};
+    QTest::newRow("Disc Blur, small") << "Disc Blur" << QVariantMap{{"Radius", 3.5}};
+    QTest::newRow("Disc Blur, wide") << "Disc Blur" << QVariantMap{{"Radius", 30.0}};
 }
 
 // The picture's colour is only moved around, not gained or lost (Zoom Blur is left out: it magnifies, so
 // the middle's colour takes more room).
 void ColorAndBlurTest::blursKeepTheMeanColour() {
     QFETCH(QString, name);
-    QFETCH(Settings, settings);
+    QFETCH(QVariantMap, settings);
     const QImage input = framedNoisePicture();
-    const QImage output = render(name, input, settings);
+    const QImage output = renderWith(name, settings, input);
     QVERIFY(maxChannelDifference(output, input) > 20); // it did blur
     const auto before = meanChannels(input);
     const auto after = meanChannels(output);
@@ -366,9 +354,7 @@ void ColorAndBlurTest::blursKeepTheMeanColour() {
 
 void ColorAndBlurTest::blursDoNotDarkenTransparentEdges_data() {
     QTest::addColumn<QString>("name");
-    QStringList names;
-    FillFilterList("Blur", names);
-    for (const QString& name : names)
+    for (const QString& name : filtersOf("Blur"))
         QTest::newRow(qPrintable(name)) << name;
     QTest::newRow("Sharpen") << "Sharpen";
 }
@@ -383,7 +369,7 @@ void ColorAndBlurTest::blursDoNotDarkenTransparentEdges() {
     for (int y = 30; y < 60; ++y)
         for (int x = 40; x < 80 - (y - 30) / 2; ++x)
             input.setPixelColor(x, y, orange);
-    const QImage output = render(name, input).convertToFormat(QImage::Format_RGBA8888);
+    const QImage output = renderWith(name, {}, input).convertToFormat(QImage::Format_RGBA8888);
     int spread = 0;
     for (int y = 0; y < output.height(); ++y)
         for (int x = 0; x < output.width(); ++x) {
@@ -408,29 +394,30 @@ enum class Path { Row, Column, Circle, Ray };
 
 void ColorAndBlurTest::blursSmearAlongTheirPath_data() {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<Settings>("settings");
+    QTest::addColumn<QVariantMap>("settings");
     QTest::addColumn<int>("path");
     QTest::newRow("Directional Blur, 0 degrees is along the row")
-        << "Directional Blur" << Settings{{"Angle", 0.0}, {"Length", 20.0}} << int(Path::Row);
+        << "Directional Blur" << QVariantMap{{"Angle", 0.0}, {"Length", 20.0}} << int(Path::Row);
     QTest::newRow("Directional Blur, 180 degrees is along the row")
-        << "Directional Blur" << Settings{{"Angle", 180.0}, {"Length", 20.0}} << int(Path::Row);
+        << "Directional Blur" << QVariantMap{{"Angle", 180.0}, {"Length", 20.0}} << int(Path::Row);
     QTest::newRow("Directional Blur, 90 degrees is along the column")
-        << "Directional Blur" << Settings{{"Angle", 90.0}, {"Length", 20.0}} << int(Path::Column);
+        << "Directional Blur" << QVariantMap{{"Angle", 90.0}, {"Length", 20.0}} << int(Path::Column);
     QTest::newRow("Radial Blur keeps the distance to Center")
-        << "Radial Blur" << Settings{{"Center", QPointF(60.5, 45.5)}, {"Angle", 40.0}} << int(Path::Circle);
+        << "Radial Blur" << QVariantMap{{"Center", QPointF(60.5, 45.5)}, {"Angle", 40.0}}
+        << int(Path::Circle);
     QTest::newRow("Zoom Blur pulls a point away from Center")
-        << "Zoom Blur" << Settings{{"Center", QPointF(60.5, 45.5)}, {"Amount", 100.0}} << int(Path::Ray);
+        << "Zoom Blur" << QVariantMap{{"Center", QPointF(60.5, 45.5)}, {"Amount", 100.0}} << int(Path::Ray);
 }
 
 // A single white pixel at (90, 45), 30 pixels right of pixel (60, 45) where the centre is, smeared by the
 // blur: every pixel it reaches lies on the expected path, and it reaches a good stretch of it.
 void ColorAndBlurTest::blursSmearAlongTheirPath() {
     QFETCH(QString, name);
-    QFETCH(Settings, settings);
+    QFETCH(QVariantMap, settings);
     QFETCH(int, path);
     QImage input = uniformPicture(Qt::black, {121, 91});
     input.setPixelColor(90, 45, Qt::white);
-    const QImage output = render(name, input, settings);
+    const QImage output = renderWith(name, settings, input);
     int reached = 0;
     for (int y = 0; y < output.height(); ++y)
         for (int x = 0; x < output.width(); ++x) {
@@ -469,7 +456,7 @@ void ColorAndBlurTest::boxBlurMatchesTheCpu_data() {
 void ColorAndBlurTest::boxBlurMatchesTheCpu() {
     QFETCH(double, radius);
     const QImage input = noisePicture({70, 50}, false);
-    const QImage output = render("Box Blur", input, {{"Radius", radius}});
+    const QImage output = renderWith("Box Blur", {{"Radius", radius}}, input);
     QVERIFY(maxChannelDifference(output, cpuBoxBlur(input, radius)) <= 1);
 }
 
@@ -482,7 +469,8 @@ void ColorAndBlurTest::sepiaMatchesTheCpu_data() {
 void ColorAndBlurTest::sepiaMatchesTheCpu() {
     QFETCH(double, amount);
     const QImage input = noisePicture({50, 40}, false);
-    QVERIFY(maxChannelDifference(render("Sepia", input, {{"Amount", amount}}), cpuSepia(input, amount)) <= 1);
+    QVERIFY(maxChannelDifference(renderWith("Sepia", {{"Amount", amount}}, input), cpuSepia(input, amount)) <=
+            1);
 }
 
 void ColorAndBlurTest::posterizeGivesOnlyItsLevels_data() {
@@ -501,7 +489,7 @@ void ColorAndBlurTest::posterizeGivesOnlyItsLevels() {
     QFETCH(double, levels);
     QFETCH(int, expectedLevels);
     const QImage input = noisePicture({64, 64}, true);
-    const QImage output = render("Posterize", input, {{"Levels", levels}});
+    const QImage output = renderWith("Posterize", {{"Levels", levels}}, input);
     QSet<int> seen;
     const double step = 255.0 / (expectedLevels - 1);
     for (int y = 0; y < input.height(); ++y)
@@ -518,7 +506,7 @@ void ColorAndBlurTest::posterizeGivesOnlyItsLevels() {
 void ColorAndBlurTest::thresholdGivesBlackOrWhiteByLuminance() {
     const QImage input = noisePicture({64, 64}, false);
     for (double level : {0.3, 0.5}) {
-        const QImage output = render("Threshold", input, {{"Level", level}});
+        const QImage output = renderWith("Threshold", {{"Level", level}}, input);
         for (int y = 0; y < input.height(); ++y)
             for (int x = 0; x < input.width(); ++x) {
                 const QRgb in = qUnpremultiply(input.pixel(x, y));

@@ -2,8 +2,8 @@
 // small CPU references where the effect is simple enough to restate.
 #include "Catalogue.h"
 #include "Filter.h"
+#include "FilterTestSupport.h"
 #include "GpuContext.h"
-#include "TestPictures.h"
 
 #include <QTest>
 
@@ -12,42 +12,11 @@
 
 namespace {
 
-using Settings = QVariantMap;
-
-QImage render(Filter& filter, const QImage& input, const QImage* target = nullptr) {
-    filter.Bitmaps["Input"] = &input;
-    filter.Bitmaps["Target"] = target;
-    const QImage* output = filter.Bitmaps["output"];
-    return output ? output->convertToFormat(QImage::Format_RGBA8888_Premultiplied) : QImage();
-}
-
-QImage render(const QString& name, const Settings& settings, const QImage& input,
-              const QImage* target = nullptr) {
-    auto filter = CreateFilter(name);
-    if (!filter)
-        return {};
-    for (auto it = settings.begin(); it != settings.end(); ++it)
-        filter->Values[it.key()] = it.value();
-    return render(*filter, input, target);
-}
-
 // A picture of one colour, given with straight alpha.
 QImage flatPicture(QSize size, QRgb color) {
     QImage picture(size, QImage::Format_RGBA8888_Premultiplied);
     picture.fill(QColor::fromRgba(color));
     return picture;
-}
-
-// The mean of all channel differences, in 8-bit steps.
-double meanDifference(const QImage& a, const QImage& b) {
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const uchar* la = a.constScanLine(y);
-        const uchar* lb = b.constScanLine(y);
-        for (int i = 0; i < a.width() * 4; ++i)
-            sum += std::abs(int(la[i]) - int(lb[i]));
-    }
-    return sum / (a.width() * a.height() * 4.0);
 }
 
 double meanLuminance(const QImage& picture) {
@@ -100,18 +69,6 @@ template <typename PixelFunction> QImage cpuPicture(QSize size, PixelFunction pi
     return picture;
 }
 
-// The picture stretched over `size` with bilinear filtering between pixel centres, edges repeated.
-QImage cpuStretch(const QImage& picture, QSize size) {
-    return cpuPicture(size, [&](int x, int y) {
-        const double sx = (x + 0.5) * picture.width() / size.width() - 0.5;
-        const double sy = (y + 0.5) * picture.height() / size.height() - 0.5;
-        const int x0 = int(std::floor(sx)), y0 = int(std::floor(sy));
-        const double fx = sx - x0, fy = sy - y0;
-        return mix(mix(texel(picture, x0, y0), texel(picture, x0 + 1, y0), fx),
-                   mix(texel(picture, x0, y0 + 1), texel(picture, x0 + 1, y0 + 1), fx), fy);
-    });
-}
-
 double luminance(const Rgba& c) {
     return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b;
 }
@@ -126,12 +83,6 @@ QImage cpuEdgeDetect(const QImage& picture, double intensity) {
         const double a = texel(picture, x, y).a;
         return Rgba{edge * a, edge * a, edge * a, a};
     });
-}
-
-QStringList filtersOf(const QString& category) {
-    QStringList names;
-    FillFilterList(category, names);
-    return names;
 }
 
 } // namespace
@@ -179,27 +130,28 @@ void CompositeAndStyleTest::initTestCase() {
 
 void CompositeAndStyleTest::neutralSettingsLeaveThePictureUnchanged_data() {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<Settings>("settings");
-    QTest::newRow("Blend at mix 0, normal") << "Blend" << Settings{{"Mode", 0}, {"Mix", 0}};
-    QTest::newRow("Blend at mix 0, color dodge") << "Blend" << Settings{{"Mode", 8}, {"Mix", 0}};
-    QTest::newRow("Color Overlay, transparent colour") << "Color Overlay" << Settings{{"Color", 0x00FF6600u}};
+    QTest::addColumn<QVariantMap>("settings");
+    QTest::newRow("Blend at mix 0, normal") << "Blend" << QVariantMap{{"Mode", 0}, {"Mix", 0}};
+    QTest::newRow("Blend at mix 0, color dodge") << "Blend" << QVariantMap{{"Mode", 8}, {"Mix", 0}};
+    QTest::newRow("Color Overlay, transparent colour")
+        << "Color Overlay" << QVariantMap{{"Color", 0x00FF6600u}};
     QTest::newRow("Gradient Overlay, transparent colours")
-        << "Gradient Overlay" << Settings{{"StartColor", 0x00FF0080u}, {"EndColor", 0x000080FFu}};
+        << "Gradient Overlay" << QVariantMap{{"StartColor", 0x00FF0080u}, {"EndColor", 0x000080FFu}};
     QTest::newRow("Vignette, radius past the corners")
-        << "Vignette" << Settings{{"Radius", 800}, {"Softness", 1}};
-    QTest::newRow("Vignette, transparent colour") << "Vignette" << Settings{{"Color", 0x00000000u}};
-    QTest::newRow("Spot Light, brightness 0") << "Spot Light" << Settings{{"Brightness", 0}};
-    QTest::newRow("Spot Light, radius 0") << "Spot Light" << Settings{{"Radius", 0}, {"Brightness", 3}};
-    QTest::newRow("Spot Light, transparent colour") << "Spot Light" << Settings{{"Color", 0x00FFFFFFu}};
-    QTest::newRow("Bloom, intensity 0") << "Bloom" << Settings{{"Intensity", 0}};
-    QTest::newRow("Bloom, threshold 1") << "Bloom" << Settings{{"Threshold", 1}, {"Intensity", 3}};
-    QTest::newRow("Pixelate, size 1") << "Pixelate" << Settings{{"Size", 1}};
+        << "Vignette" << QVariantMap{{"Radius", 800}, {"Softness", 1}};
+    QTest::newRow("Vignette, transparent colour") << "Vignette" << QVariantMap{{"Color", 0x00000000u}};
+    QTest::newRow("Spot Light, brightness 0") << "Spot Light" << QVariantMap{{"Brightness", 0}};
+    QTest::newRow("Spot Light, radius 0") << "Spot Light" << QVariantMap{{"Radius", 0}, {"Brightness", 3}};
+    QTest::newRow("Spot Light, transparent colour") << "Spot Light" << QVariantMap{{"Color", 0x00FFFFFFu}};
+    QTest::newRow("Bloom, intensity 0") << "Bloom" << QVariantMap{{"Intensity", 0}};
+    QTest::newRow("Bloom, threshold 1") << "Bloom" << QVariantMap{{"Threshold", 1}, {"Intensity", 3}};
+    QTest::newRow("Pixelate, size 1") << "Pixelate" << QVariantMap{{"Size", 1}};
 }
 
 void CompositeAndStyleTest::neutralSettingsLeaveThePictureUnchanged() {
     QFETCH(QString, name);
-    QFETCH(Settings, settings);
-    const QImage output = render(name, settings, noise_, &petals_);
+    QFETCH(QVariantMap, settings);
+    const QImage output = renderWith(name, settings, noise_, &petals_);
     QCOMPARE(output.size(), noise_.size());
     QCOMPARE(maxChannelDifference(output, noise_), 0);
 }
@@ -253,10 +205,10 @@ void CompositeAndStyleTest::resultsMoveContinuously() {
         if (i == 0)
             first = output;
         else
-            changes.append(meanDifference(previous, output));
+            changes.append(meanChannelDifference(previous, output));
         previous = output;
     }
-    QVERIFY2(meanDifference(first, previous) > 2.0, "the parameter changes nothing");
+    QVERIFY2(meanChannelDifference(first, previous) > 2.0, "the parameter changes nothing");
     for (qsizetype i = 0; i < changes.size(); ++i) {
         const double before = i > 0 ? changes[i - 1] : 0.0;
         const double after = i + 1 < changes.size() ? changes[i + 1] : 0.0;
@@ -281,7 +233,7 @@ void CompositeAndStyleTest::alphaIsKept_data() {
 // Every pixel keeps its alpha exactly, so transparent ones stay transparent, and no colour exceeds its alpha.
 void CompositeAndStyleTest::alphaIsKept() {
     QFETCH(QString, name);
-    const QImage output = render(name, {}, noise_);
+    const QImage output = renderWith(name, {}, noise_);
     QCOMPARE(output.size(), noise_.size());
     for (int y = 0; y < output.height(); ++y) {
         const uchar* in = noise_.constScanLine(y);
@@ -303,39 +255,40 @@ void CompositeAndStyleTest::alphaIsKept() {
 
 void CompositeAndStyleTest::flatPicturesGiveFlatResults_data() {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<Settings>("settings");
+    QTest::addColumn<QVariantMap>("settings");
     QTest::addColumn<QRgb>("input");
     QTest::addColumn<QRgb>("expected");
     const QRgb grey = qRgba(140, 140, 140, 255);
     QTest::newRow("Edge Detect: black")
-        << "Edge Detect" << Settings{{"Intensity", 10}} << grey << qRgba(0, 0, 0, 255);
+        << "Edge Detect" << QVariantMap{{"Intensity", 10}} << grey << qRgba(0, 0, 0, 255);
     QTest::newRow("Emboss: mid grey")
-        << "Emboss" << Settings{{"Amount", 5}} << qRgba(30, 200, 90, 255) << qRgba(128, 128, 128, 255);
+        << "Emboss" << QVariantMap{{"Amount", 5}} << qRgba(30, 200, 90, 255) << qRgba(128, 128, 128, 255);
     QTest::newRow("Emboss: mid grey, half transparent")
-        << "Emboss" << Settings{} << qRgba(20, 60, 100, 128) << qRgba(128, 128, 128, 128);
+        << "Emboss" << QVariantMap{} << qRgba(20, 60, 100, 128) << qRgba(128, 128, 128, 128);
     QTest::newRow("Sketch: blank paper")
-        << "Sketch" << Settings{{"Intensity", 5}} << grey << qRgba(255, 252, 245, 255);
-    QTest::newRow("Toon: one band, no outline") << "Toon" << Settings{{"Levels", 5}, {"Edges", 1}}
+        << "Sketch" << QVariantMap{{"Intensity", 5}} << grey << qRgba(255, 252, 245, 255);
+    QTest::newRow("Toon: one band, no outline") << "Toon" << QVariantMap{{"Levels", 5}, {"Edges", 1}}
                                                 << qRgba(200, 100, 50, 255) << qRgba(191, 96, 48, 255);
     QTest::newRow("Halftone: white prints no ink")
-        << "Halftone" << Settings{} << qRgba(255, 255, 255, 255) << qRgba(255, 255, 255, 255);
+        << "Halftone" << QVariantMap{} << qRgba(255, 255, 255, 255) << qRgba(255, 255, 255, 255);
     QTest::newRow("Halftone: black prints solid ink")
-        << "Halftone" << Settings{{"Angle", 30}} << qRgba(0, 0, 0, 255) << qRgba(0, 0, 0, 255);
+        << "Halftone" << QVariantMap{{"Angle", 30}} << qRgba(0, 0, 0, 255) << qRgba(0, 0, 0, 255);
     QTest::newRow("Crosshatch: white is not hatched")
-        << "Crosshatch" << Settings{{"Width", 5}} << qRgba(255, 255, 255, 255) << qRgba(255, 255, 255, 255);
+        << "Crosshatch" << QVariantMap{{"Width", 5}} << qRgba(255, 255, 255, 255)
+        << qRgba(255, 255, 255, 255);
     QTest::newRow("Oil Paint: unchanged")
-        << "Oil Paint" << Settings{{"Radius", 10}} << qRgba(30, 200, 90, 255) << qRgba(30, 200, 90, 255);
+        << "Oil Paint" << QVariantMap{{"Radius", 10}} << qRgba(30, 200, 90, 255) << qRgba(30, 200, 90, 255);
     QTest::newRow("Oil Paint: unchanged, half transparent")
-        << "Oil Paint" << Settings{{"Radius", 2.5}} << qRgba(20, 60, 100, 128) << qRgba(20, 60, 100, 128);
+        << "Oil Paint" << QVariantMap{{"Radius", 2.5}} << qRgba(20, 60, 100, 128) << qRgba(20, 60, 100, 128);
 }
 
 // A flat picture has no edges anywhere, not even at its border, and nothing to shade or print.
 void CompositeAndStyleTest::flatPicturesGiveFlatResults() {
     QFETCH(QString, name);
-    QFETCH(Settings, settings);
+    QFETCH(QVariantMap, settings);
     QFETCH(QRgb, input);
     QFETCH(QRgb, expected);
-    const QImage output = render(name, settings, flatPicture({45, 31}, input));
+    const QImage output = renderWith(name, settings, flatPicture({45, 31}, input));
     QCOMPARE(output.size(), QSize(45, 31));
     QVERIFY(maxChannelDifference(output, flatPicture(output.size(), expected)) <= 1);
 }
@@ -351,7 +304,7 @@ void CompositeAndStyleTest::lightOnlyBrightensAndVignetteOnlyDarkens_data() {
 void CompositeAndStyleTest::lightOnlyBrightensAndVignetteOnlyDarkens() {
     QFETCH(QString, name);
     QFETCH(int, sign);
-    const QImage output = render(name, {}, pebbles_);
+    const QImage output = renderWith(name, {}, pebbles_);
     int changed = 0;
     for (int y = 0; y < output.height(); ++y) {
         const uchar* in = pebbles_.constScanLine(y);
@@ -369,40 +322,40 @@ void CompositeAndStyleTest::lightOnlyBrightensAndVignetteOnlyDarkens() {
 void CompositeAndStyleTest::blendAtFullMixInNormalModeIsTheStretchedTarget() {
     const QImage input = noisePicture({40, 30}, false);
     const QImage target = noisePicture({17, 11}, true, 99);
-    const QImage output = render("Blend", {{"Mode", 0}, {"Mix", 1}}, input, &target);
+    const QImage output = renderWith("Blend", {{"Mode", 0}, {"Mix", 1}}, input, &target);
     QCOMPARE(output.size(), input.size());
-    QVERIFY(maxChannelDifference(output, cpuStretch(target, input.size())) <= 2);
+    QVERIFY(maxChannelDifference(output, stretched(target, input.size())) <= 2);
 }
 
 void CompositeAndStyleTest::overlaysMatchTheCpu_data() {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<Settings>("settings");
+    QTest::addColumn<QVariantMap>("settings");
     QTest::addColumn<quint32>("startColor");
     QTest::addColumn<quint32>("endColor");
     QTest::addColumn<QPointF>("start");
     QTest::addColumn<QPointF>("end");
     QTest::newRow("Color Overlay, default")
-        << "Color Overlay" << Settings{} << 0x80FF6600u << 0x80FF6600u << QPointF() << QPointF();
-    QTest::newRow("Color Overlay, opaque") << "Color Overlay" << Settings{{"Color", 0xFF2040C0u}}
+        << "Color Overlay" << QVariantMap{} << 0x80FF6600u << 0x80FF6600u << QPointF() << QPointF();
+    QTest::newRow("Color Overlay, opaque") << "Color Overlay" << QVariantMap{{"Color", 0xFF2040C0u}}
                                            << 0xFF2040C0u << 0xFF2040C0u << QPointF() << QPointF();
     QTest::newRow("Gradient Overlay, slanted")
         << "Gradient Overlay"
-        << Settings{{"Start", QPointF(5, 3)},
-                    {"End", QPointF(40, 20)},
-                    {"StartColor", 0xC0FF0080u},
-                    {"EndColor", 0x400080FFu}}
+        << QVariantMap{{"Start", QPointF(5, 3)},
+                       {"End", QPointF(40, 20)},
+                       {"StartColor", 0xC0FF0080u},
+                       {"EndColor", 0x400080FFu}}
         << 0xC0FF0080u << 0x400080FFu << QPointF(5, 3) << QPointF(40, 20);
     QTest::newRow("Gradient Overlay, start on end") << "Gradient Overlay"
-                                                    << Settings{{"Start", QPointF(20, 10)},
-                                                                {"End", QPointF(20, 10)},
-                                                                {"StartColor", 0xFF00FF00u},
-                                                                {"EndColor", 0xFFFF0000u}}
+                                                    << QVariantMap{{"Start", QPointF(20, 10)},
+                                                                   {"End", QPointF(20, 10)},
+                                                                   {"StartColor", 0xFF00FF00u},
+                                                                   {"EndColor", 0xFFFF0000u}}
                                                     << 0xFF00FF00u << 0xFF00FF00u << QPointF() << QPointF();
 }
 
 void CompositeAndStyleTest::overlaysMatchTheCpu() {
     QFETCH(QString, name);
-    QFETCH(Settings, settings);
+    QFETCH(QVariantMap, settings);
     QFETCH(quint32, startColor);
     QFETCH(quint32, endColor);
     QFETCH(QPointF, start);
@@ -416,7 +369,7 @@ void CompositeAndStyleTest::overlaysMatchTheCpu() {
             length2 > 0 ? std::clamp(QPointF::dotProduct(offset, axis) / length2, 0.0, 1.0) : 0.0;
         return atop(mix(premultipliedColor(startColor), premultipliedColor(endColor), t), texel(input, x, y));
     });
-    QVERIFY(maxChannelDifference(render(name, settings, input), expected) <= 1);
+    QVERIFY(maxChannelDifference(renderWith(name, settings, input), expected) <= 1);
 }
 
 void CompositeAndStyleTest::edgeDetectMatchesTheCpu_data() {
@@ -431,7 +384,7 @@ void CompositeAndStyleTest::edgeDetectMatchesTheCpu() {
     QFETCH(bool, opaque);
     QFETCH(double, intensity);
     const QImage input = noisePicture({13, 9}, opaque);
-    const QImage output = render("Edge Detect", {{"Intensity", intensity}}, input);
+    const QImage output = renderWith("Edge Detect", {{"Intensity", intensity}}, input);
     QVERIFY(maxChannelDifference(output, cpuEdgeDetect(input, intensity)) <= 1);
 }
 
@@ -456,7 +409,7 @@ void CompositeAndStyleTest::embossLightsTheSlopesFacingTheLight() {
     for (int y = brightHalf.top(); y <= brightHalf.bottom(); ++y)
         for (int x = brightHalf.left(); x <= brightHalf.right(); ++x)
             input.setPixel(x, y, qRgba(220, 220, 220, 255));
-    const QImage output = render("Emboss", {{"Angle", angle}}, input);
+    const QImage output = renderWith("Emboss", {{"Angle", angle}}, input);
     const QPoint onEdge = brightBelow ? QPoint(5, 10) : QPoint(10, 5);
     const QPoint farFromEdge(2, 2);
     QCOMPARE(qRed(output.pixel(farFromEdge)), 128);
@@ -476,8 +429,8 @@ void CompositeAndStyleTest::halftoneInkFollowsDarkness_data() {
 void CompositeAndStyleTest::halftoneInkFollowsDarkness() {
     QFETCH(int, grey);
     QFETCH(double, size);
-    const QImage output = render("Halftone", {{"Size", size}, {"Angle", 0}},
-                                 flatPicture({160, 120}, qRgba(grey, grey, grey, 255)));
+    const QImage output = renderWith("Halftone", {{"Size", size}, {"Angle", 0}},
+                                     flatPicture({160, 120}, qRgba(grey, grey, grey, 255)));
     QVERIFY(!isUniform(output));
     QVERIFY(std::abs(meanLuminance(output) - grey / 255.0) < 0.04);
 }
@@ -488,7 +441,7 @@ void CompositeAndStyleTest::oilPaintKeepsHardEdges() {
     for (int y = 0; y < input.height(); ++y)
         for (int x = 0; x < y + 5; ++x)
             input.setPixel(std::min(x, 39), y, qRgba(240, 200, 40, 255));
-    const QImage output = render("Oil Paint", {{"Radius", 4}}, input);
+    const QImage output = renderWith("Oil Paint", {{"Radius", 4}}, input);
     QVERIFY(maxChannelDifference(output, input) <= 1);
 }
 

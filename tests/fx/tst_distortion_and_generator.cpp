@@ -2,8 +2,8 @@
 // exact pixels that generators promise.
 #include "Catalogue.h"
 #include "Filter.h"
+#include "FilterTestSupport.h"
 #include "GpuContext.h"
-#include "TestPictures.h"
 
 #include <QPainter>
 #include <QTest>
@@ -14,19 +14,6 @@
 namespace {
 
 using Pixel = std::array<int, 4>; // premultiplied R, G, B, A
-
-// Runs a new filter object of the class with the given values on the input; a premultiplied copy of its
-// output.
-QImage run(const QString& name, const QVariantMap& settings, const QImage& input) {
-    auto filter = CreateFilter(name);
-    if (!filter)
-        return {};
-    for (auto it = settings.cbegin(); it != settings.cend(); ++it)
-        filter->Values[it.key()] = it.value();
-    filter->Bitmaps["Input"] = &input;
-    const QImage* output = filter->Bitmaps["output"];
-    return output ? output->convertToFormat(QImage::Format_RGBA8888_Premultiplied) : QImage();
-}
 
 Pixel pixelAt(const QImage& picture, QPoint p) {
     const uchar* bytes = picture.constScanLine(p.y()) + 4 * p.x();
@@ -55,12 +42,6 @@ Pixel halfway(quint32 a, quint32 b) {
     for (std::size_t c = 0; c < 4; ++c)
         mid[c] = (pa[c] + pb[c]) / 2;
     return mid;
-}
-
-QStringList filtersOf(const QString& category) {
-    QStringList names;
-    FillFilterList(category, names);
-    return names;
 }
 
 // An opaque picture of two colours split at a horizontal or vertical line through the middle.
@@ -165,7 +146,7 @@ void DistortionAndGeneratorTest::neutralDistortionIsTheIdentity() {
     QFETCH(QString, name);
     QFETCH(QVariantMap, settings);
     const QImage input = noisePicture({600, 447}, false);
-    const QImage output = run(name, settings, input);
+    const QImage output = renderWith(name, settings, input);
     QCOMPARE(output.size(), input.size());
     QVERIFY(maxChannelDifference(output, input) <= 1);
 }
@@ -269,7 +250,7 @@ void DistortionAndGeneratorTest::equivalentSettingsGiveTheSamePicture() {
     QFETCH(QString, name);
     QFETCH(QVariantMap, first);
     QFETCH(QVariantMap, second);
-    QVERIFY(maxChannelDifference(run(name, first, pebbles_), run(name, second, pebbles_)) <= 1);
+    QVERIFY(maxChannelDifference(renderWith(name, first, pebbles_), renderWith(name, second, pebbles_)) <= 1);
 }
 
 void DistortionAndGeneratorTest::distortionsResamplePremultiplied_data() {
@@ -299,7 +280,7 @@ void DistortionAndGeneratorTest::distortionsResamplePremultiplied() {
             painter.fillRect(x, y, 20, 20, Qt::transparent);
     painter.end();
 
-    const QImage output = run(name, settings, input);
+    const QImage output = renderWith(name, settings, input);
     int partlyTransparent = 0;
     for (int y = 0; y < output.height(); ++y)
         for (int x = 0; x < output.width(); ++x) {
@@ -334,7 +315,7 @@ void DistortionAndGeneratorTest::outsideTheInputIsTransparent() {
     QFETCH(QPoint, pixel);
     QImage opaque(600, 447, QImage::Format_RGBA8888_Premultiplied);
     opaque.fill(Qt::darkCyan);
-    const QImage output = run(name, settings, opaque);
+    const QImage output = renderWith(name, settings, opaque);
     QCOMPARE(pixelAt(output, pixel)[3], 0);
     QCOMPARE(pixelAt(output, {300, 223})[3], 255);
 }
@@ -360,7 +341,7 @@ void DistortionAndGeneratorTest::lensesScaleTheMiddle() {
     QFETCH(double, minAreaRatio);
     QFETCH(double, maxAreaRatio);
     const QImage input = disc({600, 447}, {300, 223}, 20);
-    const double ratio = double(countReddish(run(name, settings, input))) / countReddish(input);
+    const double ratio = double(countReddish(renderWith(name, settings, input))) / countReddish(input);
     QVERIFY2(ratio >= minAreaRatio && ratio <= maxAreaRatio, qPrintable(QString("area ratio %1").arg(ratio)));
 }
 
@@ -385,7 +366,7 @@ void DistortionAndGeneratorTest::polarCoordinatesWrapRowsIntoCircles() {
     QFETCH(QPoint, pixel);
     QFETCH(bool, fromFirstHalf);
     const QImage input = halves({600, 447}, Qt::Orientation(split), Qt::red, Qt::blue);
-    const Pixel p = pixelAt(run("Polar Coordinates", {}, input), pixel);
+    const Pixel p = pixelAt(renderWith("Polar Coordinates", {}, input), pixel);
     QCOMPARE(p[3], 255);
     QCOMPARE(p[0] > p[2], fromFirstHalf);
 }
@@ -395,7 +376,7 @@ void DistortionAndGeneratorTest::polarCoordinatesWrapRowsIntoCircles() {
 void DistortionAndGeneratorTest::polarCoordinatesCloseWithoutAGap() {
     QImage opaque(600, 447, QImage::Format_RGBA8888_Premultiplied);
     opaque.fill(Qt::darkCyan);
-    const QImage output = run("Polar Coordinates", {}, opaque);
+    const QImage output = renderWith("Polar Coordinates", {}, opaque);
     for (int y = 0; y < output.height(); ++y)
         for (int x = 0; x < output.width(); ++x) {
             const double dx = (x + 0.5 - 300) / 300, dy = (y + 0.5 - 223.5) / 223.5;
@@ -420,11 +401,11 @@ void DistortionAndGeneratorTest::generatorsRepeatAndIgnoreTheInputsPixels_data()
 void DistortionAndGeneratorTest::generatorsRepeatAndIgnoreTheInputsPixels() {
     QFETCH(QString, name);
     QFETCH(QVariantMap, settings);
-    const QImage first = run(name, settings, noisePicture({211, 97}, false, 1));
-    const QImage second = run(name, settings, noisePicture({211, 97}, true, 2));
+    const QImage first = renderWith(name, settings, noisePicture({211, 97}, false, 1));
+    const QImage second = renderWith(name, settings, noisePicture({211, 97}, true, 2));
     QCOMPARE(first.size(), QSize(211, 97));
     QVERIFY(first == second);
-    QCOMPARE(run(name, settings, pebbles_).size(), pebbles_.size());
+    QCOMPARE(renderWith(name, settings, pebbles_).size(), pebbles_.size());
 }
 
 void DistortionAndGeneratorTest::solidColorIsItsColour_data() {
@@ -436,7 +417,7 @@ void DistortionAndGeneratorTest::solidColorIsItsColour_data() {
 
 void DistortionAndGeneratorTest::solidColorIsItsColour() {
     QFETCH(quint32, argb);
-    const QImage output = run("Solid Color", {{"Color", argb}}, pebbles_);
+    const QImage output = renderWith("Solid Color", {{"Color", argb}}, pebbles_);
     QCOMPARE(output.size(), pebbles_.size());
     const Pixel expected = premultiplied(argb);
     for (const QPoint p : {QPoint(0, 0), QPoint(599, 446), QPoint(300, 100)})
@@ -463,9 +444,9 @@ void DistortionAndGeneratorTest::linearGradientEndsAtItsColours() {
     QFETCH(QPoint, beforeStart);
     QFETCH(QPoint, pastEnd);
     const quint32 color1 = 0xFFFF5722, color2 = 0x803F51B5;
-    const QImage output =
-        run("Linear Gradient", {{"Start", start}, {"End", end}, {"Color1", color1}, {"Color2", color2}},
-            noisePicture({130, 40}, true));
+    const QImage output = renderWith("Linear Gradient",
+                                     {{"Start", start}, {"End", end}, {"Color1", color1}, {"Color2", color2}},
+                                     noisePicture({130, 40}, true));
     const auto pixelOf = [](QPointF centre) { return QPoint(int(centre.x()), int(centre.y())); };
     QCOMPARE(pixelAt(output, pixelOf(start)), premultiplied(color1));
     QCOMPARE(pixelAt(output, beforeStart), premultiplied(color1));
@@ -476,10 +457,10 @@ void DistortionAndGeneratorTest::linearGradientEndsAtItsColours() {
 
 void DistortionAndGeneratorTest::radialGradientRunsFromCentreToRadius() {
     const quint32 color1 = 0xFFFFFFFF, color2 = 0xFF0D47A1;
-    const QImage output =
-        run("Radial Gradient",
-            {{"Center", QPointF(50.5, 40.5)}, {"Radius", 30.0}, {"Color1", color1}, {"Color2", color2}},
-            noisePicture({130, 90}, true));
+    const QImage output = renderWith(
+        "Radial Gradient",
+        {{"Center", QPointF(50.5, 40.5)}, {"Radius", 30.0}, {"Color1", color1}, {"Color2", color2}},
+        noisePicture({130, 90}, true));
     QCOMPARE(pixelAt(output, {50, 40}), premultiplied(color1));
     QVERIFY(difference(pixelAt(output, {50, 55}), halfway(color1, color2)) <= 1); // 15 pixels straight down
     QVERIFY(difference(pixelAt(output, {65, 40}), halfway(color1, color2)) <= 1); // 15 pixels to the right
@@ -499,8 +480,8 @@ void DistortionAndGeneratorTest::checkerboardSquaresAreWhereTheyBelong_data() {
 void DistortionAndGeneratorTest::checkerboardSquaresAreWhereTheyBelong() {
     QFETCH(double, size);
     const quint32 color1 = 0xFFFFC107, color2 = 0x80263238;
-    const QImage output = run("Checkerboard", {{"Size", size}, {"Color1", color1}, {"Color2", color2}},
-                              noisePicture({83, 61}, false));
+    const QImage output = renderWith("Checkerboard", {{"Size", size}, {"Color1", color1}, {"Color2", color2}},
+                                     noisePicture({83, 61}, false));
     QCOMPARE(output.size(), QSize(83, 61));
     const Pixel first = premultiplied(color1), second = premultiplied(color2);
     int blended = 0;
@@ -544,15 +525,15 @@ void DistortionAndGeneratorTest::stripesAlternateAroundTheMiddle() {
     QFETCH(bool, isColor1);
     const quint32 color1 = 0xFFFFC107, color2 = 0xFF263238;
     const QImage output =
-        run("Stripes", {{"Width", 10.0}, {"Angle", angle}, {"Color1", color1}, {"Color2", color2}},
-            noisePicture({120, 80}, true));
+        renderWith("Stripes", {{"Width", 10.0}, {"Angle", angle}, {"Color1", color1}, {"Color2", color2}},
+                   noisePicture({120, 80}, true));
     QCOMPARE(pixelAt(output, pixel), premultiplied(isColor1 ? color1 : color2));
 }
 
 // Every pixel lies between the two colours, both ends are reached, and each whole seed is its own pattern.
 void DistortionAndGeneratorTest::noiseStaysBetweenItsColoursAndFollowsTheSeed() {
     const quint32 color1 = 0xFF203040, color2 = 0xFFE0C080;
-    const QImage seed0 = run("Noise", {{"Color1", color1}, {"Color2", color2}}, pebbles_);
+    const QImage seed0 = renderWith("Noise", {{"Color1", color1}, {"Color2", color2}}, pebbles_);
     const Pixel low = premultiplied(color1), high = premultiplied(color2);
     int darkest = 255, brightest = 0;
     for (int y = 0; y < seed0.height(); ++y)
@@ -565,7 +546,8 @@ void DistortionAndGeneratorTest::noiseStaysBetweenItsColoursAndFollowsTheSeed() 
         }
     QVERIFY(darkest <= low[0] + 20 && brightest >= high[0] - 20);
 
-    const QImage seed1 = run("Noise", {{"Color1", color1}, {"Color2", color2}, {"Seed", 1.0}}, pebbles_);
+    const QImage seed1 =
+        renderWith("Noise", {{"Color1", color1}, {"Color2", color2}, {"Seed", 1.0}}, pebbles_);
     QVERIFY(maxChannelDifference(seed0, seed1) > 100);
 }
 

@@ -1,8 +1,8 @@
 // Filters rendered for real on the shared GPU context, compared with exact or CPU-computed expectations.
 #include "Catalogue.h"
 #include "Filter.h"
+#include "FilterTestSupport.h"
 #include "GpuContext.h"
-#include "TestPictures.h"
 
 #include <QTest>
 #include <QTransform>
@@ -10,25 +10,6 @@
 #include <cmath>
 
 namespace {
-
-QStringList allFilterNames() {
-    QStringList names, categories;
-    FillCategoryList(categories);
-    for (const QString& category : categories) {
-        QStringList filters;
-        FillFilterList(category, filters);
-        names += filters;
-    }
-    return names;
-}
-
-// Runs a filter and returns a copy of its output.
-QImage render(Filter& filter, const QImage& input, const QImage* target = nullptr) {
-    filter.Bitmaps["Input"] = &input;
-    filter.Bitmaps["Target"] = target;
-    const QImage* output = filter.Bitmaps["output"];
-    return output ? *output : QImage();
-}
 
 // The Gaussian blur computed on the CPU: sigma = radius / 3, taps out to ceil(radius), edges clamped.
 QImage cpuGaussianBlur(const QImage& picture, double radius) {
@@ -93,7 +74,7 @@ void FilterRenderingTest::initTestCase() {
 
 void FilterRenderingTest::everyFilterRendersItsDefaults_data() {
     QTest::addColumn<QString>("name");
-    for (const QString& name : allFilterNames())
+    for (const QString& name : AllFilterNames())
         QTest::newRow(qPrintable(name)) << name;
 }
 
@@ -122,7 +103,7 @@ void FilterRenderingTest::everyFilterRendersItsDefaults() {
 void FilterRenderingTest::everyFilterSurvivesExtremeValues_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("extreme");
-    for (const QString& name : allFilterNames()) {
+    for (const QString& name : AllFilterNames()) {
         QTest::addRow("%s at minimum, points far off", qPrintable(name)) << name << -1;
         QTest::addRow("%s at maximum, points far off", qPrintable(name)) << name << 1;
     }
@@ -150,7 +131,7 @@ void FilterRenderingTest::everyFilterSurvivesExtremeValues() {
 void FilterRenderingTest::invertIsExact() {
     const QImage input = noisePicture({61, 37}, false);
     auto invert = CreateFilter("Invert");
-    const QImage output = render(*invert, input).convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    const QImage output = render(*invert, input);
     QCOMPARE(output.size(), input.size());
     for (int y = 0; y < input.height(); ++y) {
         const uchar* in = input.constScanLine(y);

@@ -3,8 +3,8 @@
 // smoothly in between.
 #include "Catalogue.h"
 #include "Filter.h"
+#include "FilterTestSupport.h"
 #include "GpuContext.h"
-#include "TestPictures.h"
 
 #include <QTest>
 #include <QTransform>
@@ -12,34 +12,6 @@
 #include <cmath>
 
 namespace {
-
-QStringList transitionNames() {
-    QStringList names;
-    FillFilterList("Transition", names);
-    return names;
-}
-
-void applySettings(Filter& filter, const QVariantMap& settings) {
-    for (auto it = settings.cbegin(); it != settings.cend(); ++it)
-        filter.Values[it.key()] = it.value();
-}
-
-// The filter's output (premultiplied RGBA) for the given settings; null when it could not run.
-QImage render(Filter& filter, const QImage& input, const QImage* target = nullptr) {
-    filter.Bitmaps["Input"] = &input;
-    filter.Bitmaps["Target"] = target;
-    const QImage* output = filter.Bitmaps["output"];
-    return output ? output->convertToFormat(QImage::Format_RGBA8888_Premultiplied) : QImage();
-}
-
-QImage render(const QString& name, const QVariantMap& settings, const QImage& input,
-              const QImage* target = nullptr) {
-    auto filter = CreateFilter(name);
-    if (!filter)
-        return {};
-    applySettings(*filter, settings);
-    return render(*filter, input, target);
-}
 
 // Every number except Progress at one end of its range, and every point at the given place.
 QVariantMap extremeSettings(const QString& name, bool maximum, QPointF pointsAt) {
@@ -51,42 +23,6 @@ QVariantMap extremeSettings(const QString& name, bool maximum, QPointF pointsAt)
             settings[v.Name] = PointValue(pointsAt.x(), pointsAt.y());
     }
     return settings;
-}
-
-// The mean difference of all channels of two pictures of the same size, in 8-bit steps.
-double meanChannelDifference(const QImage& a, const QImage& b) {
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const uchar* la = a.constScanLine(y);
-        const uchar* lb = b.constScanLine(y);
-        for (int i = 0; i < a.width() * 4; ++i)
-            sum += std::abs(int(la[i]) - int(lb[i]));
-    }
-    return sum / (a.width() * a.height() * 4.0);
-}
-
-// The picture stretched to `size` by bilinear sampling at pixel centres, edges clamped: what a transition
-// shows of its Target at 100.
-QImage stretched(const QImage& picture, QSize size) {
-    QImage out(size, QImage::Format_RGBA8888_Premultiplied);
-    const auto texel = [&](int x, int y, int c) {
-        x = std::clamp(x, 0, picture.width() - 1);
-        y = std::clamp(y, 0, picture.height() - 1);
-        return double(picture.constScanLine(y)[4 * x + c]);
-    };
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x) {
-            const double u = (x + 0.5) * picture.width() / size.width() - 0.5;
-            const double v = (y + 0.5) * picture.height() / size.height() - 0.5;
-            const int x0 = int(std::floor(u)), y0 = int(std::floor(v));
-            const double fx = u - x0, fy = v - y0;
-            for (int c = 0; c < 4; ++c) {
-                const double top = texel(x0, y0, c) * (1 - fx) + texel(x0 + 1, y0, c) * fx;
-                const double bottom = texel(x0, y0 + 1, c) * (1 - fx) + texel(x0 + 1, y0 + 1, c) * fx;
-                out.scanLine(y)[4 * x + c] = uchar(std::lround(top * (1 - fy) + bottom * fy));
-            }
-        }
-    return out;
 }
 
 bool isOpaque(const QImage& picture) {
@@ -172,8 +108,8 @@ void GeometryTilesTransitionsTest::transitionsStartAtTheInputAndEndAtTheTarget_d
     QTest::addColumn<QString>("name");
     QTest::addColumn<QVariantMap>("settings");
     QTest::addColumn<QSize>("targetSize");
-    QVERIFY(transitionNames().size() >= 10);
-    for (const QString& name : transitionNames()) {
+    QVERIFY(filtersOf("Transition").size() >= 10);
+    for (const QString& name : filtersOf("Transition")) {
         const QList<QPair<const char*, QVariantMap>> variants{
             {"defaults", {}},
             {"numbers at minimum, points outside", extremeSettings(name, false, {-40, 500})},
@@ -215,7 +151,7 @@ void GeometryTilesTransitionsTest::transitionsStartAtTheInputAndEndAtTheTarget()
 
 void GeometryTilesTransitionsTest::transitionsMoveSmoothlyWithProgress_data() {
     QTest::addColumn<QString>("name");
-    for (const QString& name : transitionNames())
+    for (const QString& name : filtersOf("Transition"))
         QTest::newRow(qPrintable(name)) << name;
 }
 
@@ -332,7 +268,7 @@ void GeometryTilesTransitionsTest::geometryOutputSizes() {
     QFETCH(QVariantMap, settings);
     QFETCH(QSize, inputSize);
     QFETCH(QSize, expected);
-    const QImage output = render(name, settings, noisePicture(inputSize, false));
+    const QImage output = renderWith(name, settings, noisePicture(inputSize, false));
     QCOMPARE(output.size(), expected);
     QVERIFY(!GpuContext::instance()->takeError());
 }
@@ -376,7 +312,7 @@ void GeometryTilesTransitionsTest::exactGeometryKeepsEveryPixel() {
     QFETCH(QString, name);
     QFETCH(QVariantMap, settings);
     QFETCH(QImage, expected);
-    const QImage output = render(name, settings, noise_);
+    const QImage output = renderWith(name, settings, noise_);
     QCOMPARE(output.size(), expected.size());
     QCOMPARE(maxChannelDifference(output, expected), 0);
 }
@@ -399,7 +335,7 @@ void GeometryTilesTransitionsTest::scaleFollowsARampAndKeepsAFlatColour() {
     for (int y = 0; y < ramp.height(); ++y)
         for (int x = 0; x < ramp.width(); ++x)
             ramp.setPixel(x, y, qRgba(x, 90, 255 - x, 255));
-    const QImage output = render("Scale", {{"Scale", scale}}, ramp);
+    const QImage output = renderWith("Scale", {{"Scale", scale}}, ramp);
     QCOMPARE(output.width(), int(std::lround(256 * scale)));
     const double ratio = 256.0 / output.width();
     const double reach = 2 * std::max(ratio, 1.0); // of the kernel, in input pixels
@@ -414,7 +350,7 @@ void GeometryTilesTransitionsTest::scaleFollowsARampAndKeepsAFlatColour() {
 
     QImage flat(61, 37, QImage::Format_RGBA8888_Premultiplied);
     flat.fill(qRgba(40, 100, 20, 128));
-    const QImage flatOutput = render("Scale", {{"Scale", scale}}, flat);
+    const QImage flatOutput = renderWith("Scale", {{"Scale", scale}}, flat);
     QImage expected(flatOutput.size(), flat.format());
     expected.fill(qRgba(40, 100, 20, 128));
     QCOMPARE(maxChannelDifference(flatOutput, expected), 0);
@@ -433,7 +369,7 @@ void GeometryTilesTransitionsTest::degenerateQuadsStillShowThePicture_data() {
 
 void GeometryTilesTransitionsTest::degenerateQuadsStillShowThePicture() {
     QFETCH(QVariantMap, corners);
-    const QImage output = render("Perspective Transform", corners, opaqueNoise_);
+    const QImage output = renderWith("Perspective Transform", corners, opaqueNoise_);
     QVERIFY(!GpuContext::instance()->takeError());
     QCOMPARE(output.size(), QSize(60, 40));
     // The picture fills the shape the corners span, which is at least a fifth of the box around them.
@@ -458,8 +394,8 @@ void GeometryTilesTransitionsTest::tilingsArePeriodic() {
     QFETCH(double, angle);
     QFETCH(QPoint, period);
     // Large enough for several periods both ways.
-    const QImage output = render(name, {{"Center", at(30, 18)}, {"Width", 20.0}, {"Angle", angle}},
-                                 noisePicture({150, 120}, false));
+    const QImage output = renderWith(name, {{"Center", at(30, 18)}, {"Width", 20.0}, {"Angle", angle}},
+                                     noisePicture({150, 120}, false));
     int worst = 0;
     for (int y = 0; y + period.y() < output.height(); ++y)
         for (int x = 0; x + period.x() < output.width(); ++x)
@@ -474,8 +410,8 @@ void GeometryTilesTransitionsTest::tilingsArePeriodic() {
 void GeometryTilesTransitionsTest::tilesShowTheSquareAroundCenter() {
     const QVariantMap settings{{"Center", at(30, 18)}, {"Width", 20.0}, {"Angle", 0.0}};
     const QRect square(20, 8, 20, 20);
-    const QImage affine = render("Affine Tile", settings, noise_);
-    const QImage mirror = render("Mirror Tile", settings, noise_);
+    const QImage affine = renderWith("Affine Tile", settings, noise_);
+    const QImage mirror = renderWith("Mirror Tile", settings, noise_);
     QCOMPARE(maxChannelDifference(affine.copy(square), noise_.copy(square)), 0);
     QCOMPARE(maxChannelDifference(mirror.copy(square), noise_.copy(square)), 0);
     // Beyond the right edge the affine tile starts again at the square's left edge; the mirror turns back.
@@ -488,7 +424,7 @@ void GeometryTilesTransitionsTest::tilesShowTheSquareAroundCenter() {
 
 void GeometryTilesTransitionsTest::hexCellsTakeTheColourAtTheirCentre() {
     // One cell is centred on the middle of the picture, (30.5, 18.5): the centre of pixel (30, 18).
-    const QImage output = render("Hex Tiles", {{"Size", 16.0}}, noise_);
+    const QImage output = renderWith("Hex Tiles", {{"Size", 16.0}}, noise_);
     const QRgb centre = noise_.pixel(30, 18);
     for (int dy = -4; dy <= 4; ++dy)
         for (int dx = -4; dx <= 4; ++dx)
@@ -515,7 +451,7 @@ void GeometryTilesTransitionsTest::opaquePicturesGetNoHoles_data() {
         QTest::addRow("Hex Tiles of %g", size) << "Hex Tiles" << QVariantMap{{"Size", size}};
     // Fractional progress puts the moving edges between pixels.
     for (double progress : {0.7, 37.3, 50.0, 81.9, 99.6})
-        for (const QString& name : transitionNames()) {
+        for (const QString& name : filtersOf("Transition")) {
             QVariantMap settings{{"Progress", progress}};
             if (name == "Swirl Transition")
                 settings["Turns"] = 4.0;
@@ -532,7 +468,7 @@ void GeometryTilesTransitionsTest::opaquePicturesGetNoHoles() {
     QFETCH(QString, name);
     QFETCH(QVariantMap, settings);
     const QImage target = noisePicture({23, 17}, true, 11);
-    const QImage output = render(name, settings, opaqueNoise_, &target);
+    const QImage output = renderWith(name, settings, opaqueNoise_, &target);
     QVERIFY(!output.isNull());
     QVERIFY(isOpaque(output));
 }

@@ -51,7 +51,10 @@ void TestColorComboBox::colourWithoutNameGetsOneExtraEntry() {
     box.setColor(0xFF010203);
     box.setColor(0xFF040506);
     QCOMPARE(box.count(), named + 1);
-    QCOMPARE(box.currentText(), QStringLiteral("#FF040506"));
+    QCOMPARE(box.currentText(), QStringLiteral("#040506"));
+    box.setColor(0x80040506);
+    QCOMPARE(box.currentText(), QStringLiteral("#80040506"));
+    QCOMPARE(box.count(), named + 1);
     box.setColor(0xFF0000FF);
     QCOMPARE(box.count(), named);
     QCOMPARE(box.currentText(), QStringLiteral("blue"));

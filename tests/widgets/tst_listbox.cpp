@@ -17,12 +17,12 @@ private slots:
 void ListBoxTest::rowsAreInNameOrder_data() {
     QTest::addColumn<QStringList>("given");
     QTest::addColumn<QStringList>("shown");
-    QTest::newRow("case of A-Z ignored") << QStringList{"beta", "Alpha", "Gamma"}
-                                         << QStringList{"Alpha", "beta", "Gamma"};
+    QTest::newRow("case of A-Z ignored")
+        << QStringList{"beta", "Alpha", "Gamma"} << QStringList{"Alpha", "beta", "Gamma"};
     QTest::newRow("prefix first") << QStringList{"Color Adjust", "Color", "Col"}
                                   << QStringList{"Col", "Color", "Color Adjust"};
-    QTest::newRow("blank before letters") << QStringList{"Colorful", "Color Key"}
-                                          << QStringList{"Color Key", "Colorful"};
+    QTest::newRow("blank before letters")
+        << QStringList{"Colorful", "Color Key"} << QStringList{"Color Key", "Colorful"};
     QTest::newRow("digits before letters") << QStringList{"b", "2", "A"} << QStringList{"2", "A", "b"};
     QTest::newRow("empty") << QStringList{} << QStringList{};
 }
