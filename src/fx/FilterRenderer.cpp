@@ -83,15 +83,16 @@ bool FilterRenderer::upload(Texture& texture, const QImage& picture, bool transp
         return true;
     if (!fitsTexture(gl, picture.size()))
         return false;
-    const QImage pixels = picture.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    // Qt's own premultiplied ARGB32 uploads as is, so the usual picture needs no conversion.
+    const QImage pixels = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (!texture.id)
         gl.glGenTextures(1, &texture.id);
     gl.glBindTexture(GL_TEXTURE_2D, texture.id);
     configureSampling(gl, transparentBorder);
     gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, int(pixels.bytesPerLine() / 4));
-    gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pixels.width(), pixels.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                    pixels.constBits());
+    gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pixels.width(), pixels.height(), 0, GL_BGRA,
+                    GL_UNSIGNED_INT_8_8_8_8_REV, pixels.constBits());
     gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     texture.size = picture.size();
     texture.sourceKey = picture.cacheKey();
@@ -138,7 +139,7 @@ bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<FilterV
         return false;
     // Without a Target picture the shaders see a transparent one.
     static const QImage noTarget = [] {
-        QImage transparent(1, 1, QImage::Format_RGBA8888_Premultiplied);
+        QImage transparent(1, 1, QImage::Format_ARGB32_Premultiplied);
         transparent.fill(Qt::transparent);
         return transparent;
     }();
@@ -179,13 +180,16 @@ bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<FilterV
         passInput = drawn->texture;
     }
 
-    // Reading back waits for the GPU, so the run has really finished when this returns.
-    QImage result(drawn->texture.size, QImage::Format_RGBA8888_Premultiplied);
-    gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    gl.glReadPixels(0, 0, result.width(), result.height(), GL_RGBA, GL_UNSIGNED_BYTE, result.bits());
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (context->takeError())
         return false;
-    output = std::move(result);
-    return true;
+    // Read back in the layout that Qt paints without converting (packed ARGB in native byte order), into the
+    // previous output's buffer when the size holds. Reading back waits for the GPU, so the run has really
+    // finished when this returns.
+    if (output.size() != drawn->texture.size || output.format() != QImage::Format_ARGB32_Premultiplied)
+        output = QImage(drawn->texture.size, QImage::Format_ARGB32_Premultiplied);
+    gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl.glReadPixels(0, 0, output.width(), output.height(), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                    output.bits());
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return !context->takeError();
 }

@@ -15,7 +15,7 @@ public:
     FilterRenderer(const FilterRenderer&) = delete;
     FilterRenderer& operator=(const FilterRenderer&) = delete;
 
-    // Runs the passes and reads the result back into `output` (premultiplied RGBA). Leaves `output` as it
+    // Runs the passes and reads the result back into `output` (premultiplied ARGB32). Leaves `output` as it
     // was and returns false when any pass cannot run.
     bool render(const QList<RenderPass>& passes, const QList<FilterValueRec>& values, const QImage& input,
                 const QImage* target, QImage& output);

@@ -34,8 +34,11 @@ inline QImage builtinPicture(const char* name) {
 }
 
 // Calls `use` with the difference of every channel of two pictures of the same size, compared
-// premultiplied.
-template <typename Use> void forEachChannelDifference(const QImage& a, const QImage& b, Use use) {
+// premultiplied. Pictures of different sizes differ by more than any channel can: `mismatch`.
+constexpr int mismatch = 256;
+template <typename Use> bool forEachChannelDifference(const QImage& a, const QImage& b, Use use) {
+    if (a.size() != b.size())
+        return false;
     const QImage pa = a.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     const QImage pb = b.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     for (int y = 0; y < pa.height(); ++y) {
@@ -44,19 +47,21 @@ template <typename Use> void forEachChannelDifference(const QImage& a, const QIm
         for (int i = 0; i < pa.width() * 4; ++i)
             use(std::abs(int(la[i]) - int(lb[i])));
     }
+    return true;
 }
 
 inline int maxChannelDifference(const QImage& a, const QImage& b) {
     int worst = 0;
-    forEachChannelDifference(a, b, [&](int difference) { worst = std::max(worst, difference); });
-    return worst;
+    const bool sameSize =
+        forEachChannelDifference(a, b, [&](int difference) { worst = std::max(worst, difference); });
+    return sameSize ? worst : mismatch;
 }
 
 // The mean over all channels, in 8-bit steps.
 inline double meanChannelDifference(const QImage& a, const QImage& b) {
     double sum = 0;
-    forEachChannelDifference(a, b, [&](int difference) { sum += difference; });
-    return sum / (a.width() * a.height() * 4.0);
+    const bool sameSize = forEachChannelDifference(a, b, [&](int difference) { sum += difference; });
+    return sameSize ? sum / (a.width() * a.height() * 4.0) : mismatch;
 }
 
 inline bool isUniform(const QImage& picture) {

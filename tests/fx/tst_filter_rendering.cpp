@@ -203,7 +203,7 @@ void FilterRenderingTest::outputRunsOnlyWhenSomethingChanged() {
     auto invert = CreateFilter("Invert");
     const QImage first = render(*invert, input);
     input.fill(Qt::white); // held by reference: the filter sees this only when it runs again
-    QCOMPARE(*static_cast<const QImage*>(invert->Bitmaps["output"]), first);
+    QCOMPARE(maxChannelDifference(*static_cast<const QImage*>(invert->Bitmaps["output"]), first), 0);
 
     invert->Bitmaps["input"] = &input;
     const QImage* rerun = invert->Bitmaps["output"];
@@ -221,7 +221,7 @@ void FilterRenderingTest::aFilterThatCannotRunKeepsItsPreviousOutput() {
     QVERIFY(!invert->Apply());
     const QImage* kept = invert->Bitmaps["output"];
     QVERIFY(kept);
-    QCOMPARE(*kept, first);
+    QCOMPARE(maxChannelDifference(*kept, first), 0);
 }
 
 QTEST_MAIN(FilterRenderingTest)
