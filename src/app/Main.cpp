@@ -20,6 +20,10 @@ constexpr int columnWidth = 278;
 constexpr int columnOverhang = 1;
 
 constexpr int rowHeight = 64;
+constexpr qreal transitionStripHeight = 36;
+constexpr double stripSlideSeconds = 0.3;
+const QString playCaption = QStringLiteral("Play");
+const QString stopCaption = QStringLiteral("Stop");
 
 // Rows fade in one after another, a tenth of a second apart by parameter position.
 void FadeIn(FadeWidget* row, int index) {
@@ -47,6 +51,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     connect(listCat, &ListBox::changed, this, [this] { listCat1Click(listCat); });
     connect(listFX, &ListBox::changed, this, [this] { listFX1Click(listFX); });
     connect(btnBench, &QPushButton::clicked, this, [this] { btnBench1Click(btnBench); });
+    connect(btnPlay, &QPushButton::clicked, this, [this] { btnPlay1Click(btnPlay); });
 
     FormCreate(this);
 }
@@ -69,11 +74,15 @@ void TfrmMain::FormCreate(QObject*) {
     listCat->assign(categories);
 }
 
+// The playback animation goes first and without writing a value, so that nothing renders while the window is
+// taken down.
 void TfrmMain::FormDestroy(QObject*) {
+    FreePlaybackAnimation();
     Filter.reset();
 }
 
 void TfrmMain::listCat1Click(QObject*) {
+    StopPlayback();
     if (listCat->itemIndex() < 0)
         return;
     listFX->setItemIndex(-1);
@@ -83,8 +92,10 @@ void TfrmMain::listCat1Click(QObject*) {
 }
 
 void TfrmMain::listFX1Click(QObject*) {
+    StopPlayback();
     if (listFX->itemIndex() < 0)
         return;
+    FreePlaybackAnimation(); // before the rows, its parent's parents, are cleared
     const QObjectList handles = Dest->children();
     qDeleteAll(handles);
     panelSettings->clear();
@@ -150,7 +161,8 @@ void TfrmMain::AddFloatRow(int index) {
         track->setValue(float(P.Default.toDouble()));
         track->setTag(index);
         connect(track, &TrackBar::changed, this, [this, track] { DoFloatTrackChange(track); });
-        // A "Progress" slider gets its playback animation with transition playback.
+        if (P.Name == QLatin1String("Progress"))
+            MakePlaybackAnimation(track);
     }
     FadeIn(row, index);
 }
@@ -199,8 +211,74 @@ void TfrmMain::WriteParameter(int index, const QVariant& value) {
     UpdatePreview();
 }
 
-// Showing and hiding the transition strip comes with transition playback.
-void TfrmMain::UpdateTransitionStrip(const QString&) {}
+// Every frame writes the slider's value, which goes through its change event into the filter and the
+// preview, as a drag does.
+void TfrmMain::MakePlaybackAnimation(QObject* slider) {
+    TransitionAni = new FloatAnimation(slider);
+    TransitionAni->setStartValue(0);
+    TransitionAni->setStopValue(100);
+    TransitionAni->setPropertyName("value");
+    TransitionAni->setDuration(1.0);
+    TransitionAni->setLoop(true);
+    TransitionAni->setAutoReverse(true);
+}
+
+// Ends the leg in progress at its end value, which the slider passes on to the filter and the preview.
+void TfrmMain::StopPlayback() {
+    if (TransitionAni && TransitionAni->isRunning()) {
+        TransitionAni->stop();
+        btnPlay->setText(playCaption);
+    }
+}
+
+// Clears the field before deleting, so that nothing reaches the animation while it goes.
+void TfrmMain::FreePlaybackAnimation() {
+    FloatAnimation* animation = TransitionAni;
+    TransitionAni = nullptr;
+    delete animation;
+}
+
+void TfrmMain::btnPlay1Click(QObject*) {
+    if (!TransitionAni)
+        return;
+    if (btnPlay->text() == playCaption) {
+        TransitionAni->start();
+        btnPlay->setText(stopCaption);
+    } else {
+        TransitionAni->stop();
+        btnPlay->setText(playCaption);
+    }
+}
+
+void TfrmMain::UpdateTransitionStrip(const QString& category) {
+    TransitionStripWanted = category == QLatin1String("Transition");
+    if (TransitionStripWanted == !panelTransition->isHidden())
+        return;
+    if (TransitionStripWanted)
+        SlideTransitionStripIn();
+    else
+        SlideTransitionStripOut();
+}
+
+// The strip grows from nothing, pushing the parameter list down; the button fades in once it is open.
+void TfrmMain::SlideTransitionStripIn() {
+    panelTransition->show();
+    panelTransition->setSlideHeight(0);
+    AnimateProperty(panelTransition, "slideHeight", transitionStripHeight, stripSlideSeconds);
+    btnPlay->setOpacity(0);
+    AnimatePropertyDelayed(btnPlay, "opacity", 1.0, stripSlideSeconds, stripSlideSeconds);
+}
+
+// Waits for the button to fade out and the strip to close before hiding it. Another selection can run
+// inside those waits; when the last one was a transition, the strip opens again instead of going.
+void TfrmMain::SlideTransitionStripOut() {
+    AnimatePropertyAndWait(btnPlay, "opacity", 0, stripSlideSeconds);
+    AnimatePropertyAndWait(panelTransition, "slideHeight", 0, stripSlideSeconds);
+    if (TransitionStripWanted)
+        SlideTransitionStripIn();
+    else
+        panelTransition->hide();
+}
 
 // Times `Steps` runs of whatever filter is current at each pass (another may be chosen meanwhile, since
 // events are processed between passes) and shows the mean over all passes. Only Apply is timed.

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "Catalogue.h"
+#include "FloatAnimation.h"
 #include "RowTemplates.h"
 #include "ui_main.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -23,9 +25,11 @@ public:
     void listCat1Click(QObject* Sender);
     void listFX1Click(QObject* Sender);
     void btnBench1Click(QObject* Sender);
+    void btnPlay1Click(QObject* Sender);
 
     const ::Filter* currentFilter() const { return Filter.get(); }
     const FilterRec& currentRec() const { return Rec; }
+    const FloatAnimation* playback() const { return TransitionAni; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -41,11 +45,22 @@ private:
     void DoColorChanged(QObject* Sender);
     void DoPointChanged(QObject* Sender);
     void WriteParameter(int index, const QVariant& value);
+    void MakePlaybackAnimation(QObject* slider);
+    void StopPlayback();
+    void FreePlaybackAnimation();
     void UpdateTransitionStrip(const QString& category);
+    void SlideTransitionStripIn();
+    void SlideTransitionStripOut();
 
     std::unique_ptr<::Filter> Filter; // the filter shown; empty until one is chosen
     FilterRec Rec;                    // its attribute record, which the editors' tags index
     RowTemplateSet Resources1;        // the parameter rows' templates
+    // Plays a transition by animating its "Progress" slider. A child of that slider, so the pointer is
+    // guarded: clearing the rows would otherwise delete it behind the field's back.
+    QPointer<FloatAnimation> TransitionAni;
+    // Whether the last selection was a transition; the strip follows it even when that selection ran
+    // inside the wait of an earlier selection's slide-out.
+    bool TransitionStripWanted = false;
 };
 
 extern TfrmMain* frmMain;

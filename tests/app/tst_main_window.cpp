@@ -49,7 +49,7 @@ void MainWindowTest::startsWithTheInputPictureAndTheCategories() {
     QCOMPARE(w.listCat->itemIndex(), -1);
     QCOMPARE(w.listFX->count(), 0);
     QCOMPARE(w.panelSettings->rowCount(), 0);
-    QVERIFY(!w.panelTransition->isVisible());
+    QVERIFY(w.panelTransition->isHidden());
     QVERIFY(!w.labelBench->isVisible() && !w.AniIndicator1->isVisible());
     QCOMPARE(w.currentFilter(), nullptr);
 

@@ -33,7 +33,7 @@ void WithoutGpuTest::choosingAFilterMakesNothing() {
     QCOMPARE(w.panelSettings->rowCount(), 0);
     QVERIFY(w.Dest->children().isEmpty());
     QCOMPARE(w.Dest->bitmap(), w.Source->bitmap());
-    QVERIFY(!w.panelTransition->isVisible());
+    QVERIFY(w.panelTransition->isHidden());
 }
 
 int main(int argc, char* argv[]) {
