@@ -4,6 +4,7 @@
 #include "ColorComboBox.h"
 #include "FloatTrackBar.h"
 #include "FormatFloat.h"
+#include "GpuContext.h"
 #include "PointHandle.h"
 #include "ui_coloritem.h"
 #include "ui_trackitem.h"
@@ -103,8 +104,11 @@ void TfrmMain::listFX1Click(QObject*) {
 
     const QString name = listFX->selectedText();
     Filter = CreateFilter(name);
-    if (!Filter)
-        return; // no GPU to render with: the selection ends with nothing made
+    if (!Filter) { // no GPU to render with: the selection ends with nothing made, and says why
+        panelSettings->setNotice(
+            QStringLiteral("Filters cannot run here: %1.").arg(GpuContext::unavailableReason()));
+        return;
+    }
     Rec = FindFilterClass(name)->Attributes();
     BuildEditors();
     UpdatePreview();
@@ -281,7 +285,8 @@ void TfrmMain::SlideTransitionStripOut() {
 }
 
 // Times `Steps` runs of whatever filter is current at each pass (another may be chosen meanwhile, since
-// events are processed between passes) and shows the mean over all passes. Only Apply is timed.
+// events are processed between passes) and shows the mean over all passes. Only Apply is timed. With no
+// filter at any pass nothing was measured, and the label says so rather than showing a mean of 0.
 void TfrmMain::btnBench1Click(QObject*) {
     constexpr int Steps = 200;
     btnBench->setEnabled(false);
@@ -290,9 +295,11 @@ void TfrmMain::btnBench1Click(QObject*) {
     AniIndicator1->setEnabled(true);
 
     double Time = 0;
+    int runs = 0;
     for (int pass = 0; pass < Steps; ++pass) {
         if (!Filter)
             continue;
+        ++runs;
         Filter->Bitmaps["input"] = &Source->bitmap();
         const double StartTime = GetTickCount();
         Filter->Apply();
@@ -306,7 +313,8 @@ void TfrmMain::btnBench1Click(QObject*) {
     labelBench->show();
     labelBench->setOpacity(0);
     AnimateProperty(labelBench, "opacity", 1.0, 0.3);
-    labelBench->setText(QStringLiteral("Average: ") + FormatFloatFixed(Time / Steps, 6, 4) +
-                        QStringLiteral("ms"));
+    labelBench->setText(runs == 0 ? QStringLiteral("No filter to time")
+                                  : QStringLiteral("Average: ") + FormatFloatFixed(Time / Steps, 6, 4) +
+                                        QStringLiteral("ms"));
     btnBench->setEnabled(true);
 }

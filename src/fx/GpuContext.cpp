@@ -31,6 +31,19 @@ void report(const QString& message) {
 }
 
 GpuContext* sharedContext = nullptr;
+QString whyUnavailable;
+
+// What the display offers when it cannot make the context we ask for: a context of any version, or none.
+QString OpenGLOnOffer() {
+    QOpenGLContext probe;
+    if (!probe.create())
+        return QStringLiteral("no OpenGL is available on this display");
+    const auto [major, minor] = probe.format().version();
+    return QStringLiteral("this display offers %1 %2.%3, and the filters need OpenGL 3.3")
+        .arg(probe.isOpenGLES() ? QStringLiteral("OpenGL ES") : QStringLiteral("OpenGL"))
+        .arg(major)
+        .arg(minor);
+}
 
 } // namespace
 
@@ -41,9 +54,8 @@ GpuContext* GpuContext::instance() {
     attempted = true;
 
     auto context = std::unique_ptr<GpuContext>(new GpuContext);
-    QString whyNot;
-    if (!context->create(whyNot)) {
-        report(QStringLiteral("no GPU filters: %1").arg(whyNot));
+    if (!context->create(whyUnavailable)) {
+        report(QStringLiteral("no GPU filters: %1").arg(whyUnavailable));
         return nullptr;
     }
     sharedContext = context.release();
@@ -57,6 +69,10 @@ GpuContext* GpuContext::instance() {
 
 GpuContext* GpuContext::existing() {
     return sharedContext;
+}
+
+QString GpuContext::unavailableReason() {
+    return whyUnavailable;
 }
 
 bool GpuContext::create(QString& whyNot) {
@@ -75,20 +91,17 @@ bool GpuContext::create(QString& whyNot) {
 
     context_ = std::make_unique<QOpenGLContext>();
     context_->setFormat(format);
-    if (!context_->create()) {
-        whyNot = QStringLiteral("the platform cannot make an OpenGL context (is there a display?)");
-        return false;
-    }
+    const bool made = context_->create();
     const auto [major, minor] = context_->format().version();
-    if (context_->isOpenGLES() || major * 10 + minor < 33) {
-        whyNot = QStringLiteral("OpenGL 3.3 core is not available (got %1.%2)").arg(major).arg(minor);
+    if (!made || context_->isOpenGLES() || major * 10 + minor < 33) {
+        whyNot = OpenGLOnOffer();
         return false;
     }
     surface_ = std::make_unique<QOffscreenSurface>();
     surface_->setFormat(context_->format());
     surface_->create();
     if (!surface_->isValid() || !context_->makeCurrent(surface_.get())) {
-        whyNot = QStringLiteral("the off-screen surface cannot be made current");
+        whyNot = QStringLiteral("the OpenGL context cannot draw off screen on this display");
         return false;
     }
     gl().glGenVertexArrays(1, &vertexArray_);

@@ -18,6 +18,9 @@ public:
     static GpuContext* instance();
     // The shared context if it has been made and still exists; never makes one.
     static GpuContext* existing();
+    // Why instance() found no usable context, in words for the user ("no OpenGL is available on this
+    // display"); empty while none has been asked for or when there is one.
+    static QString unavailableReason();
 
     // Makes the context current on its surface; false if that fails.
     bool makeCurrent();

@@ -26,8 +26,9 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void withoutAFilterNothingRunsAndTheMeanIsZero_data();
-    void withoutAFilterNothingRunsAndTheMeanIsZero();
+    void withoutAFilterNothingRunsAndItSaysSo();
+    void theMeanIsWrittenInTheLocale_data();
+    void theMeanIsWrittenInTheLocale();
     void timesTwoHundredRunsAndKeepsThePreview();
     void theButtonIsDisabledWhileItRuns();
     void anotherFilterChosenMidwayIsTimedForTheRest();
@@ -55,25 +56,33 @@ void BenchmarkTest::cleanup() {
     QLocale::setDefault(QLocale::c());
 }
 
-void BenchmarkTest::withoutAFilterNothingRunsAndTheMeanIsZero_data() {
-    QTest::addColumn<QString>("locale");
-    QTest::addColumn<QString>("shown");
-    QTest::newRow("C") << "C"
-                       << "Average: 0.0000ms";
-    QTest::newRow("German") << "de_DE"
-                            << "Average: 0,0000ms";
-}
-
-void BenchmarkTest::withoutAFilterNothingRunsAndTheMeanIsZero() {
-    QFETCH(QString, locale);
-    QFETCH(QString, shown);
-    QLocale::setDefault(QLocale(locale));
+// Nothing was measured, and the label says so: a mean of 0 would report a run that never happened.
+void BenchmarkTest::withoutAFilterNothingRunsAndItSaysSo() {
     QTest::mouseClick(window_->btnBench, Qt::LeftButton);
-    QCOMPARE(window_->labelBench->text(), shown);
+    QCOMPARE(window_->labelBench->text(), QString("No filter to time"));
     QVERIFY(window_->labelBench->isVisible());
     QVERIFY(window_->btnBench->isEnabled());
     QVERIFY(!window_->AniIndicator1->isVisible());
     QCOMPARE(probeRuns[0] + probeRuns[1], 0);
+}
+
+void BenchmarkTest::theMeanIsWrittenInTheLocale_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("pattern");
+    QTest::newRow("C") << "C"
+                       << "^Average: \\d+\\.\\d{4}ms$";
+    QTest::newRow("German") << "de_DE"
+                            << "^Average: \\d+,\\d{4}ms$";
+}
+
+void BenchmarkTest::theMeanIsWrittenInTheLocale() {
+    QFETCH(QString, locale);
+    QFETCH(QString, pattern);
+    QLocale::setDefault(QLocale(locale));
+    QVERIFY(choose(*window_, "Probe", "Probe A"));
+    QTest::mouseClick(window_->btnBench, Qt::LeftButton);
+    QVERIFY2(QRegularExpression(pattern).match(window_->labelBench->text()).hasMatch(),
+             qPrintable(window_->labelBench->text()));
 }
 
 void BenchmarkTest::timesTwoHundredRunsAndKeepsThePreview() {

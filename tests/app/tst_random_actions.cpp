@@ -1,0 +1,377 @@
+// Random user actions at machine speed, with real events and real timers: selections, slider and handle
+// drags, colour picks, Play/Stop, benchmarks with actions arriving between their passes, selections during
+// the transition strip's fades, resizes, and closing the window at any point. After every action the
+// window's invariants are checked.
+//
+// A failure names the seed and the step. Environment:
+//   PRISMATICA_RANDOM_SEED=n     replays seed n alone
+//   PRISMATICA_RANDOM_SOAK=n     runs n further seeds of twice the length (a longer soak, on request)
+//   PRISMATICA_RANDOM_TRACE=1    prints every action
+#define QTEST_QPA_MOUSE_HANDLING
+
+#include "WindowDriver.h"
+
+#include "ColorComboBox.h"
+#include "FloatAnimation.h"
+#include "FloatTrackBar.h"
+#include "PointHandle.h"
+
+#include <QColorDialog>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QTimer>
+
+#include <functional>
+
+using namespace WindowDriver;
+
+namespace {
+
+constexpr int ciSeeds = 24;
+constexpr int actionsPerSeed = 150;
+
+// One seeded run of random actions on a fresh window.
+class Session {
+public:
+    explicit Session(quint32 seed) : seed_(seed), random_(seed) {}
+
+    // The first broken invariant, with the seed and the step; empty when all held.
+    QString run(int actions);
+
+private:
+    using Action = void (Session::*)();
+    struct Choice {
+        const char* name;
+        Action action;
+        int weight;
+    };
+    static const QList<Choice>& choices();
+
+    void act(bool nested);
+    void check(const char* action);
+    QString brokenInvariant();
+    bool windowOpen() const { return window_ && window_->isVisible(); }
+    int below(int bound) { return bound > 0 ? int(random_.bounded(bound)) : 0; }
+    // Runs a random nested action after `delayMs`, inside whatever the window is waiting in by then.
+    void actLater(int delayMs);
+
+    void chooseCategory();
+    void chooseFilter();
+    void dragSlider();
+    void pressSliderKey();
+    void dragHandle();
+    void pickListColour();
+    void openColourDialog();
+    void answerColourDialog();
+    void pressPlay();
+    void benchmark();
+    void chooseDuringStripFade();
+    void resizeWindow();
+    void wait();
+    void closeWindow();
+
+    quint32 seed_;
+    QRandomGenerator random_;
+    std::unique_ptr<TfrmMain> window_;
+    QRectF reachable_; // every area the preview has had, where drags could leave handles
+    QObject timers_;   // context of pending nested actions: they go with the session
+    int step_ = 0;
+    QString failure_;
+    bool trace_ = qEnvironmentVariableIsSet("PRISMATICA_RANDOM_TRACE");
+};
+
+const QList<Session::Choice>& Session::choices() {
+    static const QList<Choice> all{
+        {"choose a category", &Session::chooseCategory, 10},
+        {"choose a filter", &Session::chooseFilter, 22},
+        {"drag a slider", &Session::dragSlider, 16},
+        {"press a key on a slider", &Session::pressSliderKey, 6},
+        {"drag a point handle", &Session::dragHandle, 10},
+        {"pick a colour from the list", &Session::pickListColour, 5},
+        {"open the colour dialog", &Session::openColourDialog, 2},
+        {"answer the colour dialog", &Session::answerColourDialog, 4},
+        {"press Play or Stop", &Session::pressPlay, 10},
+        {"run the benchmark", &Session::benchmark, 1},
+        {"choose while the strip fades", &Session::chooseDuringStripFade, 4},
+        {"resize the window", &Session::resizeWindow, 3},
+        {"wait", &Session::wait, 6},
+    };
+    return all;
+}
+
+QString Session::run(int actions) {
+    window_ = std::make_unique<TfrmMain>();
+    window_->show();
+    if (!QTest::qWaitForWindowExposed(window_.get()))
+        return QStringLiteral("seed %1: the window was never shown").arg(seed_);
+    const int closeAt = random_.bounded(3) == 0 ? below(actions) : -1;
+    for (step_ = 0; step_ < actions && failure_.isEmpty() && windowOpen(); ++step_) {
+        if (step_ == closeAt) {
+            closeWindow();
+            break;
+        }
+        act(false);
+    }
+    if (trace_)
+        qInfo("seed %u ends after %d steps, the window %s", seed_, step_, windowOpen() ? "open" : "closed");
+    // A close requested inside a wait takes effect once the handler has returned, as in the application.
+    window_.reset();
+    if (failure_.isEmpty() && Filter::liveCount() != 0)
+        failure_ = QStringLiteral("seed %1: %2 filter objects alive after the window went")
+                       .arg(seed_)
+                       .arg(Filter::liveCount());
+    return failure_;
+}
+
+void Session::act(bool nested) {
+    int total = 0;
+    for (const Choice& choice : choices())
+        total += choice.weight;
+    int pick = below(total);
+    for (const Choice& choice : choices()) {
+        if ((pick -= choice.weight) >= 0)
+            continue;
+        if (trace_)
+            qInfo("seed %u step %d%s: %s", seed_, step_, nested ? " (nested)" : "", choice.name);
+        (this->*choice.action)();
+        check(choice.name);
+        return;
+    }
+}
+
+void Session::actLater(int delayMs) {
+    QTimer::singleShot(delayMs, &timers_, [this] {
+        if (windowOpen() && failure_.isEmpty())
+            act(true);
+    });
+}
+
+void Session::check(const char* action) {
+    if (!failure_.isEmpty() || !window_)
+        return;
+    const QString broken = brokenInvariant();
+    if (!broken.isEmpty())
+        failure_ = QStringLiteral("seed %1, step %2 (%3): %4").arg(seed_).arg(step_).arg(action, broken);
+}
+
+QString Session::brokenInvariant() {
+    const TfrmMain& w = *window_;
+    const ::Filter* filter = w.currentFilter();
+    const FilterRec& rec = w.currentRec();
+
+    if (Filter::liveCount() != (filter ? 1 : 0))
+        return QStringLiteral("%1 filter objects alive").arg(Filter::liveCount());
+    int rows = 0, handles = 0;
+    if (filter) {
+        if (filter->filterClass().Name != rec.Name)
+            return QStringLiteral("the record is %1's, the filter %2's")
+                .arg(rec.Name, filter->filterClass().Name);
+        for (const FilterValueRec& value : rec.Values) {
+            rows += value.ValueType == vtFloat || value.ValueType == vtColor;
+            handles += value.ValueType == vtPoint;
+        }
+    }
+    if (w.panelSettings->rowCount() != rows)
+        return QStringLiteral("%1 rows for %2 parameters with rows")
+            .arg(w.panelSettings->rowCount())
+            .arg(rows);
+    const auto shownHandles = w.Dest->findChildren<PointHandle*>(Qt::FindDirectChildrenOnly);
+    if (shownHandles.size() != handles)
+        return QStringLiteral("%1 handles for %2 point parameters").arg(shownHandles.size()).arg(handles);
+    // A drag keeps a handle on the preview. A smaller window afterwards may leave it off the preview's
+    // present area, as it leaves part of the picture, but never beyond any area the preview had.
+    reachable_ = reachable_.united(QRectF(w.Dest->rect()));
+    for (const PointHandle* handle : shownHandles)
+        if (!reachable_.contains(handle->position()))
+            return QStringLiteral("a handle at (%1, %2) lies off the preview")
+                .arg(handle->position().x())
+                .arg(handle->position().y());
+
+    int playbacks = 0;
+    for (const FloatAnimation* animation : w.findChildren<FloatAnimation*>())
+        playbacks += animation->propertyName() == "value";
+    if (playbacks > 1 || (playbacks == 1) != (w.playback() != nullptr))
+        return QStringLiteral("%1 playback animations, field %2")
+            .arg(playbacks)
+            .arg(w.playback() ? "set" : "empty");
+    const bool playing = w.playback() && w.playback()->isRunning();
+    if (w.btnPlay->text() != QLatin1String(playing ? "Stop" : "Play"))
+        return QStringLiteral("the button reads %1 while playback %2")
+            .arg(w.btnPlay->text(), playing ? "runs" : "stands");
+
+    if (filter) {
+        QVariantHash values;
+        for (const FilterValueRec& value : rec.Values)
+            if (value.ValueType != vtBitmap)
+                values.insert(value.Name, QVariant(const_cast<::Filter*>(filter)->Values[value.Name]));
+        if (w.Dest->bitmap() != outputWith(const_cast<TfrmMain&>(w), rec.Name, values))
+            return QStringLiteral("the preview is not %1's output for its current values").arg(rec.Name);
+    } else if (w.Dest->bitmap() != w.Source->bitmap()) {
+        return QStringLiteral("the preview changed with no filter chosen");
+    }
+    return {};
+}
+
+void Session::chooseCategory() {
+    ListBox* list = window_->listCat;
+    if (list->count() > 0)
+        clickRow(list, list->item(below(list->count()))->text());
+}
+
+void Session::chooseFilter() {
+    ListBox* list = window_->listFX;
+    if (list->count() > 0)
+        clickRow(list, list->item(below(list->count()))->text());
+}
+
+void Session::dragSlider() {
+    const auto sliders = window_->panelSettings->findChildren<TrackBar*>();
+    if (sliders.isEmpty())
+        return;
+    TrackBar* slider = sliders[below(sliders.size())];
+    window_->panelSettings->ensureWidgetVisible(slider);
+    const QPointer<TrackBar> alive(slider);
+    const int y = slider->height() / 2;
+    QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(below(slider->width()), y));
+    for (int move = below(6); move > 0 && alive; --move)
+        QTest::mouseMove(slider, QPoint(below(slider->width() + 40) - 20, y));
+    if (alive)
+        QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(below(slider->width()), y));
+}
+
+void Session::pressSliderKey() {
+    const auto sliders = window_->panelSettings->findChildren<TrackBar*>();
+    if (sliders.isEmpty())
+        return;
+    static const Qt::Key keys[] = {Qt::Key_Left,     Qt::Key_Right, Qt::Key_PageUp,
+                                   Qt::Key_PageDown, Qt::Key_Home,  Qt::Key_End};
+    QTest::keyClick(sliders[below(sliders.size())], keys[below(std::size(keys))]);
+}
+
+void Session::dragHandle() {
+    const auto handles = window_->Dest->findChildren<PointHandle*>(Qt::FindDirectChildrenOnly);
+    if (handles.isEmpty())
+        return;
+    PointHandle* handle = handles[below(handles.size())];
+    ImageView* dest = window_->Dest;
+    const QPointer<PointHandle> alive(handle);
+    QTest::mousePress(handle, Qt::LeftButton, {}, handle->mapFromParent(handle->position().toPoint()));
+    QPoint to;
+    for (int move = 1 + below(5); move > 0 && alive; --move) {
+        // Now and then over the column left of the preview, where the handle must not follow.
+        to = QPoint(below(dest->width() + dest->x()) - dest->x(), below(dest->height()));
+        QTest::mouseMove(dest, to);
+    }
+    if (alive)
+        QTest::mouseRelease(dest, Qt::LeftButton, {}, to);
+}
+
+void Session::pickListColour() {
+    const auto boxes = window_->panelSettings->findChildren<ColorComboBox*>();
+    if (!boxes.isEmpty())
+        QTest::keyClick(boxes[below(boxes.size())], below(2) ? Qt::Key_Down : Qt::Key_Up);
+}
+
+void Session::openColourDialog() {
+    const auto boxes = window_->panelSettings->findChildren<ColorComboBox*>();
+    if (!boxes.isEmpty()) {
+        ColorComboBox* box = boxes[below(boxes.size())];
+        box->setCurrentIndex(box->count() - 1); // the "Custom..." entry, as chosen from the drop-down
+    }
+}
+
+void Session::answerColourDialog() {
+    const auto dialogs = window_->findChildren<QColorDialog*>();
+    if (dialogs.isEmpty())
+        return;
+    QColorDialog* dialog = dialogs.first();
+    if (below(3) == 0) {
+        dialog->reject();
+        return;
+    }
+    dialog->setCurrentColor(QColor::fromRgba(random_.generate()));
+    dialog->accept();
+}
+
+void Session::pressPlay() {
+    if (!window_->panelTransition->isHidden())
+        QTest::mouseClick(window_->btnPlay, Qt::LeftButton);
+}
+
+void Session::benchmark() {
+    for (int arriving = below(4); arriving > 0; --arriving)
+        actLater(below(1500));
+    if (below(8) == 0)
+        QTimer::singleShot(below(1000), &timers_, [this] { closeWindow(); });
+    QTest::mouseClick(window_->btnBench, Qt::LeftButton); // returns when all passes have run
+}
+
+void Session::chooseDuringStripFade() {
+    if (window_->panelTransition->isHidden())
+        return;
+    for (int arriving = 1 + below(2); arriving > 0; --arriving)
+        actLater(below(700));
+    // A filter of another category hides the strip, waiting for its fades.
+    const QString category = below(2) ? QStringLiteral("Color") : QStringLiteral("Style");
+    QStringList filters;
+    FillFilterList(category, filters);
+    choose(*window_, category, filters[below(filters.size())]);
+}
+
+void Session::resizeWindow() {
+    window_->resize(500 + below(900), 300 + below(600));
+}
+
+void Session::wait() {
+    QTest::qWait(below(400));
+}
+
+void Session::closeWindow() {
+    if (trace_)
+        qInfo("seed %u step %d: close the window", seed_, step_);
+    if (window_)
+        window_->close();
+}
+
+QList<quint32> SeedsToRun(int& actions) {
+    actions = actionsPerSeed;
+    if (const QByteArray seed = qgetenv("PRISMATICA_RANDOM_SEED"); !seed.isEmpty())
+        return {seed.toUInt()};
+    QList<quint32> seeds;
+    for (quint32 seed = 1; seed <= ciSeeds; ++seed)
+        seeds << seed;
+    if (const int soak = qEnvironmentVariableIntValue("PRISMATICA_RANDOM_SOAK"); soak > 0) {
+        actions *= 2;
+        for (quint32 seed = 1000; seed < 1000 + quint32(soak); ++seed)
+            seeds << seed;
+    }
+    return seeds;
+}
+
+} // namespace
+
+class RandomActionsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void invariantsHoldUnderRandomActions_data();
+    void invariantsHoldUnderRandomActions();
+};
+
+void RandomActionsTest::invariantsHoldUnderRandomActions_data() {
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<int>("actions");
+    int actions = 0;
+    for (quint32 seed : SeedsToRun(actions))
+        QTest::addRow("seed %u", seed) << seed << actions;
+}
+
+void RandomActionsTest::invariantsHoldUnderRandomActions() {
+    QFETCH(quint32, seed);
+    QFETCH(int, actions);
+    const QString failure = Session(seed).run(actions);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+}
+
+QTEST_MAIN(RandomActionsTest)
+#include "tst_random_actions.moc"
