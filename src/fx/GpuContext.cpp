@@ -31,6 +31,7 @@ void report(const QString& message) {
 }
 
 GpuContext* sharedContext = nullptr;
+QString unavailable;
 
 } // namespace
 
@@ -43,6 +44,7 @@ GpuContext* GpuContext::instance() {
     auto context = std::unique_ptr<GpuContext>(new GpuContext);
     QString whyNot;
     if (!context->create(whyNot)) {
+        unavailable = whyNot;
         report(QStringLiteral("no GPU filters: %1").arg(whyNot));
         return nullptr;
     }
@@ -53,6 +55,10 @@ GpuContext* GpuContext::instance() {
         sharedContext = nullptr;
     });
     return sharedContext;
+}
+
+QString GpuContext::unavailableReason() {
+    return unavailable;
 }
 
 GpuContext* GpuContext::existing() {
@@ -93,6 +99,7 @@ bool GpuContext::create(QString& whyNot) {
     }
     gl().glGenVertexArrays(1, &vertexArray_);
     gl().glBindVertexArray(vertexArray_);
+    gl().glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSide_);
     return true;
 }
 

@@ -16,6 +16,8 @@ class GpuContext {
 public:
     // The shared context, or null when none can be made (the reason is printed once).
     static GpuContext* instance();
+    // Why instance() made no context; empty while it has not failed.
+    static QString unavailableReason();
     // The shared context if it has been made and still exists; never makes one.
     static GpuContext* existing();
 
@@ -29,6 +31,8 @@ public:
 
     // The GL_RENDERER string, e.g. "llvmpipe (LLVM 15.0.6, 256 bits)".
     QString rendererName();
+    // GL_MAX_TEXTURE_SIZE: the longest side a texture may have.
+    int maxTextureSide() const { return maxTextureSide_; }
 
     // Drains the GL error queue; true if there was an error since the last call.
     bool takeError();
@@ -43,5 +47,6 @@ private:
     std::unique_ptr<QOpenGLContext> context_;
     std::unique_ptr<QOffscreenSurface> surface_;
     unsigned vertexArray_ = 0;
+    int maxTextureSide_ = 0;
     QHash<QString, QOpenGLShaderProgram*> programs_; // null entries remember shaders that failed
 };
