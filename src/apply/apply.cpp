@@ -312,12 +312,12 @@ int main(int argc, char* argv[]) {
 
     if (!parser.parse(arguments))
         return fail(Usage, parser.errorText() + QStringLiteral("; --help explains"));
-    if (parser.isSet(helpOption)) {
-        std::fputs(qPrintable(helpText(parser)), stdout);
-        return Success;
-    }
-    if (parser.isSet(listOption)) {
-        parser.isSet(jsonOption) ? listJson() : listText();
+    if (parser.isSet(helpOption) || parser.isSet(listOption)) {
+        const QCoreApplication application(argc, argv); // gives the help its program name; no GPU needed
+        if (parser.isSet(helpOption))
+            std::fputs(qPrintable(helpText(parser)), stdout);
+        else
+            parser.isSet(jsonOption) ? listJson() : listText();
         return Success;
     }
     const QStringList positional = parser.positionalArguments();
