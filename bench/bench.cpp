@@ -7,6 +7,7 @@
 // makes the textures), then the median, minimum and maximum of one Apply and of one preview round trip (set
 // the pictures, read the output, copy it into an image view, as the window does) over N runs.
 #include "Catalogue.h"
+#include "FilterSettings.h"
 #include "GpuContext.h"
 #include "ImageView.h"
 
@@ -23,8 +24,8 @@
 namespace {
 
 struct Job {
-    QString filter;
-    QList<QPair<QString, double>> settings;
+    QString text; // as given on the command line
+    FilterSpec spec;
 };
 
 struct Spread {
@@ -45,27 +46,10 @@ Spread spreadOf(std::vector<double> samples) {
     return {median, samples.front(), samples.back()};
 }
 
-// "Name:Param=Value,Param=Value"; nullopt when a setting is not a number.
-std::optional<Job> parseJob(const QString& text) {
-    const qsizetype colon = text.indexOf(QLatin1Char(':'));
-    Job job{text.left(colon).trimmed(), {}};
-    if (colon < 0)
-        return job;
-    for (const QString& setting : text.mid(colon + 1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const QStringList parts = setting.split(QLatin1Char('='));
-        bool ok = false;
-        const double value = parts.size() == 2 ? parts[1].toDouble(&ok) : 0.0;
-        if (!ok)
-            return std::nullopt;
-        job.settings.append({parts[0].trimmed(), value});
-    }
-    return job;
-}
-
 QList<Job> wholeCatalogue() {
     QList<Job> jobs;
     for (const QString& name : AllFilterNames())
-        jobs.append({name, {}});
+        jobs.append({name, {FindFilterClass(name), {}}});
     return jobs;
 }
 
@@ -76,11 +60,10 @@ double elapsedMs(const QElapsedTimer& timer) {
 std::optional<Result> measure(const Job& job, const QImage& input, const QImage& target, int runs) {
     QElapsedTimer timer;
     timer.start();
-    auto filter = CreateFilter(job.filter);
+    auto filter = CreateFilter(job.spec.filterClass->Name);
     if (!filter)
         return std::nullopt;
-    for (const auto& [name, value] : job.settings)
-        filter->Values[name] = value;
+    job.spec.applyTo(*filter);
     filter->Bitmaps["Input"] = &input;
     filter->Bitmaps["Target"] = &target;
     if (!filter->Apply())
@@ -109,18 +92,11 @@ std::optional<Result> measure(const Job& job, const QImage& input, const QImage&
     return result;
 }
 
-QString describe(const Job& job) {
-    QStringList settings;
-    for (const auto& [name, value] : job.settings)
-        settings << QStringLiteral("%1=%2").arg(name).arg(value);
-    return settings.isEmpty() ? job.filter : job.filter + QLatin1Char(':') + settings.join(QLatin1Char(','));
-}
-
 void printTable(const QList<Result>& results) {
     std::printf("%-34s %9s  %8s %8s %8s  %8s %8s %8s  %s\n", "filter", "first", "apply", "min", "max",
                 "preview", "min", "max", "output");
     for (const Result& r : results)
-        std::printf("%-34s %9.2f  %8.3f %8.3f %8.3f  %8.3f %8.3f %8.3f  %dx%d\n", qPrintable(describe(r.job)),
+        std::printf("%-34s %9.2f  %8.3f %8.3f %8.3f  %8.3f %8.3f %8.3f  %dx%d\n", qPrintable(r.job.text),
                     r.firstUse, r.apply.median, r.apply.min, r.apply.max, r.roundTrip.median, r.roundTrip.min,
                     r.roundTrip.max, r.outputSize.width(), r.outputSize.height());
     std::printf("(times in ms; apply and preview are medians over the runs)\n");
@@ -134,10 +110,10 @@ bool writeCsv(const QString& path, const QList<Result>& results) {
     csv << "filter,first_use_ms,apply_median_ms,apply_min_ms,apply_max_ms,preview_median_ms,preview_min_ms,"
            "preview_max_ms,output_width,output_height\n";
     for (const Result& r : results)
-        csv << '"' << describe(r.job).replace(QLatin1Char('"'), QLatin1String("\"\"")) << "\"," << r.firstUse
-            << ',' << r.apply.median << ',' << r.apply.min << ',' << r.apply.max << ',' << r.roundTrip.median
-            << ',' << r.roundTrip.min << ',' << r.roundTrip.max << ',' << r.outputSize.width() << ','
-            << r.outputSize.height() << '\n';
+        csv << '"' << QString(r.job.text).replace(QLatin1Char('"'), QLatin1String("\"\"")) << "\","
+            << r.firstUse << ',' << r.apply.median << ',' << r.apply.min << ',' << r.apply.max << ','
+            << r.roundTrip.median << ',' << r.roundTrip.min << ',' << r.roundTrip.max << ','
+            << r.outputSize.width() << ',' << r.outputSize.height() << '\n';
     return true;
 }
 
@@ -161,7 +137,10 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption csvOption(QStringLiteral("csv"), QStringLiteral("Where to write the CSV."),
                                        QStringLiteral("file"), QStringLiteral("prismatica-bench.csv"));
     parser.addOptions({inputOption, targetOption, runsOption, csvOption});
-    parser.addPositionalArgument(QStringLiteral("filters"), QStringLiteral("\"Name[:Param=Value,...]\" ..."));
+    parser.addPositionalArgument(
+        QStringLiteral("filters"),
+        QStringLiteral("\"Name[:Param=value,...]\" ...: numbers as 12.5, points as (x,y), "
+                       "colours as #RRGGBB or #AARRGGBB."));
     parser.process(application);
 
     const QImage input = loadPicture(parser.value(inputOption));
@@ -175,13 +154,12 @@ int main(int argc, char* argv[]) {
 
     QList<Job> jobs;
     for (const QString& argument : parser.positionalArguments()) {
-        const std::optional<Job> job = parseJob(argument);
-        if (!job || !FindFilterClass(job->filter)) {
-            std::fprintf(stderr, "prismatica-bench: unknown filter or bad setting in \"%s\"\n",
-                         qPrintable(argument));
+        const ParsedFilterSpec parsed = parseFilterSpec(argument);
+        if (!parsed.ok()) {
+            std::fprintf(stderr, "prismatica-bench: %s\n", qPrintable(parsed.message));
             return 2;
         }
-        jobs.append(*job);
+        jobs.append({argument.trimmed(), parsed.spec});
     }
     if (jobs.isEmpty())
         jobs = wholeCatalogue();
@@ -198,7 +176,7 @@ int main(int argc, char* argv[]) {
         if (const std::optional<Result> result = measure(job, input, target, runs))
             results.append(*result);
         else
-            std::fprintf(stderr, "prismatica-bench: %s did not run\n", qPrintable(job.filter));
+            std::fprintf(stderr, "prismatica-bench: %s did not run\n", qPrintable(job.text));
     }
     printTable(results);
     if (!writeCsv(parser.value(csvOption), results)) {

@@ -73,28 +73,52 @@ Filter::~Filter() {
     --liveCount_;
 }
 
-QVariant Filter::value(const QString& name) const {
+std::optional<QVariant> Filter::value(const QString& name) const {
     for (const FilterValueRec& v : values_)
         if (SameName(v.Name, name))
             return v.Value;
-    return {};
+    return std::nullopt;
 }
 
-void Filter::setValue(const QString& name, const QVariant& value) {
+Filter::ValueWrite Filter::setValue(const QString& name, const QVariant& value) {
     for (FilterValueRec& v : values_)
         if (SameName(v.Name, name)) {
-            if (QVariant stored = accepted(v, value); stored.isValid())
-                v.Value = std::move(stored);
             modified_ = true;
-            return;
+            QVariant stored = accepted(v, value);
+            if (!stored.isValid())
+                return ValueWrite::WrongKind;
+            const bool clamped = v.ValueType == vtFloat && stored.toDouble() != value.toDouble();
+            v.Value = std::move(stored);
+            return clamped ? ValueWrite::Clamped : ValueWrite::Stored;
         }
+    return ValueWrite::UnknownName;
+}
+
+void Filter::setInput(const QImage& picture) {
+    setBitmap(QStringLiteral("Input"), &picture);
+}
+
+bool Filter::setTarget(const QImage& picture) {
+    if (!class_.declaresTarget())
+        return false;
+    setBitmap(QStringLiteral("Target"), &picture);
+    return true;
+}
+
+const QImage& Filter::render() {
+    if (modified_)
+        Apply();
+    return output_;
+}
+
+FilterRec Filter::attributes() const {
+    return FilterRec{class_.Name, class_.Desc, values_};
 }
 
 const QImage* Filter::bitmap(const QString& name) {
     if (SameName(name, QStringLiteral("Output"))) {
-        if (modified_)
-            Apply();
-        return output_.isNull() ? nullptr : &output_;
+        const QImage& output = render();
+        return output.isNull() ? nullptr : &output;
     }
     if (SameName(name, QStringLiteral("Input")))
         return input_;
@@ -121,7 +145,7 @@ bool Filter::Apply() {
 }
 
 Filter::ValueRef::operator QVariant() const {
-    return filter_.value(name_);
+    return filter_.value(name_).value_or(QVariant());
 }
 
 Filter::ValueRef& Filter::ValueRef::operator=(const QVariant& value) {

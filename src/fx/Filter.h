@@ -5,21 +5,54 @@
 #include <QImage>
 
 #include <memory>
+#include <optional>
 
 class FilterRenderer;
 
 // A filter object: one instance of a filter class with its own parameter values, its input pictures
 // (held by reference, never freed) and its output picture (owned, overwritten by every run).
 //
-//   filter->Values["Radius"] = 12.0;          // clamped into the declared range
-//   filter->Bitmaps["Input"] = &picture;      // marks the filter modified
-//   const QImage* out = filter->Bitmaps["output"];  // runs the filter first if anything changed
+//   filter->setValue("Radius", 12.0);         // clamped into the declared range: ValueWrite::Stored
+//   filter->setInput(picture);                // held by reference; marks the filter modified
+//   const QImage& out = filter->render();     // runs the filter first if anything changed
+//
+// The indexers `Values` and `Bitmaps` are the same operations written as the window writes them.
 class Filter {
 public:
     explicit Filter(FilterClass cls);
     ~Filter();
     Filter(const Filter&) = delete;
     Filter& operator=(const Filter&) = delete;
+
+    // What setValue did with a value.
+    enum class ValueWrite {
+        Stored,      // stored as given
+        Clamped,     // a number outside the declared range, stored at the nearer end
+        WrongKind,   // not a value of the parameter's kind (or NaN): dropped, though the filter is modified
+        UnknownName, // the filter declares no such parameter: nothing changed
+    };
+
+    // Writes a parameter by name (ignoring the case of A to Z): a number is clamped to Min, then Max; a
+    // point is stored unclamped; a colour (ARGB number or QColor) unchanged.
+    ValueWrite setValue(const QString& name, const QVariant& value);
+    // The current value of a declared parameter (an invalid variant for the Target picture); nullopt for a
+    // name the filter does not declare.
+    std::optional<QVariant> value(const QString& name) const;
+
+    // The pictures are held by reference: they must outlive the filter's use of them, so temporaries are
+    // refused at compile time.
+    void setInput(const QImage& picture);
+    void setInput(QImage&&) = delete;
+    // False, and nothing changed, when the filter declares no Target.
+    bool setTarget(const QImage& picture);
+    bool setTarget(QImage&&) = delete;
+
+    // The output picture, running the filter first if anything changed since the last run. Null when no run
+    // has succeeded; after a failed run the previous output stays, as with Apply().
+    const QImage& render();
+
+    // The filter's attribute record with its current values.
+    FilterRec attributes() const;
 
     class ValueRef {
     public:
@@ -78,8 +111,6 @@ public:
     bool isModified() const { return modified_; }
 
 private:
-    QVariant value(const QString& name) const;
-    void setValue(const QString& name, const QVariant& value);
     const QImage* bitmap(const QString& name);
     void setBitmap(const QString& name, const QImage* bitmap);
 

@@ -4,8 +4,11 @@
 
 const FilterValueRec* ParamValues::find(const QString& name) const {
     for (const FilterValueRec& v : values_)
-        if (SameName(v.Name, name))
+        if (SameName(v.Name, name)) {
+            namesRead_.insert(v.Name);
             return &v;
+        }
+    namesRead_.insert(name);
     return nullptr;
 }
 
@@ -25,18 +28,23 @@ quint32 ParamValues::color(const QString& name) const {
 }
 
 void Uniforms::set(const char* name, float value) {
+    namesSet_.insert(name);
     program_.setUniformValue(name, value);
 }
 void Uniforms::set(const char* name, int value) {
+    namesSet_.insert(name);
     program_.setUniformValue(name, value);
 }
 void Uniforms::set(const char* name, QPointF value) {
+    namesSet_.insert(name);
     program_.setUniformValue(name, float(value.x()), float(value.y()));
 }
 void Uniforms::set(const char* name, float x, float y, float z, float w) {
+    namesSet_.insert(name);
     program_.setUniformValue(name, x, y, z, w);
 }
 void Uniforms::setArray(const char* name, const float* values, int count) {
+    namesSet_.insert(name);
     program_.setUniformValueArray(name, values, count, 1);
 }
 

@@ -2,13 +2,15 @@
 
 #include "FilterTypes.h"
 
+#include <QSet>
 #include <QSize>
 
 #include <functional>
 
 class QOpenGLShaderProgram;
 
-// Read access to a filter's current parameter values, by name, for the render hooks.
+// Read access to a filter's current parameter values, by name, for the render hooks. It remembers which
+// names were read, so that the renderer can tell which parameters the hooks use.
 class ParamValues {
 public:
     explicit ParamValues(const QList<FilterValueRec>& values) : values_(values) {}
@@ -17,12 +19,17 @@ public:
     QPointF point(const QString& name) const;
     quint32 color(const QString& name) const;
 
+    // The declared names read so far, as declared, and any undeclared names asked for, as asked.
+    const QSet<QString>& namesRead() const { return namesRead_; }
+
 private:
     const FilterValueRec* find(const QString& name) const;
     const QList<FilterValueRec>& values_;
+    mutable QSet<QString> namesRead_;
 };
 
-// Uniform uploads for one pass; names that the shader does not use are ignored.
+// Uniform uploads for one pass. It remembers the names it set, so that the renderer can check them against
+// the uniforms the shader uses.
 class Uniforms {
 public:
     explicit Uniforms(QOpenGLShaderProgram& program) : program_(program) {}
@@ -33,8 +40,20 @@ public:
     void set(const char* name, float x, float y, float z, float w);
     void setArray(const char* name, const float* values, int count);
 
+    const QSet<QByteArray>& namesSet() const { return namesSet_; }
+
 private:
     QOpenGLShaderProgram& program_;
+    QSet<QByteArray> namesSet_;
+};
+
+// What a pass hook knows besides the parameter values: the size of the pass's input and the GPU's limits.
+// Hooks that need only the size may take a QSize.
+struct PassInput {
+    QSize size;
+    int maxTextureSide = 0; // the longest side a texture, and so a pass's output, may have
+
+    operator QSize() const { return size; }
 };
 
 // One draw of a fragment shader over the whole output of the pass. The first pass reads the filter's
@@ -42,9 +61,9 @@ private:
 // "Original". The declared parameters are uploaded as uniforms of the same names before `uniforms` runs.
 struct RenderPass {
     QString shader; // resource path of the .frag
-    std::function<void(const ParamValues&, QSize inputSize, Uniforms&)> uniforms = {};
-    // Size of the pass's output from the size of the pass's input; the filter Input's size when not given.
-    std::function<QSize(const ParamValues&, QSize inputSize)> outputSize = {};
+    std::function<void(const ParamValues&, const PassInput&, Uniforms&)> uniforms = {};
+    // Size of the pass's output from the pass's input; the filter Input's size when not given.
+    std::function<QSize(const ParamValues&, const PassInput&)> outputSize = {};
 };
 
 // A filter class: its catalogue entry, its declared parameters and how it renders.

@@ -1,6 +1,7 @@
 #include "FilterRenderer.h"
 
 #include "GpuContext.h"
+#include "UniformContract.h"
 
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLShaderProgram>
@@ -147,11 +148,13 @@ bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<FilterV
         return false;
 
     const ParamValues params(values);
+    QList<PassUniformUse> uniformUses;
     Texture passInput = input_;
     RenderTarget* drawn = nullptr;
     for (qsizetype i = 0; i < passes.size(); ++i) {
         const RenderPass& pass = passes[i];
-        const QSize size = pass.outputSize ? pass.outputSize(params, passInput.size) : input_.size;
+        const PassInput hookInput{passInput.size, context->maxTextureSide()};
+        const QSize size = pass.outputSize ? pass.outputSize(params, hookInput) : input_.size;
         const bool last = i == passes.size() - 1;
         // Intermediate results keep more than 8 bits, so that chained passes do not band.
         drawn = renderTarget(std::size_t(i), size, !last);
@@ -167,10 +170,11 @@ bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<FilterV
         program->setUniformValue("TargetSize", float(target_.size.width()), float(target_.size.height()));
         program->setUniformValue("OutputSize", float(size.width()), float(size.height()));
         uploadDeclaredValues(*program, values);
-        if (pass.uniforms) {
-            Uniforms uniforms(*program);
-            pass.uniforms(params, passInput.size, uniforms);
-        }
+        Uniforms uniforms(*program);
+        if (pass.uniforms)
+            pass.uniforms(params, hookInput, uniforms);
+        if (!contractChecked_)
+            uniformUses.append({pass.shader, activeUniforms(*program), uniforms.namesSet()});
         const unsigned textures[3] = {passInput.id, input_.id, target_.id};
         for (unsigned unit = 0; unit < 3; ++unit) {
             gl.glActiveTexture(GL_TEXTURE0 + unit);
@@ -180,6 +184,10 @@ bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<FilterV
         passInput = drawn->texture;
     }
 
+    if (!contractChecked_) {
+        reportUniformContractBreaches(values, uniformUses, params.namesRead());
+        contractChecked_ = true;
+    }
     if (context->takeError())
         return false;
     // Read back in the layout that Qt paints without converting (packed ARGB in native byte order), into the

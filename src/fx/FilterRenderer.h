@@ -16,7 +16,8 @@ public:
     FilterRenderer& operator=(const FilterRenderer&) = delete;
 
     // Runs the passes and reads the result back into `output` (premultiplied ARGB32). Leaves `output` as it
-    // was and returns false when any pass cannot run.
+    // was and returns false when any pass cannot run. The first run that gets through every pass also checks
+    // the shaders against the declaration (UniformContract.h) and says what breaks it.
     bool render(const QList<RenderPass>& passes, const QList<FilterValueRec>& values, const QImage& input,
                 const QImage* target, QImage& output);
 
@@ -39,4 +40,5 @@ private:
     Texture input_;
     Texture target_;
     std::vector<RenderTarget> passTargets_;
+    bool contractChecked_ = false;
 };

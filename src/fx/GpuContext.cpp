@@ -106,6 +106,7 @@ bool GpuContext::create(QString& whyNot) {
     }
     gl().glGenVertexArrays(1, &vertexArray_);
     gl().glBindVertexArray(vertexArray_);
+    gl().glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSide_);
     return true;
 }
 

@@ -32,6 +32,8 @@ public:
 
     // The GL_RENDERER string, e.g. "llvmpipe (LLVM 15.0.6, 256 bits)".
     QString rendererName();
+    // GL_MAX_TEXTURE_SIZE: the longest side a texture may have.
+    int maxTextureSide() const { return maxTextureSide_; }
 
     // Drains the GL error queue; true if there was an error since the last call.
     bool takeError();
@@ -46,5 +48,6 @@ private:
     std::unique_ptr<QOpenGLContext> context_;
     std::unique_ptr<QOffscreenSurface> surface_;
     unsigned vertexArray_ = 0;
+    int maxTextureSide_ = 0;
     QHash<QString, QOpenGLShaderProgram*> programs_; // null entries remember shaders that failed
 };

@@ -7,6 +7,8 @@
 
 #include <limits>
 
+Q_DECLARE_METATYPE(Filter::ValueWrite)
+
 namespace {
 
 FilterClass probeClass() {
@@ -36,55 +38,78 @@ private slots:
     void readsIgnoreTheCaseOfAsciiLettersOnly();
     void picturesAreHeldByReference();
     void targetIsIgnoredWhereNotDeclared();
+    void attributesHoldTheCurrentValues();
 };
 
 void FilterValuesTest::writesFollowTheParameterKind_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QVariant>("written");
     QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<Filter::ValueWrite>("outcome");
 
+    using W = Filter::ValueWrite;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    QTest::newRow("number in range") << "Radius" << QVariant(12.5) << QVariant(12.5);
-    QTest::newRow("number below min") << "Radius" << QVariant(-3.0) << QVariant(0.0);
-    QTest::newRow("number above max") << "Radius" << QVariant(51.0) << QVariant(50.0);
-    QTest::newRow("infinity clamps") << "Radius" << QVariant(inf) << QVariant(50.0);
-    QTest::newRow("integer becomes double") << "Radius" << QVariant(7) << QVariant(7.0);
-    QTest::newRow("name case ignored") << "rADIUS" << QVariant(9.0) << QVariant(9.0);
-    QTest::newRow("min then max when min > max") << "Inverted" << QVariant(3.0) << QVariant(1.0);
-    QTest::newRow("NaN dropped") << "Radius" << QVariant(nan) << QVariant(5.0);
-    QTest::newRow("text dropped") << "Radius" << QVariant("12") << QVariant(5.0);
-    QTest::newRow("point dropped for number") << "Radius" << PointValue(1, 2) << QVariant(5.0);
-    QTest::newRow("point stored unclamped") << "Center" << PointValue(-5000, 1e6) << PointValue(-5000, 1e6);
-    QTest::newRow("integer point") << "Center" << QVariant(QPoint(4, 5)) << PointValue(4, 5);
-    QTest::newRow("number dropped for point") << "Center" << QVariant(3.0) << PointValue(300, 223);
-    QTest::newRow("NaN point dropped") << "Center" << PointValue(nan, 1) << PointValue(300, 223);
-    QTest::newRow("colour unchanged") << "Tint" << QVariant(0x80FF0000u) << QVariant(0x80FF0000u);
-    QTest::newRow("transparent colour") << "Tint" << QVariant(0u) << QVariant(0u);
-    QTest::newRow("QColor as ARGB") << "Tint" << QVariant(QColor(1, 2, 3, 4)) << QVariant(0x04010203u);
-    QTest::newRow("text dropped for colour") << "Tint" << QVariant("red") << QVariant(0xFF3366AAu);
-    QTest::newRow("value dropped for picture") << "Target" << QVariant(1.0) << QVariant();
+    QTest::newRow("number in range") << "Radius" << QVariant(12.5) << QVariant(12.5) << W::Stored;
+    QTest::newRow("number below min") << "Radius" << QVariant(-3.0) << QVariant(0.0) << W::Clamped;
+    QTest::newRow("number above max") << "Radius" << QVariant(51.0) << QVariant(50.0) << W::Clamped;
+    QTest::newRow("range ends are inside") << "Radius" << QVariant(50.0) << QVariant(50.0) << W::Stored;
+    QTest::newRow("infinity clamps") << "Radius" << QVariant(inf) << QVariant(50.0) << W::Clamped;
+    QTest::newRow("integer becomes double") << "Radius" << QVariant(7) << QVariant(7.0) << W::Stored;
+    QTest::newRow("name case ignored") << "rADIUS" << QVariant(9.0) << QVariant(9.0) << W::Stored;
+    QTest::newRow("min then max when min > max")
+        << "Inverted" << QVariant(3.0) << QVariant(1.0) << W::Clamped;
+    QTest::newRow("NaN dropped") << "Radius" << QVariant(nan) << QVariant(5.0) << W::WrongKind;
+    QTest::newRow("text dropped") << "Radius" << QVariant("12") << QVariant(5.0) << W::WrongKind;
+    QTest::newRow("point dropped for number")
+        << "Radius" << PointValue(1, 2) << QVariant(5.0) << W::WrongKind;
+    QTest::newRow("point stored unclamped")
+        << "Center" << PointValue(-5000, 1e6) << PointValue(-5000, 1e6) << W::Stored;
+    QTest::newRow("integer point") << "Center" << QVariant(QPoint(4, 5)) << PointValue(4, 5) << W::Stored;
+    QTest::newRow("number dropped for point")
+        << "Center" << QVariant(3.0) << PointValue(300, 223) << W::WrongKind;
+    QTest::newRow("NaN point dropped")
+        << "Center" << PointValue(nan, 1) << PointValue(300, 223) << W::WrongKind;
+    QTest::newRow("colour unchanged")
+        << "Tint" << QVariant(0x80FF0000u) << QVariant(0x80FF0000u) << W::Stored;
+    QTest::newRow("transparent colour") << "Tint" << QVariant(0u) << QVariant(0u) << W::Stored;
+    QTest::newRow("QColor as ARGB") << "Tint" << QVariant(QColor(1, 2, 3, 4)) << QVariant(0x04010203u)
+                                    << W::Stored;
+    QTest::newRow("text dropped for colour")
+        << "Tint" << QVariant("red") << QVariant(0xFF3366AAu) << W::WrongKind;
+    QTest::newRow("value dropped for picture") << "Target" << QVariant(1.0) << QVariant() << W::WrongKind;
 }
 
+// setValue says what it did; the window's indexer does the same, through it.
 void FilterValuesTest::writesFollowTheParameterKind() {
     QFETCH(QString, name);
     QFETCH(QVariant, written);
     QFETCH(QVariant, stored);
+    QFETCH(Filter::ValueWrite, outcome);
 
     Filter filter(probeClass());
     settle(filter);
-    filter.Values[name] = written;
+    QCOMPARE(filter.setValue(name, written), outcome);
     QVERIFY2(filter.isModified(), "every write to a declared name marks the filter modified");
-    const QVariant actual = filter.Values[name];
+    QCOMPARE(filter.value(name), std::optional(stored));
+
+    Filter indexed(probeClass());
+    settle(indexed);
+    indexed.Values[name] = written;
+    QVERIFY(indexed.isModified());
+    const QVariant actual = indexed.Values[name];
     QCOMPARE(actual, stored);
 }
 
 void FilterValuesTest::unknownNamesChangeNothing() {
     Filter filter(probeClass());
     settle(filter);
+    QCOMPARE(filter.setValue("Radiuss", 10.0), Filter::ValueWrite::UnknownName);
     filter.Values["Radiuss"] = 10.0;
     QVERIFY(!filter.isModified());
+    QVERIFY(!filter.value("Radiuss").has_value());
     QVERIFY(!QVariant(filter.Values["Radiuss"]).isValid());
+    QVERIFY(filter.value("Target").has_value()); // declared, though a picture has no value
     for (const FilterValueRec& declared : probeClass().Params)
         QCOMPARE(QVariant(filter.Values[declared.Name]), declared.Default);
 }
@@ -116,8 +141,26 @@ void FilterValuesTest::targetIsIgnoredWhereNotDeclared() {
     QImage second(2, 2, QImage::Format_ARGB32);
     settle(filter);
     filter.Bitmaps["Target"] = &second;
+    QVERIFY(!filter.setTarget(second));
     QVERIFY(!filter.isModified());
     QCOMPARE(static_cast<const QImage*>(filter.Bitmaps["Target"]), nullptr);
+
+    Filter blending(probeClass());
+    settle(blending);
+    QVERIFY(blending.setTarget(second));
+    QVERIFY(blending.isModified());
+    QCOMPARE(static_cast<const QImage*>(blending.Bitmaps["Target"]), &second);
+}
+
+void FilterValuesTest::attributesHoldTheCurrentValues() {
+    Filter filter(probeClass());
+    filter.setValue("radius", 60.0);
+    const FilterRec rec = filter.attributes();
+    QCOMPARE(rec.Name, QString("Probe"));
+    QCOMPARE(rec.Values.size(), probeClass().Params.size());
+    QCOMPARE(rec.Values[0].Value, QVariant(50.0));
+    QCOMPARE(rec.Values[0].Default, QVariant(5.0));
+    QCOMPARE(rec.Values[1].Value, PointValue(300, 223));
 }
 
 QTEST_GUILESS_MAIN(FilterValuesTest)

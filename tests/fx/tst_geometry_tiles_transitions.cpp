@@ -78,6 +78,8 @@ private slots:
 
     void geometryOutputSizes_data();
     void geometryOutputSizes();
+    void sizeHooksKeepWithinTheGivenTextureLimit_data();
+    void sizeHooksKeepWithinTheGivenTextureLimit();
     void exactGeometryKeepsEveryPixel_data();
     void exactGeometryKeepsEveryPixel();
     void scaleFollowsARampAndKeepsAFlatColour_data();
@@ -271,6 +273,42 @@ void GeometryTilesTransitionsTest::geometryOutputSizes() {
     const QImage output = renderWith(name, settings, noisePicture(inputSize, false));
     QCOMPARE(output.size(), expected);
     QVERIFY(!GpuContext::instance()->takeError());
+}
+
+void GeometryTilesTransitionsTest::sizeHooksKeepWithinTheGivenTextureLimit_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QVariantMap>("settings");
+    QTest::addColumn<QSize>("size");
+
+    // 600 x 447 four times over is 2400 x 1788; a limit of 1000 shrinks it.
+    QTest::newRow("Scale clamps each side") << "Scale" << QVariantMap{{"Scale", 4.0}} << QSize(1000, 1000);
+    QTest::newRow("Affine Transform shrinks the whole")
+        << "Affine Transform" << QVariantMap{{"Scale", 4.0}, {"Rotation", 0.0}} << QSize(1000, 745);
+    QTest::newRow("Perspective Transform shrinks the whole")
+        << "Perspective Transform"
+        << QVariantMap{{"TopLeft", PointValue(0, 0)},
+                       {"TopRight", PointValue(4000, 0)},
+                       {"BottomRight", PointValue(4000, 2000)},
+                       {"BottomLeft", PointValue(0, 2000)}}
+        << QSize(1000, 500);
+}
+
+// The output-size hooks learn the GPU's texture limit from the renderer; given a small one, what they ask for
+// stays within it.
+void GeometryTilesTransitionsTest::sizeHooksKeepWithinTheGivenTextureLimit() {
+    QFETCH(QString, name);
+    QFETCH(QVariantMap, settings);
+    QFETCH(QSize, size);
+
+    QList<FilterValueRec> values = FindFilterClass(name)->Params;
+    for (FilterValueRec& v : values)
+        if (settings.contains(v.Name))
+            v.Value = settings[v.Name];
+    const ParamValues params(values);
+    QSize passSize(600, 447);
+    for (const RenderPass& pass : FindFilterClass(name)->Passes)
+        passSize = pass.outputSize(params, PassInput{passSize, 1000});
+    QCOMPARE(passSize, size);
 }
 
 void GeometryTilesTransitionsTest::exactGeometryKeepsEveryPixel_data() {

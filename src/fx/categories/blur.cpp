@@ -91,6 +91,11 @@ double discScale(const ParamValues& values) {
 
 void setDiscScale(const ParamValues& values, QSize, Uniforms& u) {
     u.set("Scale", float(discScale(values)));
+}
+
+// The passes between the picture and its shrunk copy also place the margin.
+void setDiscScaleAndMargin(const ParamValues& values, QSize inputSize, Uniforms& u) {
+    setDiscScale(values, inputSize, u);
     u.set("Margin", discMargin);
 }
 
@@ -101,12 +106,12 @@ QList<RenderPass> discBlurPasses() {
         return QSize(int(std::ceil(inputSize.width() / scale)), int(std::ceil(inputSize.height() / scale))) +
                QSize(2 * discMargin, 2 * discMargin);
     };
-    shrink.uniforms = setDiscScale;
+    shrink.uniforms = setDiscScaleAndMargin;
     RenderPass disc = shaderPass(QStringLiteral("blur/disc"));
     disc.outputSize = [](const ParamValues&, QSize inputSize) { return inputSize; };
     disc.uniforms = setDiscScale;
     RenderPass grow = shaderPass(QStringLiteral("blur/disc_grow"));
-    grow.uniforms = setDiscScale;
+    grow.uniforms = setDiscScaleAndMargin;
     return {shrink, disc, grow};
 }
 

@@ -1,7 +1,5 @@
 #include "Categories.h"
 
-#include <QOpenGLContext>
-#include <QOpenGLFunctions>
 #include <QPolygonF>
 #include <QRect>
 #include <QTransform>
@@ -26,19 +24,11 @@ QRect cropRect(const ParamValues& values, QSize inputSize) {
     return QRect(left, top, std::max(right - left, 1), std::max(bottom - top, 1));
 }
 
-// The GPU's own limit on a texture side; the outputSize hooks run with the shared context current.
-int maxTextureSide() {
-    GLint side = 0;
-    if (QOpenGLContext* context = QOpenGLContext::currentContext())
-        context->functions()->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
-    return side > 0 ? side : 4096;
-}
-
 // The longest side a transformed picture may have: four times the Input's diagonal, which every rotation at
 // the largest scale fits in, and never more than the GPU allows.
-int maxOutputSide(QSize inputSize) {
-    const double diagonal = std::hypot(inputSize.width(), inputSize.height());
-    return std::min(int(std::ceil(4 * diagonal)), maxTextureSide());
+int maxOutputSide(const PassInput& input) {
+    const double diagonal = std::hypot(input.size.width(), input.size.height());
+    return std::min(int(std::ceil(4 * diagonal)), input.maxTextureSide);
 }
 
 // Where an output shows a transformed picture: output pixel position p shows the point origin + span * p of
@@ -53,9 +43,9 @@ struct Frame {
     QTransform outputToPlane() const { return QTransform(span, 0, 0, span, origin.x(), origin.y()); }
 };
 
-Frame frameAround(const QRectF& bounds, QSize inputSize) {
+Frame frameAround(const QRectF& bounds, const PassInput& input) {
     constexpr double roundingSlack = 1e-6; // keeps a width of 600.0000000001 from taking a 601st column
-    const int limit = maxOutputSide(inputSize);
+    const int limit = maxOutputSide(input);
     const double span = std::max(1.0, std::max(bounds.width(), bounds.height()) / limit);
     const auto side = [&](double extent) {
         return std::clamp(int(std::ceil(extent / span - roundingSlack)), 1, limit);
@@ -73,20 +63,25 @@ QPointF boundedPoint(const ParamValues& values, const QString& name) {
 
 // The shader maps every output pixel back into the Input, either through a 3x3 projective matrix or, for
 // quadrilaterals that no projective map can fill, by inverting the bilinear map of the unit square onto them.
-void setProjectiveMapping(Uniforms& u, const QTransform& outputToInput) {
+// Both mappings set every uniform of the shader, the unused one to its identity, so that none is left unset.
+void setMappingUniforms(Uniforms& u, bool bilinear, const QTransform& outputToInput, const QPolygonF& quad) {
     const QTransform& m = outputToInput;
     // Row-major, acting on the column (x, y, 1); QTransform keeps the transposed layout.
     const std::array<float, 9> matrix{float(m.m11()), float(m.m21()), float(m.m31()),
                                       float(m.m12()), float(m.m22()), float(m.m32()),
                                       float(m.m13()), float(m.m23()), float(m.m33())};
-    u.set("Bilinear", 0);
+    u.set("Bilinear", bilinear ? 1 : 0);
     u.setArray("Matrix", matrix.data(), int(matrix.size()));
+    u.set("QuadX", float(quad[0].x()), float(quad[1].x()), float(quad[2].x()), float(quad[3].x()));
+    u.set("QuadY", float(quad[0].y()), float(quad[1].y()), float(quad[2].y()), float(quad[3].y()));
+}
+
+void setProjectiveMapping(Uniforms& u, const QTransform& outputToInput) {
+    setMappingUniforms(u, false, outputToInput, QPolygonF(QRectF(0, 0, 1, 1)));
 }
 
 void setBilinearMapping(Uniforms& u, const QPolygonF& quad) {
-    u.set("Bilinear", 1);
-    u.set("QuadX", float(quad[0].x()), float(quad[1].x()), float(quad[2].x()), float(quad[3].x()));
-    u.set("QuadY", float(quad[0].y()), float(quad[1].y()), float(quad[2].y()), float(quad[3].y()));
+    setMappingUniforms(u, true, QTransform(), quad);
 }
 
 // Rotation and scale around Center, in the plane of the Input.
@@ -98,8 +93,8 @@ QTransform affineTransform(const ParamValues& values) {
         .translate(-center.x(), -center.y());
 }
 
-Frame affineFrame(const ParamValues& values, QSize inputSize) {
-    return frameAround(affineTransform(values).mapRect(QRectF(QPointF(0, 0), inputSize)), inputSize);
+Frame affineFrame(const ParamValues& values, const PassInput& input) {
+    return frameAround(affineTransform(values).mapRect(QRectF(QPointF(0, 0), input.size)), input);
 }
 
 // The smallest zoom that, after turning the picture by `degrees` around its middle, still covers every output
@@ -130,8 +125,8 @@ QPolygonF perspectiveCorners(const ParamValues& values) {
                      boundedPoint(values, QStringLiteral("BottomLeft"))};
 }
 
-Frame perspectiveFrame(const ParamValues& values, QSize inputSize) {
-    return frameAround(perspectiveCorners(values).boundingRect(), inputSize);
+Frame perspectiveFrame(const ParamValues& values, const PassInput& input) {
+    return frameAround(perspectiveCorners(values).boundingRect(), input);
 }
 
 // A projective map fills a quadrilateral with the whole picture only when it is strictly convex; at a
@@ -152,12 +147,12 @@ bool isStrictlyConvex(const QPolygonF& quad) {
     return allLeft || allRight;
 }
 
-void setPerspectiveMapping(const ParamValues& values, QSize inputSize, Uniforms& u) {
-    const Frame frame = perspectiveFrame(values, inputSize);
+void setPerspectiveMapping(const ParamValues& values, const PassInput& input, Uniforms& u) {
+    const Frame frame = perspectiveFrame(values, input);
     const QTransform planeToOutput = frame.outputToPlane().inverted();
     const QPolygonF quad = planeToOutput.map(perspectiveCorners(values));
     QTransform outputToInput;
-    const QPolygonF picture(QRectF(QPointF(0, 0), inputSize));
+    const QPolygonF picture(QRectF(QPointF(0, 0), input.size));
     if (!isStrictlyConvex(quad) || !QTransform::quadToQuad(quad, picture, outputToInput)) {
         setBilinearMapping(u, quad);
         return;
@@ -170,9 +165,9 @@ void setPerspectiveMapping(const ParamValues& values, QSize inputSize, Uniforms&
 }
 
 // Each side of the Input times Scale, rounded; at least one pixel and never beyond the GPU's limit.
-int scaledSide(int side, const ParamValues& values) {
+int scaledSide(int side, const ParamValues& values, const PassInput& input) {
     const double scaled = std::round(side * values.number(QStringLiteral("Scale")));
-    return std::clamp(int(scaled), 1, maxTextureSide());
+    return std::clamp(int(scaled), 1, input.maxTextureSide);
 }
 
 // One direction of the bicubic resampling; the shader takes the scale from the sizes of its input and output.
@@ -200,27 +195,27 @@ QList<FilterClass> geometryFilters() {
     };
 
     RenderPass affine = shaderPass(QStringLiteral("geometry/transform"));
-    affine.outputSize = [](const ParamValues& values, QSize inputSize) {
-        return affineFrame(values, inputSize).size;
+    affine.outputSize = [](const ParamValues& values, const PassInput& input) {
+        return affineFrame(values, input).size;
     };
-    affine.uniforms = [](const ParamValues& values, QSize inputSize, Uniforms& u) {
-        const Frame frame = affineFrame(values, inputSize);
+    affine.uniforms = [](const ParamValues& values, const PassInput& input, Uniforms& u) {
+        const Frame frame = affineFrame(values, input);
         setProjectiveMapping(u, frame.outputToPlane() * affineTransform(values).inverted());
     };
 
     RenderPass perspective = shaderPass(QStringLiteral("geometry/transform"));
-    perspective.outputSize = [](const ParamValues& values, QSize inputSize) {
-        return perspectiveFrame(values, inputSize).size;
+    perspective.outputSize = [](const ParamValues& values, const PassInput& input) {
+        return perspectiveFrame(values, input).size;
     };
     perspective.uniforms = setPerspectiveMapping;
 
     RenderPass scaleAcross = cubicPass(1, 0);
-    scaleAcross.outputSize = [](const ParamValues& values, QSize inputSize) {
-        return QSize(scaledSide(inputSize.width(), values), inputSize.height());
+    scaleAcross.outputSize = [](const ParamValues& values, const PassInput& input) {
+        return QSize(scaledSide(input.size.width(), values, input), input.size.height());
     };
     RenderPass scaleDown = cubicPass(0, 1);
-    scaleDown.outputSize = [](const ParamValues& values, QSize inputSize) {
-        return QSize(inputSize.width(), scaledSide(inputSize.height(), values));
+    scaleDown.outputSize = [](const ParamValues& values, const PassInput& input) {
+        return QSize(input.size.width(), scaledSide(input.size.height(), values, input));
     };
 
     RenderPass rotate = shaderPass(QStringLiteral("geometry/rotate90"));

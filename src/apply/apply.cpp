@@ -1,0 +1,336 @@
+// prismatica-apply: applies a chain of filters to a picture file and writes the result.
+//
+//   prismatica-apply photo.jpg out.png "Swirl:Angle=90" Vignette
+//   prismatica-apply --list [--json]
+#include "Catalogue.h"
+#include "FilterSettings.h"
+#include "GpuContext.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// Every way the program can end, with the status it ends with; --help lists them from here.
+enum Exit {
+    Success = 0,
+    FilterFailed = 1,
+    Usage = 2,
+    UnknownFilter = 3,
+    UnknownParameter = 4,
+    BadValue = 5,
+    UnreadableInput = 6,
+    UnwritableOutput = 7,
+    NoGpu = 8,
+};
+
+struct ExitMeaning {
+    Exit status;
+    const char* meaning;
+};
+
+constexpr ExitMeaning exitMeanings[] = {
+    {Success, "the output was written"},
+    {FilterFailed, "a filter could not run (e.g. its result is larger than the GPU allows)"},
+    {Usage, "wrong arguments, or a Target picture missing or not used"},
+    {UnknownFilter, "unknown filter (the closest names are suggested)"},
+    {UnknownParameter, "unknown parameter (the filter's parameters are listed)"},
+    {BadValue, "a value that is not a number, point or colour, not finite, or out of range"},
+    {UnreadableInput, "IN or the --target file is missing or cannot be read as a picture"},
+    {UnwritableOutput, "OUT cannot be written (nothing is left behind)"},
+    {NoGpu, "no GPU context: OpenGL 3.3 is not available (no display?)"},
+};
+
+const char* const syntaxHelp = R"(
+FILTER is "Name" or "Name:Param=value,...", applied in the order given, each to the result of
+the one before. Numbers: 12.5 or -3e2, finite and inside the parameter's range. Points: (x,y) in
+pixels of the picture the filter receives. Colours: #RRGGBB or #AARRGGBB. Names ignore case.
+The output's format follows OUT's extension (png, jpg, bmp, ...).
+
+Examples:
+  prismatica-apply photo.jpg out.png "Swirl:Angle=90" Vignette
+  prismatica-apply a.png b.png "Fade:Progress=50" --target other.png
+)";
+
+// One line on stderr, as every message of this program is.
+void say(const QString& message) {
+    std::fprintf(stderr, "prismatica-apply: %s\n", qPrintable(message));
+}
+
+Exit fail(Exit status, const QString& message) {
+    say(message);
+    return status;
+}
+
+// Messages of the library and of Qt are kept rather than printed, so that every outcome is one line; the
+// last one explains a filter that did not run.
+QString lastLibraryMessage;
+
+void keepMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtFatalMsg) {
+        say(message);
+        return;
+    }
+    lastLibraryMessage = message.section(QLatin1Char('\n'), 0, 0);
+}
+
+QString helpText(const QCommandLineParser& parser) {
+    QString text = parser.helpText() + QString::fromUtf8(syntaxHelp) + QStringLiteral("\nExit status:\n");
+    for (const ExitMeaning& e : exitMeanings)
+        text += QStringLiteral("  %1  %2\n").arg(int(e.status)).arg(QString::fromUtf8(e.meaning));
+    return text;
+}
+
+QJsonValue jsonValue(FilterValueType type, const QVariant& value) {
+    switch (type) {
+    case vtFloat:
+        return value.toDouble();
+    case vtPoint:
+        return QJsonArray{value.toPointF().x(), value.toPointF().y()};
+    case vtColor:
+        return formatSettingValue(type, value);
+    case vtBitmap:
+        break;
+    }
+    return {};
+}
+
+QString kindName(FilterValueType type) {
+    switch (type) {
+    case vtFloat:
+        return QStringLiteral("number");
+    case vtPoint:
+        return QStringLiteral("point");
+    case vtColor:
+        return QStringLiteral("color");
+    case vtBitmap:
+        return QStringLiteral("picture");
+    }
+    return {};
+}
+
+void listJson() {
+    QJsonArray filters;
+    for (const QString& name : AllFilterNames()) {
+        const FilterClass* cls = FindFilterClass(name);
+        QJsonArray params;
+        for (const FilterValueRec& p : cls->Params) {
+            QJsonObject param{{"name", p.Name}, {"kind", kindName(p.ValueType)}, {"description", p.Desc}};
+            if (p.ValueType != vtBitmap)
+                param.insert("default", jsonValue(p.ValueType, p.Default));
+            if (p.ValueType == vtFloat) {
+                param.insert("min", p.Min.toDouble());
+                param.insert("max", p.Max.toDouble());
+            }
+            params.append(param);
+        }
+        filters.append(QJsonObject{{"category", cls->Category},
+                                   {"name", cls->Name},
+                                   {"description", cls->Desc},
+                                   {"parameters", params}});
+    }
+    std::fputs(QJsonDocument(filters).toJson(QJsonDocument::Indented).constData(), stdout);
+}
+
+void listText() {
+    for (const QString& name : AllFilterNames()) {
+        const FilterClass* cls = FindFilterClass(name);
+        std::printf("%s / %s: %s\n", qPrintable(cls->Category), qPrintable(cls->Name), qPrintable(cls->Desc));
+        for (const FilterValueRec& p : cls->Params) {
+            QString kind = kindName(p.ValueType);
+            if (p.ValueType == vtFloat)
+                kind += QStringLiteral(" %1..%2").arg(formatSettingValue(vtFloat, p.Min),
+                                                      formatSettingValue(vtFloat, p.Max));
+            if (p.ValueType == vtBitmap)
+                kind += QStringLiteral(" (--target FILE)");
+            else
+                kind += QStringLiteral(" = %1").arg(formatSettingValue(p.ValueType, p.Default));
+            std::printf("    %-12s %-24s %s\n", qPrintable(p.Name), qPrintable(kind), qPrintable(p.Desc));
+        }
+    }
+}
+
+// Without a display the default platform would abort the program; the off-screen one without GLX lets it
+// end with its own message instead (it has no OpenGL).
+void avoidAbortWithoutDisplay() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_OFFSCREEN_NO_GLX", "1");
+    }
+}
+
+Exit readPicture(const QString& path, const char* role, QImage& picture) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true); // photos stand the way the camera's orientation tag says
+    picture = reader.read();
+    if (picture.isNull())
+        return fail(UnreadableInput,
+                    QStringLiteral("cannot read %1 \"%2\": %3").arg(role, path, reader.errorString()));
+    return Success;
+}
+
+Exit writePicture(const QImage& picture, const QString& path) {
+    const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
+    if (!QImageWriter::supportedImageFormats().contains(format))
+        return fail(
+            UnwritableOutput,
+            QStringLiteral("cannot write \"%1\": unknown picture format \"%2\" (use png, jpg, bmp, ...)")
+                .arg(path, QString::fromLatin1(format)));
+    // The picture appears under its name only once it is complete.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(UnwritableOutput,
+                    QStringLiteral("cannot write \"%1\": %2").arg(path, file.errorString()));
+    QImageWriter writer(&file, format);
+    if (!writer.write(picture)) {
+        file.cancelWriting();
+        return fail(UnwritableOutput,
+                    QStringLiteral("cannot write \"%1\": %2").arg(path, writer.errorString()));
+    }
+    if (!file.commit())
+        return fail(UnwritableOutput,
+                    QStringLiteral("cannot write \"%1\": %2").arg(path, file.errorString()));
+    return Success;
+}
+
+// What is known about a filter that did not run: the GPU's size limit, or the library's last message.
+QString whyNotRun(QSize inputSize) {
+    const int limit = GpuContext::existing()->maxTextureSide();
+    if (inputSize.width() > limit || inputSize.height() > limit)
+        return QStringLiteral(": the GPU takes at most %1 pixels a side").arg(limit);
+    return lastLibraryMessage.isEmpty() ? QString() : QStringLiteral(": ") + lastLibraryMessage;
+}
+
+Exit specError(const ParsedFilterSpec& parsed) {
+    switch (parsed.error) {
+    case SpecError::UnknownFilter:
+        return fail(UnknownFilter, parsed.message);
+    case SpecError::UnknownParameter:
+        return fail(UnknownParameter, parsed.message);
+    case SpecError::BadValue:
+    case SpecError::None:
+        break;
+    }
+    return fail(BadValue, parsed.message);
+}
+
+struct Request {
+    QString input, output, target;
+    QList<FilterSpec> chain;
+};
+
+// Checks the whole command line before any picture is read or any GPU work starts.
+Exit parseChain(const QStringList& specs, OutOfRange outOfRange, Request& request) {
+    bool takesTarget = false;
+    for (const QString& text : specs) {
+        const ParsedFilterSpec parsed = parseFilterSpec(text, outOfRange);
+        if (!parsed.ok())
+            return specError(parsed);
+        for (const QString& note : parsed.notes)
+            say(note);
+        request.chain.append(parsed.spec);
+        if (parsed.spec.filterClass->declaresTarget()) {
+            if (request.target.isEmpty())
+                return fail(Usage,
+                            QStringLiteral("%1 blends into a second picture: give it with --target FILE")
+                                .arg(parsed.spec.filterClass->Name));
+            takesTarget = true;
+        }
+    }
+    if (!request.target.isEmpty() && !takesTarget)
+        return fail(Usage,
+                    QStringLiteral("--target is given, but no filter of the chain takes a second picture"));
+    return Success;
+}
+
+Exit run(const Request& request) {
+    QImage picture, target;
+    if (Exit e = readPicture(request.input, "IN", picture); e != Success)
+        return e;
+    if (!request.target.isEmpty())
+        if (Exit e = readPicture(request.target, "--target", target); e != Success)
+            return e;
+    if (!GpuContext::instance())
+        return fail(NoGpu, QStringLiteral("no GPU context: %1").arg(GpuContext::unavailableReason()));
+
+    for (const FilterSpec& spec : request.chain) {
+        const std::unique_ptr<Filter> filter = CreateFilter(spec.filterClass->Name);
+        spec.applyTo(*filter);
+        filter->setInput(picture);
+        filter->setTarget(target);
+        const QImage& output = filter->render();
+        if (output.isNull())
+            return fail(FilterFailed, QStringLiteral("%1 did not run on a %2x%3 picture%4")
+                                          .arg(spec.filterClass->Name)
+                                          .arg(picture.width())
+                                          .arg(picture.height())
+                                          .arg(whyNotRun(picture.size())));
+        picture = output;
+    }
+    return writePicture(picture, request.output);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Applies a chain of Prismatica filters to a picture file and writes the result."));
+    parser.addPositionalArgument(QStringLiteral("IN"), QStringLiteral("The picture to filter."));
+    parser.addPositionalArgument(QStringLiteral("OUT"), QStringLiteral("Where to write the result."));
+    parser.addPositionalArgument(QStringLiteral("FILTER"), QStringLiteral("One or more filters, see below."),
+                                 QStringLiteral("FILTER [FILTER...]"));
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                        QStringLiteral("Shows this help."));
+    const QCommandLineOption targetOption(QStringLiteral("target"),
+                                          QStringLiteral("The second picture, for transitions and Blend."),
+                                          QStringLiteral("FILE"));
+    const QCommandLineOption clampOption(
+        QStringLiteral("clamp"),
+        QStringLiteral("Takes numbers outside a parameter's range at the nearer end, "
+                       "as the window's sliders do, and says so, instead of refusing them."));
+    const QCommandLineOption listOption(
+        QStringLiteral("list"), QStringLiteral("Lists every filter with its parameters, kinds, ranges "
+                                               "and defaults."));
+    const QCommandLineOption jsonOption(QStringLiteral("json"), QStringLiteral("With --list: as JSON."));
+    parser.addOptions({helpOption, targetOption, clampOption, listOption, jsonOption});
+
+    if (!parser.parse(arguments))
+        return fail(Usage, parser.errorText() + QStringLiteral("; --help explains"));
+    if (parser.isSet(helpOption) || parser.isSet(listOption)) {
+        const QCoreApplication application(argc, argv); // gives the help its program name; no GPU needed
+        if (parser.isSet(helpOption))
+            std::fputs(qPrintable(helpText(parser)), stdout);
+        else
+            parser.isSet(jsonOption) ? listJson() : listText();
+        return Success;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() < 3)
+        return fail(Usage, QStringLiteral("expected IN OUT FILTER [FILTER...]; --help explains"));
+
+    Request request{positional[0], positional[1], parser.value(targetOption), {}};
+    const OutOfRange outOfRange = parser.isSet(clampOption) ? OutOfRange::Clamp : OutOfRange::Refuse;
+    if (Exit e = parseChain(positional.mid(2), outOfRange, request); e != Success)
+        return e;
+
+    avoidAbortWithoutDisplay();
+    qInstallMessageHandler(keepMessage);
+    QGuiApplication application(argc, argv);
+    return run(request);
+}

@@ -1,0 +1,253 @@
+#include "FilterSettings.h"
+
+#include "Catalogue.h"
+#include "Filter.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+QString formatNumber(double value) {
+    return QString::number(value, 'g', 10);
+}
+
+QString rangeOf(const FilterValueRec& param) {
+    return formatNumber(param.Min.toDouble()) + QStringLiteral("..") + formatNumber(param.Max.toDouble());
+}
+
+QString kindOf(const FilterValueRec& param) {
+    switch (param.ValueType) {
+    case vtFloat:
+        return QStringLiteral("number ") + rangeOf(param);
+    case vtPoint:
+        return QStringLiteral("point");
+    case vtColor:
+        return QStringLiteral("colour");
+    case vtBitmap:
+        return QStringLiteral("picture");
+    }
+    return {};
+}
+
+// Splits at the commas that are not inside a point's parentheses.
+QStringList splitSettings(const QString& text) {
+    QStringList settings;
+    QString current;
+    int depth = 0;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')'))
+            depth = std::max(depth - 1, 0);
+        if (c == QLatin1Char(',') && depth == 0) {
+            settings << current;
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    settings << current;
+    return settings;
+}
+
+std::optional<double> parseNumber(const QString& text) {
+    bool ok = false;
+    const double value = QLocale::c().toDouble(text.trimmed(), &ok);
+    return ok ? std::optional(value) : std::nullopt;
+}
+
+std::optional<QPointF> parsePoint(const QString& text) {
+    static const QRegularExpression form(QStringLiteral(R"(^\(([^,()]*),([^,()]*)\)$)"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const std::optional<double> x = parseNumber(match.captured(1));
+    const std::optional<double> y = parseNumber(match.captured(2));
+    if (!x || !y || !std::isfinite(*x) || !std::isfinite(*y))
+        return std::nullopt;
+    return QPointF(*x, *y);
+}
+
+std::optional<quint32> parseColor(const QString& text) {
+    static const QRegularExpression form(QStringLiteral("^#([0-9A-Fa-f]{6}|[0-9A-Fa-f]{8})$"));
+    if (!form.match(text).hasMatch())
+        return std::nullopt;
+    const quint32 digits = text.mid(1).toUInt(nullptr, 16);
+    return text.size() == 7 ? 0xFF000000u | digits : digits;
+}
+
+const FilterValueRec* findParam(const FilterClass& cls, const QString& name) {
+    for (const FilterValueRec& p : cls.Params)
+        if (SameName(p.Name, name))
+            return &p;
+    return nullptr;
+}
+
+QString parameterList(const FilterClass& cls) {
+    QStringList params;
+    for (const FilterValueRec& p : cls.Params)
+        params << QStringLiteral("%1 (%2)").arg(p.Name, kindOf(p));
+    return params.isEmpty() ? QStringLiteral("%1 has no parameters").arg(cls.Name)
+                            : QStringLiteral("its parameters: %1").arg(params.join(QStringLiteral(", ")));
+}
+
+// Parses one "Param=value" of the filter into `parsed`; false with the error filled in when it cannot.
+bool parseSetting(const FilterClass& cls, const QString& setting, OutOfRange outOfRange,
+                  ParsedFilterSpec& parsed) {
+    const auto fail = [&](SpecError error, const QString& message) {
+        parsed.error = error;
+        parsed.message = cls.Name + QStringLiteral(": ") + message;
+        return false;
+    };
+    const qsizetype equals = setting.indexOf(QLatin1Char('='));
+    const QString name = setting.left(equals).trimmed();
+    const FilterValueRec* param = findParam(cls, name);
+    if (!param)
+        return fail(SpecError::UnknownParameter,
+                    QStringLiteral("no parameter \"%1\"; %2").arg(name, parameterList(cls)));
+    if (param->ValueType == vtBitmap)
+        return fail(SpecError::BadValue,
+                    QStringLiteral("%1 is the second picture: give it with --target FILE").arg(param->Name));
+    if (equals < 0)
+        return fail(SpecError::BadValue, QStringLiteral("%1 has no value; write %1=value").arg(param->Name));
+
+    const QString text = setting.mid(equals + 1).trimmed();
+    const QString written = param->Name + QLatin1Char('=') + text;
+    switch (param->ValueType) {
+    case vtFloat: {
+        const std::optional<double> number = parseNumber(text);
+        if (!number)
+            return fail(SpecError::BadValue, QStringLiteral("%1 is not a number").arg(written));
+        if (!std::isfinite(*number))
+            return fail(
+                SpecError::BadValue,
+                QStringLiteral("%1 is not a finite number; the range is %2").arg(written, rangeOf(*param)));
+        const double min = param->Min.toDouble(), max = param->Max.toDouble();
+        if (*number < min || *number > max) {
+            if (outOfRange == OutOfRange::Refuse)
+                return fail(SpecError::BadValue,
+                            QStringLiteral("%1 is out of range %2").arg(written, rangeOf(*param)));
+            parsed.notes << QStringLiteral("%1: %2 is out of range %3; clamped to %4")
+                                .arg(cls.Name, written, rangeOf(*param),
+                                     formatNumber(std::clamp(*number, min, max)));
+        }
+        parsed.spec.values.append({param->Name, *number});
+        return true;
+    }
+    case vtPoint:
+        if (const std::optional<QPointF> point = parsePoint(text)) {
+            parsed.spec.values.append({param->Name, *point});
+            return true;
+        }
+        return fail(SpecError::BadValue,
+                    QStringLiteral("%1 is not a point; write %2=(x,y) in pixels").arg(written, param->Name));
+    case vtColor:
+        if (const std::optional<quint32> color = parseColor(text)) {
+            parsed.spec.values.append({param->Name, *color});
+            return true;
+        }
+        return fail(
+            SpecError::BadValue,
+            QStringLiteral("%1 is not a colour; write %2=#RRGGBB or #AARRGGBB").arg(written, param->Name));
+    case vtBitmap:
+        break;
+    }
+    return false;
+}
+
+// Edit distance between two names, ignoring the case of A to Z.
+int editDistance(const QString& a, const QString& b) {
+    const QString x = a.toLower(), y = b.toLower();
+    std::vector<int> row(std::size_t(y.size()) + 1);
+    for (std::size_t j = 0; j < row.size(); ++j)
+        row[j] = int(j);
+    for (qsizetype i = 1; i <= x.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = int(i);
+        for (qsizetype j = 1; j <= y.size(); ++j) {
+            const int above = row[std::size_t(j)];
+            row[std::size_t(j)] =
+                std::min({above + 1, row[std::size_t(j - 1)] + 1, diagonal + (x[i - 1] == y[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row.back();
+}
+
+} // namespace
+
+void FilterSpec::applyTo(Filter& filter) const {
+    for (const auto& [name, value] : values)
+        filter.setValue(name, value);
+}
+
+ParsedFilterSpec parseFilterSpec(const QString& text, OutOfRange outOfRange) {
+    ParsedFilterSpec parsed;
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    const QString name = text.left(colon).trimmed();
+    parsed.spec.filterClass = FindFilterClass(name);
+    if (!parsed.spec.filterClass) {
+        parsed.error = SpecError::UnknownFilter;
+        parsed.message = QStringLiteral("unknown filter \"%1\"").arg(name);
+        if (const QStringList close = closestFilterNames(name); !close.isEmpty())
+            parsed.message += QStringLiteral("; did you mean %1?").arg(close.join(QStringLiteral(", ")));
+        return parsed;
+    }
+    if (colon < 0)
+        return parsed;
+    for (const QString& setting : splitSettings(text.mid(colon + 1))) {
+        if (setting.trimmed().isEmpty())
+            continue;
+        if (!parseSetting(*parsed.spec.filterClass, setting, outOfRange, parsed)) {
+            parsed.spec = {};
+            return parsed;
+        }
+    }
+    return parsed;
+}
+
+QString formatSettingValue(FilterValueType type, const QVariant& value) {
+    switch (type) {
+    case vtFloat:
+        return formatNumber(value.toDouble());
+    case vtPoint: {
+        const QPointF p = value.toPointF();
+        return QStringLiteral("(%1,%2)").arg(formatNumber(p.x()), formatNumber(p.y()));
+    }
+    case vtColor:
+        return QStringLiteral("#%1").arg(value.toUInt(), 8, 16, QLatin1Char('0')).toUpper();
+    case vtBitmap:
+        break;
+    }
+    return {};
+}
+
+QStringList closestFilterNames(const QString& name, int count) {
+    struct Candidate {
+        int distance;
+        QString name;
+    };
+    // A name counts as close when a third of its letters (at least two) would mend it, or when one name holds
+    // the other ("blur" finds the blurs).
+    const int tolerance = std::max(2, int(name.size()) / 3);
+    std::vector<Candidate> candidates;
+    for (const QString& known : AllFilterNames()) {
+        const int distance = editDistance(name, known);
+        const bool contains = !name.isEmpty() && (known.contains(name, Qt::CaseInsensitive) ||
+                                                  name.contains(known, Qt::CaseInsensitive));
+        if (distance <= tolerance || contains)
+            candidates.push_back({distance, known});
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
+    QStringList names;
+    for (const Candidate& c : candidates)
+        if (names.size() < count)
+            names << c.name;
+    return names;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "FilterClass.h"
+
+#include <QPair>
+#include <QStringList>
+
+class Filter;
+
+// Filters and their settings as written on a command line (prismatica-apply, prismatica-bench):
+//
+//   Name                        the filter at its defaults, e.g. Vignette
+//   Name:Param=value,...        e.g. "Swirl:Angle=90,Center=(120,80)"
+//
+// Numbers are written as 12.5 or -3e2 and must be finite and inside the parameter's range; points as (x,y),
+// in pixels of the picture the filter receives; colours as #RRGGBB (opaque) or #AARRGGBB. Filter and
+// parameter names ignore the case of A to Z; spaces around names and values are ignored. The Target picture
+// is not a setting: the tools take it as a file of its own.
+struct FilterSpec {
+    const FilterClass* filterClass = nullptr;
+    QList<QPair<QString, QVariant>> values; // declared names, each with a value of its parameter's kind
+
+    // Writes the settings into a filter object of the spec's class.
+    void applyTo(Filter& filter) const;
+};
+
+enum class SpecError { None, UnknownFilter, UnknownParameter, BadValue };
+
+// What to do with a number outside its parameter's range: refuse it, or let the filter clamp it as the
+// window's sliders do, with a note.
+enum class OutOfRange { Refuse, Clamp };
+
+struct ParsedFilterSpec {
+    FilterSpec spec;
+    SpecError error = SpecError::None;
+    QString message;   // the error in one line, when there is one
+    QStringList notes; // one line per value clamped into its range
+
+    bool ok() const { return error == SpecError::None; }
+};
+
+ParsedFilterSpec parseFilterSpec(const QString& text, OutOfRange outOfRange = OutOfRange::Refuse);
+
+// A value in the syntax above ("5", "(300,223)", "#FFB0906A"); empty for a picture.
+QString formatSettingValue(FilterValueType type, const QVariant& value);
+
+// Up to `count` names of the catalogue that look like a mistyped one, the closest first.
+QStringList closestFilterNames(const QString& name, int count = 3);

@@ -1,0 +1,127 @@
+#include "UniformContract.h"
+
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLShaderProgram>
+
+namespace {
+
+// The uniforms of the shared preamble, which the renderer sets on every pass.
+bool setByRenderer(const QByteArray& name) {
+    static const QSet<QByteArray> names{"Input",        "Original",   "Target",    "InputSize",
+                                        "OriginalSize", "TargetSize", "OutputSize"};
+    return names.contains(name);
+}
+
+GLenum glTypeOf(FilterValueType type) {
+    switch (type) {
+    case vtFloat:
+        return GL_FLOAT;
+    case vtPoint:
+        return GL_FLOAT_VEC2;
+    case vtColor:
+        return GL_FLOAT_VEC4;
+    case vtBitmap:
+        return GL_SAMPLER_2D;
+    }
+    return 0;
+}
+
+QString glslTypeName(GLenum type) {
+    switch (type) {
+    case GL_FLOAT:
+        return QStringLiteral("float");
+    case GL_FLOAT_VEC2:
+        return QStringLiteral("vec2");
+    case GL_FLOAT_VEC4:
+        return QStringLiteral("vec4");
+    case GL_SAMPLER_2D:
+        return QStringLiteral("sampler2D");
+    default:
+        return QStringLiteral("GL type 0x%1").arg(type, 0, 16);
+    }
+}
+
+const FilterValueRec* declaredExactly(const QList<FilterValueRec>& declared, const QByteArray& name) {
+    for (const FilterValueRec& v : declared)
+        if (v.Name.toUtf8() == name)
+            return &v;
+    return nullptr;
+}
+
+void checkPass(const QList<FilterValueRec>& declared, const PassUniformUse& pass, QStringList& breaches) {
+    for (auto it = pass.active.cbegin(); it != pass.active.cend(); ++it) {
+        const QByteArray& name = it.key();
+        const FilterValueRec* param = declaredExactly(declared, name);
+        if (name == "Target" && !param)
+            breaches << QStringLiteral("%1 samples Target, but the filter declares no Target picture")
+                            .arg(pass.shader);
+        else if (param && param->ValueType != vtBitmap && glTypeOf(param->ValueType) != it.value())
+            breaches << QStringLiteral("%1 reads %2 as a %3, but its declaration uploads a %4")
+                            .arg(pass.shader, QString::fromUtf8(name), glslTypeName(it.value()),
+                                 glslTypeName(glTypeOf(param->ValueType)));
+        else if (!param && !setByRenderer(name) && !pass.setByHook.contains(name))
+            breaches << QStringLiteral("%1 reads uniform %2, which nothing declares or sets")
+                            .arg(pass.shader, QString::fromUtf8(name));
+    }
+    for (const QByteArray& name : pass.setByHook)
+        if (!pass.active.contains(name))
+            breaches << QStringLiteral("the hook of %1 sets %2, which the shader does not read")
+                            .arg(pass.shader, QString::fromUtf8(name));
+}
+
+bool reachesAUniform(const QList<PassUniformUse>& passes, const QByteArray& name) {
+    for (const PassUniformUse& pass : passes)
+        if (pass.active.contains(name))
+            return true;
+    return false;
+}
+
+} // namespace
+
+QHash<QByteArray, unsigned> activeUniforms(QOpenGLShaderProgram& program) {
+    QOpenGLExtraFunctions& gl = *QOpenGLContext::currentContext()->extraFunctions();
+    GLint count = 0, longest = 0;
+    gl.glGetProgramiv(program.programId(), GL_ACTIVE_UNIFORMS, &count);
+    gl.glGetProgramiv(program.programId(), GL_ACTIVE_UNIFORM_MAX_LENGTH, &longest);
+    QHash<QByteArray, unsigned> uniforms;
+    QByteArray name(std::max(longest, 1), '\0');
+    for (GLint i = 0; i < count; ++i) {
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        gl.glGetActiveUniform(program.programId(), GLuint(i), GLsizei(name.size()), &length, &size, &type,
+                              name.data());
+        QByteArray uniform = name.left(length);
+        if (uniform.endsWith("[0]"))
+            uniform.chop(3);
+        uniforms.insert(uniform, type);
+    }
+    return uniforms;
+}
+
+QStringList uniformContractViolations(const QList<FilterValueRec>& declared,
+                                      const QList<PassUniformUse>& passes,
+                                      const QSet<QString>& namesReadByHooks) {
+    QStringList breaches;
+    for (const PassUniformUse& pass : passes)
+        checkPass(declared, pass, breaches);
+    QStringList shaders;
+    for (const PassUniformUse& pass : passes)
+        shaders << pass.shader;
+    for (const FilterValueRec& v : declared)
+        if (!reachesAUniform(passes, v.Name.toUtf8()) && !namesReadByHooks.contains(v.Name))
+            breaches << QStringLiteral("parameter %1 reaches no uniform and no hook of %2")
+                            .arg(v.Name, shaders.join(QStringLiteral(", ")));
+    for (const QString& name : namesReadByHooks)
+        if (!declaredExactly(declared, name.toUtf8()))
+            breaches << QStringLiteral("a hook of %1 reads %2, which the filter does not declare")
+                            .arg(shaders.join(QStringLiteral(", ")), name);
+    return breaches;
+}
+
+void reportUniformContractBreaches(const QList<FilterValueRec>& declared, const QList<PassUniformUse>& passes,
+                                   const QSet<QString>& namesReadByHooks) {
+    for (const QString& breach : uniformContractViolations(declared, passes, namesReadByHooks))
+        qWarning("prismatica: filter contract broken: %s", qPrintable(breach));
+}

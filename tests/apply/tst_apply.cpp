@@ -1,0 +1,336 @@
+// prismatica-apply and the settings syntax it shares with prismatica-bench, run as separate processes.
+#include "Catalogue.h"
+
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    QString out, err;
+};
+
+Outcome runProgram(const QString& program, const QStringList& arguments,
+                   const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
+            QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+Outcome apply(const QStringList& arguments,
+              const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+    return runProgram(QStringLiteral(PRISMATICA_APPLY), arguments, environment);
+}
+
+// What the library renders for a chain of filters with these values, for comparing with the files.
+QImage renderChain(QImage picture, const QList<QPair<QString, QVariantMap>>& chain, const QImage& target) {
+    for (const auto& [name, values] : chain) {
+        auto filter = CreateFilter(name);
+        if (!filter)
+            return {};
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            filter->setValue(it.key(), it.value());
+        filter->setInput(picture);
+        filter->setTarget(target);
+        picture = filter->render();
+    }
+    return picture;
+}
+
+// The largest difference of any channel, straight (not premultiplied) as the files hold them.
+int maxChannelDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return 256;
+    const QImage pa = a.convertToFormat(QImage::Format_RGBA8888);
+    const QImage pb = b.convertToFormat(QImage::Format_RGBA8888);
+    int worst = 0;
+    for (int y = 0; y < pa.height(); ++y)
+        for (int i = 0; i < pa.width() * 4; ++i)
+            worst = std::max(worst, std::abs(int(pa.constScanLine(y)[i]) - int(pb.constScanLine(y)[i])));
+    return worst;
+}
+
+using Chain = QList<QPair<QString, QVariantMap>>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Chain)
+
+class ApplyTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void writesWhatTheLibraryRenders_data();
+    void writesWhatTheLibraryRenders();
+    void badInputEndsWithOneLineAndItsOwnStatus_data();
+    void badInputEndsWithOneLineAndItsOwnStatus();
+    void aFailedRunLeavesAnExistingOutputAlone();
+    void theFormatFollowsTheExtension();
+    void listsEveryFilterAsTextAndJson();
+    void helpDocumentsEveryExitStatus();
+    void theBenchmarkRefusesBadSettingsAlike_data();
+    void theBenchmarkRefusesBadSettingsAlike();
+
+private:
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    // Replaces {in}, {target}, {out}, {text}, {wide} and {nowhere} with the fixture's paths.
+    QStringList expand(const QStringList& arguments) const;
+
+    QTemporaryDir dir_;
+    QImage input_, target_;
+};
+
+void ApplyTest::initTestCase() {
+    QVERIFY(dir_.isValid());
+    input_ = QImage(":/pictures/pebbles.png");
+    target_ = QImage(":/pictures/petals.png");
+    QVERIFY(input_.save(path("in.png")));
+    QVERIFY(target_.save(path("target.png")));
+    QFile text(path("text.png"));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("not a picture\n");
+    // Wider than any GPU takes as a texture.
+    QImage wide(40000, 1, QImage::Format_ARGB32);
+    wide.fill(Qt::red);
+    QVERIFY(wide.save(path("wide.png")));
+}
+
+QStringList ApplyTest::expand(const QStringList& arguments) const {
+    QStringList expanded;
+    for (QString a : arguments)
+        expanded << a.replace("{in}", path("in.png"))
+                        .replace("{target}", path("target.png"))
+                        .replace("{out}", path("out.png"))
+                        .replace("{text}", path("text.png"))
+                        .replace("{wide}", path("wide.png"))
+                        .replace("{nowhere}", path("no/such/dir/out.png"));
+    return expanded;
+}
+
+void ApplyTest::writesWhatTheLibraryRenders_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Chain>("chain");
+    QTest::addColumn<QString>("note");
+
+    QTest::newRow("a chain, in order") << QStringList{"Swirl:Angle=90", "Vignette"}
+                                       << Chain{{"Swirl", {{"Angle", 90.0}}}, {"Vignette", {}}} << "";
+    QTest::newRow("names ignore case and spaces")
+        << QStringList{" gaussian BLUR : radius = 12 "} << Chain{{"Gaussian Blur", {{"Radius", 12.0}}}} << "";
+    QTest::newRow("points and several settings")
+        << QStringList{"Swirl:Center=(120,80),Radius=150,Angle=-3e2"}
+        << Chain{{"Swirl", {{"Center", QPointF(120, 80)}, {"Radius", 150.0}, {"Angle", -300.0}}}} << "";
+    QTest::newRow("colours, opaque and with alpha")
+        << QStringList{"Monochrome:Color=#3366aa", "Color Overlay:Color=#80FF0000"}
+        << Chain{{"Monochrome", {{"Color", 0xFF3366AAu}}}, {"Color Overlay", {{"Color", 0x80FF0000u}}}} << "";
+    QTest::newRow("a size change feeds the next filter")
+        << QStringList{"Scale:Scale=0.5", "Rotate 90"}
+        << Chain{{"Scale", {{"Scale", 0.5}}}, {"Rotate 90", {}}} << "";
+    QTest::newRow("a transition with --target") << QStringList{"--target", "{target}", "Fade:Progress=75"}
+                                                << Chain{{"Fade", {{"Progress", 75.0}}}} << "";
+    QTest::newRow("--clamp takes the nearer end and says so")
+        << QStringList{"--clamp", "Swirl:Angle=1e30"} << Chain{{"Swirl", {{"Angle", 720.0}}}}
+        << "Swirl: Angle=1e30 is out of range -720..720; clamped to 720";
+}
+
+void ApplyTest::writesWhatTheLibraryRenders() {
+    QFETCH(QStringList, arguments);
+    QFETCH(Chain, chain);
+    QFETCH(QString, note);
+
+    QFile::remove(path("out.png"));
+    const Outcome outcome = apply(expand(QStringList{"{in}", "{out}"} + arguments));
+    QCOMPARE(outcome.err.trimmed(), note.isEmpty() ? QString() : "prismatica-apply: " + note);
+    QCOMPARE(outcome.status, 0);
+    const QImage written(path("out.png"));
+    const QImage expected = renderChain(input_, chain, target_);
+    QVERIFY(!expected.isNull());
+    QCOMPARE(written.size(), expected.size());
+    QVERIFY2(maxChannelDifference(written, expected) <= 1, "the file holds what the library renders");
+    QVERIFY(maxChannelDifference(written, input_) > 16); // and that is not the input unchanged
+}
+
+void ApplyTest::badInputEndsWithOneLineAndItsOwnStatus_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("withGpu");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message"); // a regular expression for the one line after the program's name
+
+    const auto row = [](const char* name, QStringList arguments, int status, const char* message) {
+        QTest::newRow(name) << arguments << true << status << QString::fromUtf8(message);
+    };
+    row("no arguments", {}, 2, R"(^expected IN OUT FILTER)");
+    row("no filter", {"{in}", "{out}"}, 2, R"(^expected IN OUT FILTER)");
+    row("unknown option", {"--frobnicate", "{in}", "{out}", "Invert"}, 2, R"(^Unknown option 'frobnicate')");
+    row("transition without --target", {"{in}", "{out}", "Fade"}, 2, R"(^Fade blends into a second picture)");
+    row("--target nobody takes", {"--target", "{target}", "{in}", "{out}", "Invert"}, 2,
+        R"(^--target is given)");
+    row("unknown filter, close names", {"{in}", "{out}", "Swril"}, 3,
+        R"(^unknown filter "Swril"; did you mean Swirl\b)");
+    row("unknown filter, names holding it", {"{in}", "{out}", "blur"}, 3,
+        R"(^unknown filter "blur"; did you mean .*Box Blur)");
+    row("unknown filter, nothing close", {"{in}", "{out}", "Qqqqqqqq"}, 3, R"(^unknown filter "Qqqqqqqq"$)");
+    row("unknown parameter", {"{in}", "{out}", "Gaussian Blur:Radus=15"}, 4,
+        R"(^Gaussian Blur: no parameter "Radus"; its parameters: Radius \(number 0\.\.50\)$)");
+    row("parameter of a filter without any", {"{in}", "{out}", "Invert:Amount=1"}, 4,
+        R"(Invert has no parameters$)");
+    row("not a number", {"{in}", "{out}", "Swirl:Angle=ninety"}, 5,
+        R"(^Swirl: Angle=ninety is not a number$)");
+    row("NaN", {"{in}", "{out}", "Swirl:Angle=nan"}, 5,
+        R"(^Swirl: Angle=nan is not a finite number; the range is -720\.\.720$)");
+    row("infinity", {"{in}", "{out}", "Swirl:Angle=-inf"}, 5, R"(Angle=-inf is not a finite number)");
+    row("out of range", {"{in}", "{out}", "Swirl:Angle=1e30"}, 5,
+        R"(^Swirl: Angle=1e30 is out of range -720\.\.720$)");
+    row("a number for a point", {"{in}", "{out}", "Swirl:Center=12"}, 5,
+        R"(Center=12 is not a point; write Center=\(x,y\))");
+    row("an infinite point", {"{in}", "{out}", "Swirl:Center=(1,inf)"}, 5, R"(is not a point)");
+    row("a bad colour", {"{in}", "{out}", "Monochrome:Color=red"}, 5,
+        R"(Color=red is not a colour; write Color=#RRGGBB or #AARRGGBB)");
+    row("a setting without a value", {"{in}", "{out}", "Swirl:Angle"}, 5, R"(^Swirl: Angle has no value)");
+    row("the Target as a setting", {"--target", "{target}", "{in}", "{out}", "Fade:Target=x.png"}, 5,
+        R"(Target is the second picture: give it with --target FILE)");
+    row("a bad filter after a good one", {"{in}", "{out}", "Invert", "Swirl:Angle=x"}, 5,
+        R"(^Swirl: Angle=x)");
+    row("missing input", {"{in}.gone", "{out}", "Invert"}, 6, R"(^cannot read IN ".*in\.png\.gone")");
+    row("input that is no picture", {"{text}", "{out}", "Invert"}, 6, R"(^cannot read IN ".*text\.png")");
+    row("unreadable target", {"--target", "{text}", "{in}", "{out}", "Fade"}, 6, R"(^cannot read --target)");
+    row("output in a missing directory", {"{in}", "{nowhere}", "Invert"}, 7,
+        R"(^cannot write ".*no/such/dir/out\.png")");
+    row("output of an unknown format", {"{in}", "{out}.xyz", "Invert"}, 7, R"(unknown picture format "xyz")");
+    row("a picture larger than the GPU allows", {"{wide}", "{out}", "Invert"}, 1,
+        R"(^Invert did not run on a 40000x1 picture: the GPU takes at most \d+ pixels a side$)");
+    QTest::newRow("no GPU context") << QStringList{"{in}", "{out}", "Invert"} << false << 8
+                                    << QString(R"(^no GPU context: )");
+}
+
+void ApplyTest::badInputEndsWithOneLineAndItsOwnStatus() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, withGpu);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!withGpu) {
+        // The off-screen platform without GLX has no OpenGL at all.
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("QT_QPA_OFFSCREEN_NO_GLX", "1");
+    }
+    QFile::remove(path("out.png"));
+    const Outcome outcome = apply(expand(arguments), environment);
+    QCOMPARE(outcome.status, status);
+    QVERIFY2(outcome.err.endsWith('\n') && outcome.err.count('\n') == 1, qPrintable(outcome.err));
+    QVERIFY2(outcome.err.startsWith("prismatica-apply: "), qPrintable(outcome.err));
+    const QString line = outcome.err.mid(QString("prismatica-apply: ").size()).chopped(1);
+    QVERIFY2(QRegularExpression(message).match(line).hasMatch(), qPrintable(line));
+    QVERIFY(outcome.out.isEmpty());
+    QVERIFY(!QFile::exists(path("out.png")));
+    QVERIFY(QDir(dir_.path()).entryList({"out*"}, QDir::Files).isEmpty()); // nothing half-written beside it
+}
+
+void ApplyTest::aFailedRunLeavesAnExistingOutputAlone() {
+    QFile existing(path("kept.png"));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write("earlier result");
+    existing.close();
+    QCOMPARE(apply({path("in.png"), path("kept.png"), "Swirl:Angle=1e30"}).status, 5);
+    QCOMPARE(apply({path("wide.png"), path("kept.png"), "Invert"}).status, 1);
+    QVERIFY(existing.open(QIODevice::ReadOnly));
+    QCOMPARE(existing.readAll(), QByteArray("earlier result"));
+}
+
+void ApplyTest::theFormatFollowsTheExtension() {
+    for (const QString& format : {QString("jpg"), QString("bmp")}) {
+        const QString out = path("formatted." + format);
+        QCOMPARE(apply({path("in.png"), out, "Invert"}).status, 0);
+        QImageReader reader(out);
+        QCOMPARE(reader.format(), format == "jpg" ? QByteArray("jpeg") : QByteArray("bmp"));
+        QCOMPARE(reader.size(), input_.size());
+        QFile::remove(out);
+    }
+}
+
+void ApplyTest::listsEveryFilterAsTextAndJson() {
+    const Outcome text = apply({"--list"});
+    QCOMPARE(text.status, 0);
+    QVERIFY(text.err.isEmpty());
+    for (const QString& name : AllFilterNames())
+        QVERIFY2(text.out.contains("/ " + name + ": "), qPrintable(name));
+    QVERIFY(text.out.contains(QRegularExpression(R"(\n +Angle +number -720\.\.720 = 180 )")));
+    QVERIFY(text.out.contains(QRegularExpression(R"(\n +Center +point = \(300,223\) )")));
+
+    const Outcome json = apply({"--list", "--json"});
+    QCOMPARE(json.status, 0);
+    QJsonParseError error;
+    const QJsonArray filters = QJsonDocument::fromJson(json.out.toUtf8(), &error).array();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(filters.size(), AllFilterNames().size());
+    QHash<QString, QJsonObject> byName;
+    for (const QJsonValue& f : filters)
+        byName.insert(f["name"].toString(), f.toObject());
+    const QJsonArray swirl = byName["Swirl"]["parameters"].toArray();
+    QCOMPARE(byName["Swirl"]["category"].toString(), QString("Distortion"));
+    QCOMPARE(swirl[0].toObject(), (QJsonObject{{"name", "Center"},
+                                               {"kind", "point"},
+                                               {"description", swirl[0]["description"]},
+                                               {"default", QJsonArray{300, 223}}}));
+    QCOMPARE(swirl[2]["min"].toDouble(), -720.0);
+    QCOMPARE(swirl[2]["max"].toDouble(), 720.0);
+    QCOMPARE(swirl[2]["default"].toDouble(), 180.0);
+    QCOMPARE(byName["Monochrome"]["parameters"][0]["default"].toString(), QString("#FFB0906A"));
+    const QJsonArray fade = byName["Fade"]["parameters"].toArray();
+    QCOMPARE(fade.last()["kind"].toString(), QString("picture"));
+    QVERIFY(!fade.last().toObject().contains("default"));
+}
+
+void ApplyTest::helpDocumentsEveryExitStatus() {
+    const Outcome help = apply({"--help"});
+    QCOMPARE(help.status, 0);
+    for (int status = 0; status <= 8; ++status)
+        QVERIFY2(help.out.contains(QRegularExpression(QString(R"(\n  %1  \w)").arg(status))),
+                 qPrintable(QString::number(status)));
+    QVERIFY(help.out.contains("--target <FILE>"));
+    QVERIFY(help.out.contains("(x,y)"));
+}
+
+void ApplyTest::theBenchmarkRefusesBadSettingsAlike_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unknown parameter") << "Gaussian Blur:Radus=15"
+                                       << R"(Gaussian Blur: no parameter "Radus"; its parameters: Radius)";
+    QTest::newRow("a number for a point") << "Swirl:Center=12"
+                                          << "Swirl: Center=12 is not a point";
+    QTest::newRow("NaN") << "Swirl:Angle=nan"
+                         << "Swirl: Angle=nan is not a finite number";
+    QTest::newRow("out of range") << "Swirl:Angle=1e30"
+                                  << "Swirl: Angle=1e30 is out of range -720..720";
+    QTest::newRow("unknown filter") << "Swril"
+                                    << R"(unknown filter "Swril"; did you mean Swirl)";
+}
+
+void ApplyTest::theBenchmarkRefusesBadSettingsAlike() {
+    QFETCH(QString, filter);
+    QFETCH(QString, message);
+    const Outcome outcome =
+        runProgram(QStringLiteral(PRISMATICA_BENCH), {"--runs", "1", "--csv", path("bench.csv"), filter});
+    QCOMPARE(outcome.status, 2);
+    // Qt itself may have said something about the environment before.
+    QVERIFY2(outcome.err.contains(
+                 QRegularExpression("(^|\n)prismatica-bench: " + QRegularExpression::escape(message))),
+             qPrintable(outcome.err));
+    QVERIFY(!QFile::exists(path("bench.csv")));
+}
+
+QTEST_MAIN(ApplyTest)
+#include "tst_apply.moc"

@@ -1,0 +1,42 @@
+# cmake -DBUILD_DIR=... -DWORK_DIR=... -DVERSION=... -P this-file
+# Makes the Debian packages from the build tree, unpacks the programs' package into a throwaway root and runs
+# the installed prismatica-apply from there.
+function(run)
+  execute_process(COMMAND ${ARGV} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "failed (${result}): ${ARGV}\n${output}")
+  endif()
+  set(output "${output}" PARENT_SCOPE)
+endfunction()
+
+file(REMOVE_RECURSE ${WORK_DIR})
+run(cpack -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK_DIR})
+set(deb ${WORK_DIR}/prismatica_${VERSION}_amd64.deb)
+foreach(package ${deb} ${WORK_DIR}/prismatica-dev_${VERSION}_amd64.deb)
+  if(NOT EXISTS ${package})
+    file(GLOB made ${WORK_DIR}/*.deb)
+    message(FATAL_ERROR "no ${package}; CPack made: ${made}")
+  endif()
+endforeach()
+
+run(dpkg-deb --field ${deb} Depends)
+foreach(dependency libqt6gui6 libqt6widgets6 libqt6opengl6 qt6-qpa-plugins libgl1-mesa-dri)
+  if(NOT output MATCHES "${dependency}")
+    message(FATAL_ERROR "the package does not depend on ${dependency}: ${output}")
+  endif()
+endforeach()
+
+set(root ${WORK_DIR}/root)
+run(dpkg-deb -x ${deb} ${root})
+foreach(installed usr/bin/prismatica usr/bin/prismatica-apply usr/bin/prismatica-bench
+                  usr/share/applications/prismatica.desktop usr/share/icons/hicolor/scalable/apps/prismatica.svg)
+  if(NOT EXISTS ${root}/${installed})
+    message(FATAL_ERROR "the package lacks /${installed}")
+  endif()
+endforeach()
+
+run(${root}/usr/bin/prismatica-apply --list)
+if(NOT output MATCHES "Distortion / Swirl: " OR NOT output MATCHES "Transition / Fade: ")
+  message(FATAL_ERROR "unexpected list from the installed prismatica-apply:\n${output}")
+endif()
+message(STATUS "the installed prismatica-apply lists the catalogue")

@@ -1,0 +1,28 @@
+# cmake -DBUILD_DIR=... -DEXAMPLE_DIR=... -DWORK_DIR=... -DCXX_COMPILER=... -DGENERATOR=... -P this-file
+# Installs the build tree into a throwaway prefix, configures and builds the example consumer against it
+# and runs it.
+function(run)
+  execute_process(COMMAND ${ARGV} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "failed (${result}): ${ARGV}\n${output}")
+  endif()
+  set(output "${output}" PARENT_SCOPE)
+endfunction()
+
+file(REMOVE_RECURSE ${WORK_DIR})
+set(prefix ${WORK_DIR}/prefix)
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --component Development)
+foreach(installed include/prismatica/Filter.h lib/libprismatica_fx.a lib/cmake/Prismatica/PrismaticaConfig.cmake)
+  if(NOT EXISTS ${prefix}/${installed})
+    message(FATAL_ERROR "the package lacks ${installed}")
+  endif()
+endforeach()
+
+run(${CMAKE_COMMAND} -S ${EXAMPLE_DIR} -B ${WORK_DIR}/build -G ${GENERATOR} -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
+    -DCMAKE_PREFIX_PATH=${prefix})
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
+run(${WORK_DIR}/build/prismatica-consumer)
+if(NOT output MATCHES "Invert of red: #FF00FFFF")
+  message(FATAL_ERROR "unexpected output of the consumer: ${output}")
+endif()
+message(STATUS "${output}")
