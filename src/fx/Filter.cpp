@@ -104,9 +104,14 @@ const QImage* Filter::bitmap(const QString& name) {
 }
 
 void Filter::setBitmap(const QString& name, const QImage* bitmap) {
-    if (SameName(name, QStringLiteral("Input")))
+    if (SameName(name, QStringLiteral("Input"))) {
         input_ = bitmap;
-    else if (SameName(name, QStringLiteral("Target")) && class_.declaresTarget())
+        // Points follow a picture of another size: defaults move with it, other points are clamped into it.
+        if (bitmap && !bitmap->isNull() && bitmap->size() != pointsSize_) {
+            FollowInputSize(values_, pointsSize_, bitmap->size());
+            pointsSize_ = bitmap->size();
+        }
+    } else if (SameName(name, QStringLiteral("Target")) && class_.declaresTarget())
         target_ = bitmap;
     else
         return;

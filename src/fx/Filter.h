@@ -86,6 +86,7 @@ private:
     FilterClass class_;
     QList<FilterValueRec> values_;
     const QImage* input_ = nullptr;
+    QSize pointsSize_ = DesignInputSize; // the Input size the point values are placed for
     const QImage* target_ = nullptr;
     QImage output_;
     bool modified_ = true;

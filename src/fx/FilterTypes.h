@@ -2,8 +2,19 @@
 
 #include <QList>
 #include <QPointF>
+#include <QSize>
 #include <QString>
 #include <QVariant>
+
+// A position relative to a picture, as fractions of its width and height: {0.5, 0.5} is its middle.
+struct RelativePoint {
+    double x = 0;
+    double y = 0;
+};
+
+// The pixel that a relative position falls on in a picture of the given size (whole pixels, rounded down, so
+// the middle of a picture 447 pixels high is row 223).
+QPointF ResolvePoint(RelativePoint where, QSize pictureSize);
 
 // The kinds of value a filter parameter can hold.
 enum FilterValueType { vtFloat, vtPoint, vtColor, vtBitmap };
@@ -18,7 +29,17 @@ struct FilterValueRec {
     QVariant Min;
     QVariant Max;
     QVariant Default;
+    // vtPoint: where the default lies on the Input, whatever its size; Default is this resolved for one size.
+    RelativePoint RelativeDefault = {};
 };
+
+// Resolves a point parameter's default (and its Value, Min and Max, which a fresh record sets to the default)
+// for an Input of the given size. Other parameters are left alone.
+void ResolvePointDefault(FilterValueRec& value, QSize inputSize);
+
+// Moves point values from an Input of one size onto an Input of another: a point still at its default goes
+// to the default for the new size; a point moved elsewhere stays, but is clamped into the new picture.
+void FollowInputSize(QList<FilterValueRec>& values, QSize from, QSize to);
 
 // What a filter class says about itself: its display name, a one-line description and its parameters in
 // declaration order.
