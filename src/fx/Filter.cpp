@@ -106,16 +106,24 @@ const QImage* Filter::bitmap(const QString& name) {
 void Filter::setBitmap(const QString& name, const QImage* bitmap) {
     if (SameName(name, QStringLiteral("Input"))) {
         input_ = bitmap;
-        // Points follow a picture of another size: defaults move with it, other points are clamped into it.
-        if (bitmap && !bitmap->isNull() && bitmap->size() != pointsSize_) {
-            FollowInputSize(values_, pointsSize_, bitmap->size());
-            pointsSize_ = bitmap->size();
-        }
+        if (bitmap && !bitmap->isNull())
+            placePoints(bitmap->size());
     } else if (SameName(name, QStringLiteral("Target")) && class_.declaresTarget())
         target_ = bitmap;
     else
         return;
     modified_ = true;
+}
+
+// Points at their default follow the Input to its size. Points put elsewhere are kept, but a new picture
+// that replaces an earlier one pulls them into its bounds.
+void Filter::placePoints(QSize inputSize) {
+    if (placedFor_ == inputSize)
+        return;
+    MovePointDefaults(values_, placedFor_.value_or(DesignInputSize), inputSize);
+    if (placedFor_)
+        ClampPoints(values_, inputSize);
+    placedFor_ = inputSize;
 }
 
 bool Filter::Apply() {

@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <memory>
+#include <optional>
 
 class FilterRenderer;
 
@@ -82,11 +83,12 @@ private:
     void setValue(const QString& name, const QVariant& value);
     const QImage* bitmap(const QString& name);
     void setBitmap(const QString& name, const QImage* bitmap);
+    void placePoints(QSize inputSize);
 
     FilterClass class_;
     QList<FilterValueRec> values_;
     const QImage* input_ = nullptr;
-    QSize pointsSize_ = DesignInputSize; // the Input size the point values are placed for
+    std::optional<QSize> placedFor_; // the Input size the points are placed for; none before the first Input
     const QImage* target_ = nullptr;
     QImage output_;
     bool modified_ = true;

@@ -16,20 +16,24 @@ void ResolvePointDefault(FilterValueRec& value, QSize inputSize) {
         value.Value = value.Min = value.Max = value.Default = ResolvePoint(value.RelativeDefault, inputSize);
 }
 
-void FollowInputSize(QList<FilterValueRec>& values, QSize from, QSize to) {
+void MovePointDefaults(QList<FilterValueRec>& values, QSize from, QSize to) {
     for (FilterValueRec& v : values) {
         if (v.ValueType != vtPoint)
             continue;
-        const QPointF point = v.Value.toPointF();
-        const bool atDefault = point == ResolvePoint(v.RelativeDefault, from);
-        const QVariant resolved = ResolvePoint(v.RelativeDefault, to);
-        v.Min = v.Max = v.Default = resolved;
+        const bool atDefault = v.Value.toPointF() == ResolvePoint(v.RelativeDefault, from);
+        v.Min = v.Max = v.Default = ResolvePoint(v.RelativeDefault, to);
         if (atDefault)
-            v.Value = resolved;
-        else
-            v.Value = QPointF(std::clamp(point.x(), 0.0, double(to.width())),
-                              std::clamp(point.y(), 0.0, double(to.height())));
+            v.Value = v.Default;
     }
+}
+
+void ClampPoints(QList<FilterValueRec>& values, QSize pictureSize) {
+    for (FilterValueRec& v : values)
+        if (v.ValueType == vtPoint) {
+            const QPointF point = v.Value.toPointF();
+            v.Value = QPointF(std::clamp(point.x(), 0.0, double(pictureSize.width())),
+                              std::clamp(point.y(), 0.0, double(pictureSize.height())));
+        }
 }
 
 namespace {

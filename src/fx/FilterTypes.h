@@ -37,9 +37,11 @@ struct FilterValueRec {
 // for an Input of the given size. Other parameters are left alone.
 void ResolvePointDefault(FilterValueRec& value, QSize inputSize);
 
-// Moves point values from an Input of one size onto an Input of another: a point still at its default goes
-// to the default for the new size; a point moved elsewhere stays, but is clamped into the new picture.
-void FollowInputSize(QList<FilterValueRec>& values, QSize from, QSize to);
+// Moves the point values that stand at their default for an Input of one size to their default for an Input
+// of another size; points moved elsewhere stay where they are.
+void MovePointDefaults(QList<FilterValueRec>& values, QSize from, QSize to);
+// Clamps point values into a picture of the given size (its edges included).
+void ClampPoints(QList<FilterValueRec>& values, QSize pictureSize);
 
 // What a filter class says about itself: its display name, a one-line description and its parameters in
 // declaration order.

@@ -38,6 +38,7 @@ private slots:
     void targetIsIgnoredWhereNotDeclared();
     void pointsFollowTheInput_data();
     void pointsFollowTheInput();
+    void pointsWrittenBeforeTheFirstInputAreKept();
 };
 
 void FilterValuesTest::writesFollowTheParameterKind_data() {
@@ -158,6 +159,20 @@ void FilterValuesTest::pointsFollowTheInput() {
     filter.Bitmaps["Input"] = &builtIn;
     const QPointF expected = moved.isValid() ? center : QPointF(300, 223);
     QCOMPARE(QVariant(filter.Values["Center"]).toPointF(), expected);
+}
+
+// Only a picture that replaces another pulls moved points into its bounds: the first Input places defaults
+// and leaves what was written before it alone (a perspective corner may lie outside the picture).
+void FilterValuesTest::pointsWrittenBeforeTheFirstInputAreKept() {
+    Filter filter(probeClass());
+    filter.Values["Center"] = PointValue(-20, 900);
+    QImage picture(100, 60, QImage::Format_ARGB32);
+    filter.Bitmaps["Input"] = &picture;
+    QCOMPARE(QVariant(filter.Values["Center"]), PointValue(-20, 900));
+
+    Filter fresh(probeClass());
+    fresh.Bitmaps["Input"] = &picture;
+    QCOMPARE(QVariant(fresh.Values["Center"]), PointValue(50, 30));
 }
 
 QTEST_GUILESS_MAIN(FilterValuesTest)
