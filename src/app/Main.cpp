@@ -254,7 +254,8 @@ void TfrmMain::OpenInput(const QImage& picture) {
         return;
     }
     UpdatePreview(); // the filter moves its points onto the new picture
-    Rec = FindFilterClass(Rec.Name)->Attributes(Source->bitmap().size());
+    for (FilterValueRec& P : Rec.Values)
+        ResolvePointDefault(P, Source->bitmap().size());
     for (PointHandle* handle : Dest->findChildren<PointHandle*>(Qt::FindDirectChildrenOnly))
         handle->setPosition(QVariant(Filter->Values[Rec.Values[handle->tag()].Name]).toPointF());
 }
