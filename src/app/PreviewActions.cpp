@@ -127,6 +127,8 @@ void PreviewActions::use(const LoadedPicture& loaded, Role role) {
     if (role == Role::Input) {
         window_.OpenInput(loaded.picture);
         window_.Dest->setHint({});
+        if (comparing_)
+            window_.Dest->showInstead(window_.Source->bitmap());
     } else {
         window_.OpenTarget(loaded.picture);
     }
