@@ -6,6 +6,7 @@
 #include "FormatFloat.h"
 #include "GpuContext.h"
 #include "PointHandle.h"
+#include "PreviewActions.h"
 #include "ui_coloritem.h"
 #include "ui_trackitem.h"
 
@@ -53,6 +54,11 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     connect(listFX, &ListBox::changed, this, [this] { listFX1Click(listFX); });
     connect(btnBench, &QPushButton::clicked, this, [this] { btnBench1Click(btnBench); });
     connect(btnPlay, &QPushButton::clicked, this, [this] { btnPlay1Click(btnPlay); });
+
+    PreviewTimer.setSingleShot(true);
+    PreviewTimer.setInterval(0);
+    connect(&PreviewTimer, &QTimer::timeout, this, &TfrmMain::UpdatePreview);
+    PictureActions = new PreviewActions(*this);
 
     FormCreate(this);
 }
@@ -109,13 +115,14 @@ void TfrmMain::listFX1Click(QObject*) {
             QStringLiteral("Filters cannot run here: %1.").arg(GpuContext::unavailableReason()));
         return;
     }
-    Rec = FindFilterClass(name)->Attributes();
+    Rec = FindFilterClass(name)->Attributes(Source->bitmap().size());
     BuildEditors();
     UpdatePreview();
     UpdateTransitionStrip(listCat->selectedText());
 }
 
 void TfrmMain::UpdatePreview() {
+    PreviewTimer.stop();
     if (!Filter)
         return;
     Filter->Bitmaps["Input"] = &Source->bitmap();
@@ -212,7 +219,7 @@ void TfrmMain::WriteParameter(int index, const QVariant& value) {
     if (!Filter || index < 0 || index >= Rec.Values.size())
         return;
     Filter->Values[Rec.Values[index].Name] = value;
-    UpdatePreview();
+    RequestPreview();
 }
 
 // Every frame writes the slider's value, which goes through its change event into the filter and the
@@ -317,4 +324,73 @@ void TfrmMain::btnBench1Click(QObject*) {
                                   : QStringLiteral("Average: ") + FormatFloatFixed(Time / Steps, 6, 4) +
                                         QStringLiteral("ms"));
     btnBench->setEnabled(true);
+}
+
+// ---- Pictures in and out, coalesced redraws, resets ----
+
+void TfrmMain::RequestPreview() {
+    PreviewTimer.start();
+}
+
+void TfrmMain::OpenInput(const QImage& picture) {
+    Source->setBitmap(picture);
+    Dest->setPictureSize(Source->bitmap().size());
+    if (!Filter) {
+        Dest->setBitmap(Source->bitmap());
+        return;
+    }
+    UpdatePreview(); // the filter moves its points onto the new picture
+    for (FilterValueRec& P : Rec.Values)
+        ResolvePointDefault(P, Source->bitmap().size());
+    for (PointHandle* handle : Dest->findChildren<PointHandle*>(Qt::FindDirectChildrenOnly))
+        handle->setPosition(QVariant(Filter->Values[Rec.Values[handle->tag()].Name]).toPointF());
+}
+
+void TfrmMain::OpenTarget(const QImage& picture) {
+    Target->setBitmap(picture);
+    UpdatePreview();
+}
+
+const QImage& TfrmMain::Result() {
+    if (PreviewPending())
+        UpdatePreview();
+    return Dest->bitmap();
+}
+
+template <class Editor> Editor* TfrmMain::RowEditor(const QString& binding, int index) const {
+    for (int i = 0; i < panelSettings->rowCount(); ++i)
+        if (auto* editor = FindBinding<Editor>(panelSettings->row(i), binding);
+            editor && editor->tag() == index)
+            return editor;
+    return nullptr;
+}
+
+// The editor shows the default and the filter gets it exactly (a slider holds only a single float).
+void TfrmMain::ResetParameter(int index) {
+    if (!Filter || index < 0 || index >= Rec.Values.size())
+        return;
+    const FilterValueRec& P = Rec.Values[index];
+    switch (P.ValueType) {
+    case vtFloat:
+        if (auto* track = RowEditor<TrackBar>(QStringLiteral("track"), index))
+            track->setValue(P.Default.toDouble());
+        break;
+    case vtColor:
+        if (auto* box = RowEditor<ColorComboBox>(QStringLiteral("color"), index))
+            box->setColor(P.Default.toUInt());
+        break;
+    case vtPoint:
+        for (PointHandle* handle : Dest->findChildren<PointHandle*>(Qt::FindDirectChildrenOnly))
+            if (handle->tag() == index)
+                handle->setPosition(P.Default.toPointF());
+        break;
+    case vtBitmap:
+        return;
+    }
+    WriteParameter(index, P.Default);
+}
+
+void TfrmMain::ResetAll() {
+    for (int i = 0; i < Rec.Values.size(); ++i)
+        ResetParameter(i);
 }

@@ -6,9 +6,12 @@
 #include "ui_main.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
+
+class PreviewActions;
 
 // The main window: the category and filter lists, the preview and the parameter editors of the current
 // filter. The controls of the window definition are its public fields.
@@ -31,6 +34,18 @@ public:
     const FilterRec& currentRec() const { return Rec; }
     const FloatAnimation* playback() const { return TransitionAni; }
 
+    // The user's own pictures in, the result out. A new Input or Target re-runs the current filter at once
+    // with its settings kept; its points follow the Input's size.
+    void OpenInput(const QImage& picture);
+    void OpenTarget(const QImage& picture);
+    // What the preview shows at full resolution, rendered first if an edit is still waiting.
+    const QImage& Result();
+    // Whether an edit waits for its redraw (edits are drawn once per turn of the event loop).
+    bool PreviewPending() const { return PreviewTimer.isActive(); }
+    void ResetParameter(int index);
+    void ResetAll();
+    PreviewActions& Actions() { return *PictureActions; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -51,6 +66,8 @@ private:
     void UpdateTransitionStrip(const QString& category);
     void SlideTransitionStripIn();
     void SlideTransitionStripOut();
+    void RequestPreview();
+    template <class Editor> Editor* RowEditor(const QString& binding, int index) const;
 
     std::unique_ptr<::Filter> Filter; // the filter shown; empty until one is chosen
     FilterRec Rec;                    // its attribute record, which the editors' tags index
@@ -61,6 +78,8 @@ private:
     // Whether the last selection was a transition; the strip follows it even when that selection ran
     // inside the wait of an earlier selection's slide-out.
     bool TransitionStripWanted = false;
+    QTimer PreviewTimer;              // runs UpdatePreview once for all the edits of one event-loop turn
+    PreviewActions* PictureActions;   // the preview's context menu, shortcuts and drops
 };
 
 extern TfrmMain* frmMain;

@@ -1,6 +1,8 @@
 #include "Main.h"
+#include "PreviewActions.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QMessageBox>
 
 #include <exception>
@@ -27,9 +29,21 @@ public:
 int main(int argc, char* argv[]) {
     Application application(argc, argv);
     application.setApplicationDisplayName(QStringLiteral("Prismatica"));
+
+    QCommandLineParser arguments;
+    arguments.setApplicationDescription(QStringLiteral("Tries GPU image filters on a picture."));
+    arguments.addHelpOption();
+    arguments.addPositionalArgument(QStringLiteral("picture"), QStringLiteral("The picture to filter"),
+                                    QStringLiteral("[PICTURE]"));
+    arguments.addPositionalArgument(QStringLiteral("second-picture"),
+                                    QStringLiteral("The second picture, for transitions and Blend"),
+                                    QStringLiteral("[SECOND-PICTURE]"));
+    arguments.process(application);
+
     TfrmMain window;
     frmMain = &window;
     window.show();
+    window.Actions().openFiles(arguments.positionalArguments());
     const int result = application.exec();
     frmMain = nullptr;
     return result;

@@ -128,13 +128,26 @@ const QImage* Filter::bitmap(const QString& name) {
 }
 
 void Filter::setBitmap(const QString& name, const QImage* bitmap) {
-    if (SameName(name, QStringLiteral("Input")))
+    if (SameName(name, QStringLiteral("Input"))) {
         input_ = bitmap;
-    else if (SameName(name, QStringLiteral("Target")) && class_.declaresTarget())
+        if (bitmap && !bitmap->isNull())
+            placePoints(bitmap->size());
+    } else if (SameName(name, QStringLiteral("Target")) && class_.declaresTarget())
         target_ = bitmap;
     else
         return;
     modified_ = true;
+}
+
+// Points at their default follow the Input to its size. Points put elsewhere are kept, but a new picture
+// that replaces an earlier one pulls them into its bounds.
+void Filter::placePoints(QSize inputSize) {
+    if (placedFor_ == inputSize)
+        return;
+    MovePointDefaults(values_, placedFor_.value_or(DesignInputSize), inputSize);
+    if (placedFor_)
+        ClampPoints(values_, inputSize);
+    placedFor_ = inputSize;
 }
 
 bool Filter::Apply() {

@@ -113,10 +113,12 @@ public:
 private:
     const QImage* bitmap(const QString& name);
     void setBitmap(const QString& name, const QImage* bitmap);
+    void placePoints(QSize inputSize);
 
     FilterClass class_;
     QList<FilterValueRec> values_;
     const QImage* input_ = nullptr;
+    std::optional<QSize> placedFor_; // the Input size the points are placed for; none before the first Input
     const QImage* target_ = nullptr;
     QImage output_;
     bool modified_ = true;

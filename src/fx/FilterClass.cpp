@@ -48,8 +48,11 @@ void Uniforms::setArray(const char* name, const float* values, int count) {
     program_.setUniformValueArray(name, values, count, 1);
 }
 
-FilterRec FilterClass::Attributes() const {
-    return FilterRec{Name, Desc, Params};
+FilterRec FilterClass::Attributes(QSize inputSize) const {
+    FilterRec rec{Name, Desc, Params};
+    for (FilterValueRec& value : rec.Values)
+        ResolvePointDefault(value, inputSize);
+    return rec;
 }
 
 bool FilterClass::declaresTarget() const {
@@ -63,10 +66,11 @@ FilterValueRec number(const QString& name, const QString& desc, double min, doub
     return {name, desc, vtFloat, def, min, max, def};
 }
 
-FilterValueRec point(const QString& name, const QString& desc, QPointF def) {
+FilterValueRec point(const QString& name, const QString& desc, RelativePoint def) {
     // Points are never clamped; their range fields repeat the default so that every field holds a point.
-    const QVariant p = PointValue(def.x(), def.y());
-    return {name, desc, vtPoint, p, p, p, p};
+    FilterValueRec rec{name, desc, vtPoint, {}, {}, {}, {}, def};
+    ResolvePointDefault(rec, DesignInputSize);
+    return rec;
 }
 
 FilterValueRec color(const QString& name, const QString& desc, quint32 argb) {

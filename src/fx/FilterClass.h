@@ -66,6 +66,11 @@ struct RenderPass {
     std::function<QSize(const ParamValues&, const PassInput&)> outputSize = {};
 };
 
+// The Input size the catalogue's pixel ranges are chosen for. Point defaults are resolved for it until a
+// filter object is given an Input, so a record read without a picture shows the numbers of the built-in
+// picture.
+inline constexpr QSize DesignInputSize(600, 447);
+
 // A filter class: its catalogue entry, its declared parameters and how it renders.
 struct FilterClass {
     QString Category;
@@ -74,14 +79,15 @@ struct FilterClass {
     QList<FilterValueRec> Params;
     QList<RenderPass> Passes;
 
-    // A fresh description of the class with every value at its default.
-    FilterRec Attributes() const;
+    // A fresh description of the class with every value at its default, points resolved for an Input of
+    // the given size.
+    FilterRec Attributes(QSize inputSize = DesignInputSize) const;
     bool declaresTarget() const;
 };
 
 // Parameter declarations, in the units of the catalogue (pixels, degrees, plain factors).
 FilterValueRec number(const QString& name, const QString& desc, double min, double max, double def);
-FilterValueRec point(const QString& name, const QString& desc, QPointF def);
+FilterValueRec point(const QString& name, const QString& desc, RelativePoint def);
 FilterValueRec color(const QString& name, const QString& desc, quint32 argb);
 FilterValueRec
 target(const QString& desc = QStringLiteral("The second picture, stretched to the Input's size"));

@@ -1,7 +1,39 @@
 #include "FilterTypes.h"
 
+#include <algorithm>
+#include <cmath>
+
 QVariant PointValue(double x, double y) {
     return QVariant(QPointF(x, y));
+}
+
+QPointF ResolvePoint(RelativePoint where, QSize pictureSize) {
+    return {std::floor(where.x * pictureSize.width()), std::floor(where.y * pictureSize.height())};
+}
+
+void ResolvePointDefault(FilterValueRec& value, QSize inputSize) {
+    if (value.ValueType == vtPoint)
+        value.Value = value.Min = value.Max = value.Default = ResolvePoint(value.RelativeDefault, inputSize);
+}
+
+void MovePointDefaults(QList<FilterValueRec>& values, QSize from, QSize to) {
+    for (FilterValueRec& v : values) {
+        if (v.ValueType != vtPoint)
+            continue;
+        const bool atDefault = v.Value.toPointF() == ResolvePoint(v.RelativeDefault, from);
+        v.Min = v.Max = v.Default = ResolvePoint(v.RelativeDefault, to);
+        if (atDefault)
+            v.Value = v.Default;
+    }
+}
+
+void ClampPoints(QList<FilterValueRec>& values, QSize pictureSize) {
+    for (FilterValueRec& v : values)
+        if (v.ValueType == vtPoint) {
+            const QPointF point = v.Value.toPointF();
+            v.Value = QPointF(std::clamp(point.x(), 0.0, double(pictureSize.width())),
+                              std::clamp(point.y(), 0.0, double(pictureSize.height())));
+        }
 }
 
 namespace {

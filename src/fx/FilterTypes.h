@@ -2,8 +2,19 @@
 
 #include <QList>
 #include <QPointF>
+#include <QSize>
 #include <QString>
 #include <QVariant>
+
+// A position relative to a picture, as fractions of its width and height: {0.5, 0.5} is its middle.
+struct RelativePoint {
+    double x = 0;
+    double y = 0;
+};
+
+// The pixel that a relative position falls on in a picture of the given size (whole pixels, rounded down, so
+// the middle of a picture 447 pixels high is row 223).
+QPointF ResolvePoint(RelativePoint where, QSize pictureSize);
 
 // The kinds of value a filter parameter can hold.
 enum FilterValueType { vtFloat, vtPoint, vtColor, vtBitmap };
@@ -18,7 +29,19 @@ struct FilterValueRec {
     QVariant Min;
     QVariant Max;
     QVariant Default;
+    // vtPoint: where the default lies on the Input, whatever its size; Default is this resolved for one size.
+    RelativePoint RelativeDefault = {};
 };
+
+// Resolves a point parameter's default (and its Value, Min and Max, which a fresh record sets to the default)
+// for an Input of the given size. Other parameters are left alone.
+void ResolvePointDefault(FilterValueRec& value, QSize inputSize);
+
+// Moves the point values that stand at their default for an Input of one size to their default for an Input
+// of another size; points moved elsewhere stay where they are.
+void MovePointDefaults(QList<FilterValueRec>& values, QSize from, QSize to);
+// Clamps point values into a picture of the given size (its edges included).
+void ClampPoints(QList<FilterValueRec>& values, QSize pictureSize);
 
 // What a filter class says about itself: its display name, a one-line description and its parameters in
 // declaration order.

@@ -3,11 +3,15 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <algorithm>
+
 ImageView::ImageView(QWidget* parent) : QWidget(parent) {}
 
 void ImageView::setBitmap(const QImage& bitmap) {
     // Premultiplied is what the painter draws fastest.
     bitmap_ = bitmap.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    scaled_ = {};
+    updateScale();
     update();
 }
 
@@ -19,7 +23,79 @@ void ImageView::setPicture(const QPixmap& picture) {
     setBitmap(picture.toImage());
 }
 
+void ImageView::setPictureSize(QSize size) {
+    pictureSize_ = size;
+    updateScale();
+}
+
+void ImageView::setFitting(bool fitting) {
+    fitting_ = fitting;
+    updateScale();
+}
+
+double ImageView::scale() const {
+    return scale_;
+}
+
+void ImageView::updateScale() {
+    const QSize picture = pictureSize();
+    double scale = 1;
+    if (fitting_ && !picture.isEmpty())
+        scale = std::min({1.0, double(width()) / picture.width(), double(height()) / picture.height()});
+    if (scale <= 0 || scale == scale_)
+        return;
+    scale_ = scale;
+    scaled_ = {};
+    update();
+    emit scaleChanged();
+}
+
+void ImageView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateScale();
+}
+
+void ImageView::showInstead(const QImage& other) {
+    instead_ = other.isNull() ? QImage() : other.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    scaled_ = {};
+    update();
+}
+
+void ImageView::setHint(const QString& hint) {
+    hint_ = hint;
+    update();
+}
+
 void ImageView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.drawImage(QPoint(0, 0), bitmap_);
+    const QImage& picture = shown();
+    if (scale_ == 1) {
+        painter.drawImage(QPoint(0, 0), picture);
+    } else {
+        if (scaled_.isNull() && !picture.isNull()) {
+            const QSize size(std::max(1, qRound(picture.width() * scale_)),
+                             std::max(1, qRound(picture.height() * scale_)));
+            scaled_ = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+        painter.drawImage(QPoint(0, 0), scaled_);
+    }
+    drawHint(painter, (QSizeF(picture.size()) * scale_).toSize());
+}
+
+// The hint goes into the larger of the two free strips, right of and below the picture, if it fits there.
+void ImageView::drawHint(QPainter& painter, QSize drawn) {
+    if (hint_.isEmpty())
+        return;
+    const QRect right(drawn.width(), 0, width() - drawn.width(), height());
+    const QRect below(0, drawn.height(), width(), height() - drawn.height());
+    const auto area = [](const QRect& r) { return r.isEmpty() ? 0 : qint64(r.width()) * r.height(); };
+    const QRect room = area(right) >= area(below) ? right : below;
+    const QRect needed = painter.fontMetrics().boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, hint_);
+    if (room.isEmpty() || !room.contains(needed))
+        return;
+    // The grey of the window's help texts: the text colour at 60 % opacity.
+    QColor grey = palette().color(QPalette::WindowText);
+    grey.setAlphaF(0.6f);
+    painter.setPen(grey);
+    painter.drawText(room, Qt::AlignCenter | Qt::TextWordWrap, hint_);
 }

@@ -4,9 +4,10 @@
 #include <QWidget>
 
 // A circular grip that marks a point of its parent. position() is the grip's centre in the parent's
-// coordinates, the grip size its radius. The user drags it with the left mouse button; the centre then stays
-// within the parent's rectangle, and tracked() is emitted on every mouse move of the drag. Moves made in
-// code emit nothing and are not clamped.
+// coordinates, or in picture pixels when the parent is an ImageView (the grip follows the view's scale); the
+// grip size is its radius in widget pixels. The user drags it with the left mouse button, or moves it with
+// the arrow keys while it has the focus (1 pixel, 10 with Shift); the centre then stays within the parent's
+// rectangle, and tracked() is emitted on every move. Moves made in code emit nothing and are not clamped.
 class PointHandle : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QPointF position READ position WRITE setPosition)
@@ -31,14 +32,20 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
     void place();
-    QPointF localCentre() const { return position_ - QPointF(pos()); }
+    QPointF toParent(QPointF position) const;
+    QPointF fromParent(QPointF point) const;
+    QPointF localCentre() const { return toParent(position_) - QPointF(pos()); }
     bool onGrip(QPointF local) const;
-    QPointF keptInParent(QPointF position) const;
+    QPointF keptInParent(QPointF point) const;
+    void moveByUser(QPointF position);
 
     QPointF position_;
     double gripSize_ = 5;

@@ -21,6 +21,11 @@ inline bool choose(TfrmMain& window, const QString& category, const QString& fil
     return clickRow(window.listCat, category) && clickRow(window.listFX, filter);
 }
 
+// Edits are drawn once per turn of the event loop; this waits for that redraw.
+inline bool waitForPreview(const TfrmMain& window) {
+    return QTest::qWaitFor([&] { return !window.PreviewPending(); });
+}
+
 inline QStringList rows(const ListBox* list) {
     QStringList texts;
     for (int i = 0; i < list->count(); ++i)

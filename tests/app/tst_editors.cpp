@@ -11,6 +11,7 @@
 #include "FloatTrackBar.h"
 #include "PointHandle.h"
 
+#include <QAction>
 #include <QPointer>
 
 using namespace WindowDriver;
@@ -23,7 +24,7 @@ void RegisterTestFilters() {
     RegisterFilter(FilterClass{"Test",
                                "Mixed",
                                "A number, a point and a number",
-                               {number("A", "The first", 0, 10, 5), point("B", "The point", {100, 80}),
+                               {number("A", "The first", 0, 10, 5), point("B", "The point", {0.167, 0.18}),
                                 number("C", "The third", -5, 5, 0)},
                                {shaderPass("color/invert")}});
     QList<FilterValueRec> eight;
@@ -38,7 +39,7 @@ void RegisterTestFilters() {
                                "Counts its runs",
                                {number("Fraction", "Not exact in single precision", 0, 1, 0.1),
                                 color("Tint", "Not the colour box's first colour", 0xFF102030),
-                                point("Spot", "A point", {50, 60})},
+                                point("Spot", "A point", {0.084, 0.135})},
                                {counted}});
 }
 
@@ -86,10 +87,15 @@ private slots:
     void rowTextShowsTheRange();
     void rowsFadeInByParameterPosition();
     void eightNumbersFadeInOverSevenTenths();
-    void editsAreWrittenAndRedrawnAtOnce();
+    void editsAreWrittenAtOnceAndRedrawnInTheNextTurn();
     void draggingAHandleRedrawsOnEveryMove();
     void choosingAnotherFilterDestroysTheEditors();
     void settingUpTheEditorsWritesNothingBack();
+    void editsOfOneTurnAreDrawnOnceWithTheLatestValue();
+    void doubleClickingARowResetsItsParameter();
+    void resetAllRestoresEveryDefault();
+    void arrowKeysNudgeTheFocusedHandle_data();
+    void arrowKeysNudgeTheFocusedHandle();
 
 private:
     std::unique_ptr<TfrmMain> window_;
@@ -180,14 +186,17 @@ void EditorsTest::eightNumbersFadeInOverSevenTenths() {
     QTRY_COMPARE(rows.last()->property("opacity").toDouble(), 1.0);
 }
 
-void EditorsTest::editsAreWrittenAndRedrawnAtOnce() {
+void EditorsTest::editsAreWrittenAtOnceAndRedrawnInTheNextTurn() {
     TfrmMain& w = *window_;
     QVERIFY(choose(w, "Composite", "Vignette"));
     QCOMPARE(Rows(w).size(), 3);
 
     auto* radius = FindBinding<TrackBar>(RowOf(w, "Radius"), "track");
+    const QImage before = w.Dest->bitmap();
     radius->setValue(150);
     QCOMPARE(ValueIn(w, "Radius").toDouble(), 150.0);
+    QCOMPARE(w.Dest->bitmap(), before);
+    QVERIFY(waitForPreview(w));
     QCOMPARE(w.Dest->bitmap(), outputWith(w, "Vignette", {{"Radius", 150.0}}));
 
     QWidget* colorRow = RowOf(w, "Color");
@@ -198,6 +207,7 @@ void EditorsTest::editsAreWrittenAndRedrawnAtOnce() {
     QTest::keyClick(color, Qt::Key_Down); // the user picks the next colour of the list
     QVERIFY(color->color() != 0xFF000000u);
     QCOMPARE(ValueIn(w, "Color").toUInt(), color->color());
+    QVERIFY(waitForPreview(w));
     const QVariantHash edits{{"Radius", 150.0}, {"Color", color->color()}};
     QCOMPARE(w.Dest->bitmap(), outputWith(w, "Vignette", edits));
 }
@@ -214,6 +224,7 @@ void EditorsTest::draggingAHandleRedrawsOnEveryMove() {
     for (const QPoint& to : {QPoint(310, 230), QPoint(340, 250), QPoint(200, 120)}) {
         QTest::mouseMove(w.Dest, to);
         QCOMPARE(center->position(), QPointF(to));
+        QVERIFY(waitForPreview(w));
         QVERIFY(w.Dest->bitmap() != before);
         QCOMPARE(w.Dest->bitmap(), outputWith(w, "Vignette", {{"Center", QPointF(to)}}));
         before = w.Dest->bitmap();
@@ -221,6 +232,7 @@ void EditorsTest::draggingAHandleRedrawsOnEveryMove() {
     QTest::mouseMove(w.Dest, QPoint(-150, 40)); // over the column left of the preview
     QCOMPARE(center->position(), QPointF(0, 40));
     QVERIFY(w.Dest->rect().contains(center->position().toPoint()));
+    QVERIFY(waitForPreview(w));
     QCOMPARE(w.Dest->bitmap(), outputWith(w, "Vignette", {{"Center", QPointF(0, 40)}}));
     QTest::mouseRelease(w.Dest, Qt::LeftButton, {}, QPoint(-150, 40));
 
@@ -228,6 +240,7 @@ void EditorsTest::draggingAHandleRedrawsOnEveryMove() {
     const QImage released = w.Dest->bitmap();
     QTest::mouseMove(w.Dest, QPoint(400, 300));
     QCOMPARE(center->position(), QPointF(0, 40));
+    QVERIFY(waitForPreview(w));
     QCOMPARE(w.Dest->bitmap(), released);
 }
 
@@ -261,10 +274,107 @@ void EditorsTest::settingUpTheEditorsWritesNothingBack() {
     QCOMPARE(FindBinding<ColorComboBox>(RowOf(w, "Tint"), "color")->color(), 0xFF102030u);
 
     FindBinding<TrackBar>(RowOf(w, "Fraction"), "track")->setValue(0.5);
+    QVERIFY(waitForPreview(w));
     QCOMPARE(renders, 2);
     FindBinding<ColorComboBox>(RowOf(w, "Tint"), "color")->setColor(0xFF405060);
+    QVERIFY(waitForPreview(w));
     QCOMPARE(renders, 3);
     QCOMPARE(ValueIn(w, "Tint").toUInt(), 0xFF405060u);
+}
+
+// Key repeats that arrive faster than the filter renders are drawn once, with the latest value, instead of
+// queueing a redraw each.
+void EditorsTest::editsOfOneTurnAreDrawnOnceWithTheLatestValue() {
+    TfrmMain& w = *window_;
+    renders = 0;
+    QVERIFY(choose(w, "Test", "Counted"));
+    auto* track = FindBinding<TrackBar>(RowOf(w, "Fraction"), "track");
+    for (int i = 0; i < 20; ++i)
+        QTest::keyClick(track, Qt::Key_Right);
+    QCOMPARE(ValueIn(w, "Fraction").toDouble(), track->value());
+    QVERIFY(qAbs(track->value() - 0.3) < 1e-6); // twenty steps of a hundredth of the range
+    QCOMPARE(renders, 1);
+    QVERIFY(waitForPreview(w));
+    QCOMPARE(renders, 2);
+}
+
+void EditorsTest::doubleClickingARowResetsItsParameter() {
+    TfrmMain& w = *window_;
+    QVERIFY(choose(w, "Composite", "Vignette"));
+    auto* radius = FindBinding<TrackBar>(RowOf(w, "Radius"), "track");
+    auto* color = FindBinding<ColorComboBox>(RowOf(w, "Color"), "color");
+    const double defaultRadius = radius->value();
+    QTest::keyClick(radius, Qt::Key_PageUp);
+    QTest::keyClick(color, Qt::Key_Down);
+    QVERIFY(waitForPreview(w));
+    QVERIFY(radius->value() != defaultRadius);
+
+    QTest::mouseDClick(FindBinding<QLabel>(RowOf(w, "Radius"), "desc"), Qt::LeftButton);
+    QCOMPARE(radius->value(), defaultRadius);
+    QCOMPARE(ValueIn(w, "Radius").toDouble(), defaultRadius);
+    QVERIFY(color->color() != 0xFF000000u); // only the row clicked
+    QVERIFY(waitForPreview(w));
+    QCOMPARE(w.Dest->bitmap(), outputWith(w, "Vignette", {{"Color", color->color()}}));
+
+    QTest::mouseDClick(FindBinding<QLabel>(RowOf(w, "Color"), "text"), Qt::LeftButton);
+    QCOMPARE(color->color(), 0xFF000000u);
+    QVERIFY(waitForPreview(w));
+    QCOMPARE(w.Dest->bitmap(), defaultOutput(w, "Vignette"));
+}
+
+void EditorsTest::resetAllRestoresEveryDefault() {
+    TfrmMain& w = *window_;
+    QVERIFY(choose(w, "Composite", "Vignette"));
+    auto* radius = FindBinding<TrackBar>(RowOf(w, "Radius"), "track");
+    QTest::keyClick(radius, Qt::Key_End);
+    QTest::keyClick(FindBinding<ColorComboBox>(RowOf(w, "Color"), "color"), Qt::Key_Down);
+    PointHandle* centre = Handles(w).value(0);
+    centre->setFocus();
+    QTest::keyClick(centre, Qt::Key_Left, Qt::ShiftModifier);
+    QVERIFY(waitForPreview(w));
+    QVERIFY(w.Dest->bitmap() != defaultOutput(w, "Vignette"));
+
+    const QList<QAction*> actions = w.Dest->actions();
+    const auto resetAll = std::find_if(actions.cbegin(), actions.cend(),
+                                       [](const QAction* a) { return a->text() == "Reset All"; });
+    QVERIFY(resetAll != actions.cend());
+    (*resetAll)->trigger();
+
+    QCOMPARE(centre->position(), QPointF(300, 223));
+    for (const FilterValueRec& v : w.currentRec().Values)
+        QCOMPARE(ValueIn(w, v.Name), v.Default);
+    QVERIFY(waitForPreview(w));
+    QCOMPARE(w.Dest->bitmap(), defaultOutput(w, "Vignette"));
+}
+
+void EditorsTest::arrowKeysNudgeTheFocusedHandle_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("shift");
+    QTest::addColumn<QPointF>("to");
+    QTest::newRow("right") << int(Qt::Key_Right) << false << QPointF(301, 223);
+    QTest::newRow("left") << int(Qt::Key_Left) << false << QPointF(299, 223);
+    QTest::newRow("up") << int(Qt::Key_Up) << false << QPointF(300, 222);
+    QTest::newRow("down, long") << int(Qt::Key_Down) << true << QPointF(300, 233);
+    QTest::newRow("left, long") << int(Qt::Key_Left) << true << QPointF(290, 223);
+}
+
+void EditorsTest::arrowKeysNudgeTheFocusedHandle() {
+    QFETCH(int, key);
+    QFETCH(bool, shift);
+    QFETCH(QPointF, to);
+    TfrmMain& w = *window_;
+    QVERIFY(choose(w, "Composite", "Vignette"));
+    QApplication::setActiveWindow(&w); // focus exists only in the active window
+    PointHandle* centre = Handles(w).value(0);
+    QTest::mouseClick(centre, Qt::LeftButton, {}, centre->rect().center()); // the click gives it the focus
+    QVERIFY(centre->hasFocus());
+
+    QTest::keyClick(centre, Qt::Key(key), shift ? Qt::ShiftModifier : Qt::NoModifier);
+
+    QCOMPARE(centre->position(), to);
+    QCOMPARE(ValueIn(w, "Center").toPointF(), to);
+    QVERIFY(waitForPreview(w));
+    QCOMPARE(w.Dest->bitmap(), outputWith(w, "Vignette", {{"Center", to}}));
 }
 
 QTEST_MAIN(EditorsTest)

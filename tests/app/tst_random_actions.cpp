@@ -156,6 +156,9 @@ void Session::check(const char* action) {
 
 QString Session::brokenInvariant() {
     const TfrmMain& w = *window_;
+    // Edits are drawn once per turn of the event loop: the preview shows them when that turn has come.
+    if (!waitForPreview(w))
+        return QStringLiteral("an edit was never drawn");
     const ::Filter* filter = w.currentFilter();
     const FilterRec& rec = w.currentRec();
 

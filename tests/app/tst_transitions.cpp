@@ -236,6 +236,7 @@ void TransitionsTest::playLoopsUpAndDownThroughTheSlider() {
     }
     QVERIFY(turns >= 2);
     // The preview follows the slider.
+    QVERIFY(waitForPreview(w));
     QCOMPARE(w.Dest->bitmap(), outputWith(w, "Fade", {{"Progress", slider->value()}}));
     QVERIFY(w.playback()->isRunning());
 }
@@ -263,6 +264,7 @@ void TransitionsTest::stopEndsTheLegInProgress() {
     QCOMPARE(w.btnPlay->text(), QString("Play"));
     QVERIFY(!w.playback()->isRunning());
     QCOMPARE(slider->value(), endValue);
+    QVERIFY(waitForPreview(w));
     QCOMPARE(w.Dest->bitmap(), outputWith(w, "Circle", {{"Progress", endValue}}));
     QTest::qWait(100);
     QCOMPARE(slider->value(), endValue);
@@ -344,6 +346,7 @@ void TransitionsTest::benchmarkDuringPlaybackRunsBoth() {
     QCOMPARE(countedRuns, 200 + trace.samples.size());
     QCOMPARE(w.btnPlay->text(), QString("Stop"));
     QVERIFY(w.playback()->isRunning());
+    QVERIFY(waitForPreview(w));
     QCOMPARE(w.Dest->bitmap(), outputWith(w, "Counted Fade", {{"Progress", slider->value()}}));
 }
 

@@ -16,6 +16,10 @@ private slots:
     void everyFilterIsWellDeclared();
     void allFilterNamesFollowTheCategoryLists();
     void registeringAgainReplaces();
+    void pointDefaultsOnTheBuiltInPicture_data();
+    void pointDefaultsOnTheBuiltInPicture();
+    void pointDefaultsFollowTheInputSize_data();
+    void pointDefaultsFollowTheInputSize();
 };
 
 void CatalogueTest::cleanup() {
@@ -152,6 +156,124 @@ void CatalogueTest::registeringAgainReplaces() {
     QStringList filters;
     FillFilterList("Color", filters);
     QCOMPARE(filters.count("upper probe") + filters.count("Upper Probe"), 1);
+}
+
+// Every point parameter of the catalogue, with the pixel it stood on before defaults became relative.
+void CatalogueTest::pointDefaultsOnTheBuiltInPicture_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("parameter");
+    QTest::addColumn<QPointF>("pixel");
+    QTest::newRow("Radial Blur Center") << "Radial Blur"
+                                        << "Center" << QPointF(300, 223);
+    QTest::newRow("Zoom Blur Center") << "Zoom Blur"
+                                      << "Center" << QPointF(300, 223);
+    QTest::newRow("Gradient Overlay Start") << "Gradient Overlay"
+                                            << "Start" << QPointF(0, 0);
+    QTest::newRow("Gradient Overlay End") << "Gradient Overlay"
+                                          << "End" << QPointF(400, 400);
+    QTest::newRow("Vignette Center") << "Vignette"
+                                     << "Center" << QPointF(300, 223);
+    QTest::newRow("Spot Light Center") << "Spot Light"
+                                       << "Center" << QPointF(380, 160);
+    QTest::newRow("Swirl Center") << "Swirl"
+                                  << "Center" << QPointF(300, 223);
+    QTest::newRow("Bulge Center") << "Bulge"
+                                  << "Center" << QPointF(300, 223);
+    QTest::newRow("Pinch Center") << "Pinch"
+                                  << "Center" << QPointF(300, 223);
+    QTest::newRow("Ripple Center") << "Ripple"
+                                   << "Center" << QPointF(300, 223);
+    QTest::newRow("Magnifier Center") << "Magnifier"
+                                      << "Center" << QPointF(400, 400);
+    QTest::newRow("Linear Gradient Start") << "Linear Gradient"
+                                           << "Start" << QPointF(0, 0);
+    QTest::newRow("Linear Gradient End") << "Linear Gradient"
+                                         << "End" << QPointF(400, 400);
+    QTest::newRow("Radial Gradient Center") << "Radial Gradient"
+                                            << "Center" << QPointF(300, 223);
+    QTest::newRow("Sunbeams Center") << "Sunbeams"
+                                     << "Center" << QPointF(400, 120);
+    QTest::newRow("Crop TopLeft") << "Crop"
+                                  << "TopLeft" << QPointF(100, 80);
+    QTest::newRow("Crop BottomRight") << "Crop"
+                                      << "BottomRight" << QPointF(400, 400);
+    QTest::newRow("Affine Transform Center") << "Affine Transform"
+                                             << "Center" << QPointF(300, 223);
+    QTest::newRow("Perspective Transform TopLeft") << "Perspective Transform"
+                                                   << "TopLeft" << QPointF(60, 40);
+    QTest::newRow("Perspective Transform TopRight") << "Perspective Transform"
+                                                    << "TopRight" << QPointF(560, 20);
+    QTest::newRow("Perspective Transform BottomRight") << "Perspective Transform"
+                                                       << "BottomRight" << QPointF(540, 420);
+    QTest::newRow("Perspective Transform BottomLeft") << "Perspective Transform"
+                                                      << "BottomLeft" << QPointF(40, 400);
+    QTest::newRow("Affine Tile Center") << "Affine Tile"
+                                        << "Center" << QPointF(300, 223);
+    QTest::newRow("Mirror Tile Center") << "Mirror Tile"
+                                        << "Center" << QPointF(300, 223);
+    QTest::newRow("Kaleidoscope Center") << "Kaleidoscope"
+                                         << "Center" << QPointF(300, 223);
+    QTest::newRow("Circle Center") << "Circle"
+                                   << "Center" << QPointF(300, 223);
+    QTest::newRow("Clock Wipe Center") << "Clock Wipe"
+                                       << "Center" << QPointF(300, 223);
+    QTest::newRow("Water Drop Center") << "Water Drop"
+                                       << "Center" << QPointF(300, 223);
+}
+
+void CatalogueTest::pointDefaultsOnTheBuiltInPicture() {
+    QFETCH(QString, filter);
+    QFETCH(QString, parameter);
+    QFETCH(QPointF, pixel);
+    const FilterClass* cls = FindFilterClass(filter);
+    QVERIFY(cls);
+    for (const FilterRec& rec : {cls->Attributes(), cls->Attributes(QSize(600, 447))}) {
+        const auto declared = std::find_if(rec.Values.cbegin(), rec.Values.cend(),
+                                           [&](const FilterValueRec& v) { return v.Name == parameter; });
+        QVERIFY(declared != rec.Values.cend());
+        QCOMPARE(declared->Default.toPointF(), pixel);
+        QCOMPARE(declared->Value.toPointF(), pixel);
+    }
+    // Every point of the catalogue is in this table.
+    int points = 0;
+    for (const QString& name : AllFilterNames())
+        for (const FilterValueRec& v : FindFilterClass(name)->Params)
+            points += v.ValueType == vtPoint;
+    QCOMPARE(points, 28);
+}
+
+void CatalogueTest::pointDefaultsFollowTheInputSize_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("parameter");
+    QTest::addColumn<QSize>("input");
+    QTest::addColumn<QPointF>("pixel");
+    QTest::newRow("middle of 1000 x 800") << "Swirl"
+                                          << "Center" << QSize(1000, 800) << QPointF(500, 400);
+    QTest::newRow("middle of an odd size") << "Swirl"
+                                           << "Center" << QSize(7, 5) << QPointF(3, 2);
+    QTest::newRow("middle of one pixel") << "Swirl"
+                                         << "Center" << QSize(1, 1) << QPointF(0, 0);
+    QTest::newRow("corner scales") << "Perspective Transform"
+                                   << "BottomRight" << QSize(1200, 894) << QPointF(1080, 840);
+    QTest::newRow("origin stays") << "Linear Gradient"
+                                  << "Start" << QSize(4000, 3000) << QPointF(0, 0);
+}
+
+void CatalogueTest::pointDefaultsFollowTheInputSize() {
+    QFETCH(QString, filter);
+    QFETCH(QString, parameter);
+    QFETCH(QSize, input);
+    QFETCH(QPointF, pixel);
+    const FilterRec rec = FindFilterClass(filter)->Attributes(input);
+    for (const FilterValueRec& v : rec.Values)
+        if (v.Name == parameter) {
+            QCOMPARE(v.Default.toPointF(), pixel);
+            QCOMPARE(v.Value, v.Default);
+            QCOMPARE(v.Min, v.Default);
+            QCOMPARE(v.Max, v.Default);
+            return;
+        }
+    QFAIL("no such parameter");
 }
 
 QTEST_GUILESS_MAIN(CatalogueTest)

@@ -15,7 +15,7 @@ FilterClass probeClass() {
     return {"Probe",
             "Probe",
             "Every kind of parameter",
-            {number("Radius", "", 0, 50, 5), point("Center", "", {300, 223}), color("Tint", "", 0xFF3366AA),
+            {number("Radius", "", 0, 50, 5), point("Center", "", {0.5, 0.5}), color("Tint", "", 0xFF3366AA),
              number("Inverted", "", 5, 1, 3), target()},
             {shaderPass("color/invert")}};
 }
@@ -39,6 +39,9 @@ private slots:
     void picturesAreHeldByReference();
     void targetIsIgnoredWhereNotDeclared();
     void attributesHoldTheCurrentValues();
+    void pointsFollowTheInput_data();
+    void pointsFollowTheInput();
+    void pointsWrittenBeforeTheFirstInputAreKept();
 };
 
 void FilterValuesTest::writesFollowTheParameterKind_data() {
@@ -161,6 +164,58 @@ void FilterValuesTest::attributesHoldTheCurrentValues() {
     QCOMPARE(rec.Values[0].Value, QVariant(50.0));
     QCOMPARE(rec.Values[0].Default, QVariant(5.0));
     QCOMPARE(rec.Values[1].Value, PointValue(300, 223));
+}
+
+// A point at its default moves with the picture; a moved one stays, clamped into a smaller picture.
+void FilterValuesTest::pointsFollowTheInput_data() {
+    QTest::addColumn<QVariant>("moved"); // written before the new Input; invalid: left at the default
+    QTest::addColumn<QSize>("input");
+    QTest::addColumn<QPointF>("center");
+    QTest::newRow("default on a larger picture") << QVariant() << QSize(1000, 800) << QPointF(500, 400);
+    QTest::newRow("default on a smaller picture") << QVariant() << QSize(100, 60) << QPointF(50, 30);
+    QTest::newRow("moved point inside stays") << PointValue(40, 20) << QSize(100, 60) << QPointF(40, 20);
+    QTest::newRow("moved point outside is clamped")
+        << PointValue(550, 400) << QSize(200, 100) << QPointF(200, 100);
+    QTest::newRow("moved point off the top left is clamped")
+        << PointValue(-30, 50) << QSize(200, 100) << QPointF(0, 50);
+    QTest::newRow("moved point on a larger picture stays")
+        << PointValue(550, 400) << QSize(2000, 1000) << QPointF(550, 400);
+}
+
+void FilterValuesTest::pointsFollowTheInput() {
+    QFETCH(QVariant, moved);
+    QFETCH(QSize, input);
+    QFETCH(QPointF, center);
+    Filter filter(probeClass());
+    QImage builtIn(600, 447, QImage::Format_ARGB32);
+    filter.Bitmaps["Input"] = &builtIn;
+    QCOMPARE(QVariant(filter.Values["Center"]), PointValue(300, 223));
+    if (moved.isValid())
+        filter.Values["Center"] = moved;
+
+    QImage picture(input, QImage::Format_ARGB32);
+    filter.Bitmaps["Input"] = &picture;
+    QCOMPARE(QVariant(filter.Values["Center"]).toPointF(), center);
+    QCOMPARE(QVariant(filter.Values["Radius"]), QVariant(5.0)); // other values are not touched
+
+    // Back on the first picture a default returns to its old place; a moved point stays where it is.
+    filter.Bitmaps["Input"] = &builtIn;
+    const QPointF expected = moved.isValid() ? center : QPointF(300, 223);
+    QCOMPARE(QVariant(filter.Values["Center"]).toPointF(), expected);
+}
+
+// Only a picture that replaces another pulls moved points into its bounds: the first Input places defaults
+// and leaves what was written before it alone (a perspective corner may lie outside the picture).
+void FilterValuesTest::pointsWrittenBeforeTheFirstInputAreKept() {
+    Filter filter(probeClass());
+    filter.Values["Center"] = PointValue(-20, 900);
+    QImage picture(100, 60, QImage::Format_ARGB32);
+    filter.Bitmaps["Input"] = &picture;
+    QCOMPARE(QVariant(filter.Values["Center"]), PointValue(-20, 900));
+
+    Filter fresh(probeClass());
+    fresh.Bitmaps["Input"] = &picture;
+    QCOMPARE(QVariant(fresh.Values["Center"]), PointValue(50, 30));
 }
 
 QTEST_GUILESS_MAIN(FilterValuesTest)

@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "ImageView.h"
 #include "PointHandle.h"
 
 class TestPointHandle : public QObject {
@@ -19,6 +20,9 @@ private slots:
     void dragStaysInsideParent();
     void onlyLeftButtonOnTheCircleGrabs_data();
     void onlyLeftButtonOnTheCircleGrabs();
+    void arrowKeysNudgeByPicturePixels_data();
+    void arrowKeysNudgeByPicturePixels();
+    void onAFittedViewPositionsArePicturePixels();
 
 private:
     void press(QPointF centreOffset, Qt::MouseButton button = Qt::LeftButton);
@@ -124,6 +128,57 @@ void TestPointHandle::onlyLeftButtonOnTheCircleGrabs() {
     // The grip keeps the point where it was grabbed under the pointer.
     QCOMPARE(handle->position(), grabs ? QPointF(100, 100) - offset : QPointF(50, 50));
     QTest::mouseRelease(parent, Qt::MouseButton(button), {}, QPoint(100, 100));
+}
+
+void TestPointHandle::arrowKeysNudgeByPicturePixels_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QPointF>("position");
+    QTest::newRow("right") << int(Qt::Key_Right) << int(Qt::NoModifier) << QPointF(51, 50);
+    QTest::newRow("up, long") << int(Qt::Key_Up) << int(Qt::ShiftModifier) << QPointF(50, 40);
+    QTest::newRow("left, long, twice, kept in the parent")
+        << int(Qt::Key_Left) << int(Qt::ShiftModifier) << QPointF(0, 50);
+    QTest::newRow("another key moves nothing") << int(Qt::Key_A) << int(Qt::NoModifier) << QPointF(50, 50);
+}
+
+void TestPointHandle::arrowKeysNudgeByPicturePixels() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QSignalSpy tracked(handle, &PointHandle::tracked);
+    const int presses = QString(QTest::currentDataTag()).contains("twice") ? 6 : 1;
+    for (int i = 0; i < presses; ++i)
+        QTest::keyClick(handle, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTEST(handle->position(), "position");
+    QCOMPARE(tracked.count(), key == Qt::Key_A ? 0 : presses);
+}
+
+// On an ImageView that shrinks an 800 x 600 picture to 200 x 150, the handle marks picture pixels.
+void TestPointHandle::onAFittedViewPositionsArePicturePixels() {
+    auto* view = new ImageView(window);
+    view->setGeometry(400, 100, 200, 150);
+    view->setBitmap(QImage(800, 600, QImage::Format_ARGB32));
+    view->setFitting(true);
+    view->show();
+    QCOMPARE(view->scale(), 0.25);
+    auto* mark = new PointHandle(view);
+    mark->setGripSize(7);
+    mark->setPosition({400, 300});
+    mark->show();
+    QCOMPARE(mark->geometry().center(), QPoint(100, 75));
+
+    QTest::keyClick(mark, Qt::Key_Right);
+    QCOMPARE(mark->position(), QPointF(401, 300));
+
+    QTest::mousePress(mark, Qt::LeftButton, {}, mark->mapFrom(view, QPoint(100, 75)));
+    QTest::mouseMove(view, QPoint(150, 100));
+    QCOMPARE(mark->position(), QPointF(601, 400));
+    QTest::mouseMove(view, QPoint(380, 100)); // beyond the view: kept on its last column
+    QCOMPARE(mark->position(), QPointF(199 / 0.25, 400));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(380, 100));
+
+    // At 1:1 the same picture pixel is that pixel of the view.
+    view->setFitting(false);
+    QCOMPARE(mark->geometry().center(), QPoint(796, 400));
 }
 
 QTEST_MAIN(TestPointHandle)

@@ -115,7 +115,7 @@ QList<RenderPass> discBlurPasses() {
     return {shrink, disc, grow};
 }
 
-const QPointF pictureCentre(300, 223);
+const RelativePoint pictureCentre{0.5, 0.5};
 
 } // namespace
 

@@ -3,7 +3,7 @@
 namespace {
 
 FilterValueRec center(const QString& what) {
-    return point(QStringLiteral("Center"), what, {300, 223});
+    return point(QStringLiteral("Center"), what, {0.5, 0.5});
 }
 
 // Bulge and Pinch share one shader: the scale at the centre of the circle sets which of the two it is.
@@ -67,7 +67,7 @@ QList<FilterClass> distortionFilters() {
         {"Distortion",
          "Magnifier",
          "A round magnifying glass with a thin frame held over the picture.",
-         {point("Center", "Centre of the glass", {400, 400}),
+         {point("Center", "Centre of the glass", {0.667, 0.895}),
           number("Radius", "Radius of the glass, in pixels", 10, 400, 120),
           number("Magnification", "How many times the glass enlarges; at 1 it, and its frame, vanish", 1, 5,
                  2)},

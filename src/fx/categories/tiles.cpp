@@ -19,7 +19,7 @@ QList<FilterClass> tilesFilters() {
          "Affine Tile",
          "Repeats the square of the picture around a centre over the whole output, the grid turned by an "
          "angle.",
-         {point("Center", "Centre of the square that is repeated", {300, 223}),
+         {point("Center", "Centre of the square that is repeated", {0.5, 0.5}),
           number("Width", "Side of the square, in pixels; also the spacing of the repeats", 10, 600, 150),
           number("Angle", "Turn of the grid of repeats, in degrees; positive turns clockwise", -180, 180,
                  15)},
@@ -28,7 +28,7 @@ QList<FilterClass> tilesFilters() {
          "Mirror Tile",
          "Repeats the square of the picture around a centre, mirrored in every other row and column, so that "
          "neighbouring copies meet without seams.",
-         {point("Center", "Centre of the square that is repeated", {300, 223}),
+         {point("Center", "Centre of the square that is repeated", {0.5, 0.5}),
           number("Width", "Side of the square, in pixels; two mirrored copies make one period", 10, 400, 120),
           number("Angle", "Turn of the grid of copies, in degrees; positive turns clockwise", -180, 180, 0)},
          {tilePass(true)}},
@@ -37,7 +37,7 @@ QList<FilterClass> tilesFilters() {
          "Repeats a mirrored wedge of the picture around a centre, like a kaleidoscope; where a wedge "
          "reaches "
          "past the picture, it sees the picture mirrored at the edge.",
-         {point("Center", "Centre of the kaleidoscope", {300, 223}),
+         {point("Center", "Centre of the kaleidoscope", {0.5, 0.5}),
           number("Segments", "Number of wedges around the centre", 2, 24, 6),
           number("Angle", "Turn of the wedges, in degrees", 0, 360, 0)},
          {shaderPass("tiles/kaleidoscope")}},

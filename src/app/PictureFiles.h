@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+class QMimeData;
+
+// A picture read for use as a filter's Input or Target, or the message that says why there is none.
+struct LoadedPicture {
+    QImage picture;
+    QString problem; // names the file and the reason; empty when the picture was read
+    QString note;    // something the user should know although the picture was read
+
+    bool ok() const { return problem.isEmpty(); }
+};
+
+// Reads a picture file with the orientation its EXIF data gives. Refuses, with a message naming the file and
+// the reason, what cannot be read or would be too large to allocate or to render on the GPU.
+LoadedPicture ReadPicture(const QString& path);
+
+// The picture that dropped or pasted data carries: image data, or the first local file that reads as a
+// picture (with a note when there were several files). Non-local URLs are refused with a message.
+LoadedPicture PictureFromMimeData(const QMimeData& data);
+// Whether the data can be a picture at all, to accept or refuse a drag early.
+bool MayHoldPicture(const QMimeData& data);
+
+// Writes the picture in the format its extension names (PNG keeps alpha). A failed save leaves an existing
+// file untouched. Returns an empty string on success, otherwise a message naming the file and the reason.
+QString SavePicture(const QImage& picture, const QString& path);
+
+// Filters for the file dialogs: every format that can be read, and the formats a result is saved in.
+QString OpenDialogFilter();
+QStringList SaveDialogFilters();

@@ -1,0 +1,223 @@
+#include "PreviewActions.h"
+
+#include "ColorComboBox.h"
+#include "FloatTrackBar.h"
+#include "Main.h"
+#include "PictureFiles.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMimeData>
+
+namespace {
+
+const QString dropHint = QStringLiteral("Drop a picture here");
+
+// A file name for the result: the filter's name, or "picture" when there is no filter.
+QString suggestedName(const QString& filterName) {
+    QString base = filterName.isEmpty() ? QStringLiteral("picture") : filterName.toLower();
+    base.replace(QLatin1Char(' '), QLatin1Char('-'));
+    return base + QStringLiteral(".png");
+}
+
+} // namespace
+
+PreviewActions::PreviewActions(TfrmMain& window) : QObject(&window), window_(window) {
+    ImageView* preview = window_.Dest;
+    preview->setFitting(true);
+    preview->setPictureSize(window_.Source->bitmap().size());
+    preview->setHint(dropHint);
+    preview->setAcceptDrops(true);
+    preview->setContextMenuPolicy(Qt::ActionsContextMenu);
+    preview->installEventFilter(this);
+    qApp->installEventFilter(this); // backslash and double-clicks, wherever the focus is in the window
+
+    connect(addAction(QStringLiteral("Open Picture\u2026"), QKeySequence::Open), &QAction::triggered, this,
+            [this] { chooseFile(Role::Input); });
+    connect(addAction(QStringLiteral("Open Second Picture\u2026")), &QAction::triggered, this,
+            [this] { chooseFile(Role::Target); });
+    connect(addAction(QStringLiteral("Paste Picture"), QKeySequence::Paste), &QAction::triggered, this,
+            &PreviewActions::pasteFromClipboard);
+    addSeparator();
+    connect(addAction(QStringLiteral("Save Result\u2026"), QKeySequence::Save), &QAction::triggered, this,
+            &PreviewActions::chooseSaveFile);
+    connect(addAction(QStringLiteral("Copy Result"), QKeySequence::Copy), &QAction::triggered, this,
+            &PreviewActions::copyResult);
+    addSeparator();
+    QAction* fit = addAction(QStringLiteral("Shrink to Fit"), QKeySequence(Qt::CTRL | Qt::Key_0));
+    fit->setCheckable(true);
+    fit->setChecked(true);
+    connect(fit, &QAction::toggled, preview, &ImageView::setFitting);
+    connect(addAction(QStringLiteral("Reset All")), &QAction::triggered, &window_, &TfrmMain::ResetAll);
+}
+
+QAction* PreviewActions::addAction(const QString& text, const QKeySequence& shortcut) {
+    // Added to the preview, the actions make its context menu; their shortcuts work anywhere in the window.
+    auto* action = new QAction(text, this);
+    action->setShortcut(shortcut);
+    window_.Dest->addAction(action);
+    return action;
+}
+
+void PreviewActions::addSeparator() {
+    auto* separator = new QAction(this);
+    separator->setSeparator(true);
+    window_.Dest->addAction(separator);
+}
+
+void PreviewActions::openFiles(const QStringList& paths) {
+    if (paths.size() > 0)
+        use(ReadPicture(paths[0]), Role::Input);
+    if (paths.size() > 1)
+        use(ReadPicture(paths[1]), Role::Target);
+    if (paths.size() > 2)
+        tell(QStringLiteral("Only two pictures are used; \u201c%1\u201d and what follows it were left out.")
+                 .arg(paths[2]),
+             false);
+}
+
+void PreviewActions::chooseFile(Role role) {
+    const QString title =
+        role == Role::Input ? QStringLiteral("Open Picture") : QStringLiteral("Open Second Picture");
+    auto* dialog = new QFileDialog(&window_, title, QString(), OpenDialogFilter());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    connect(dialog, &QFileDialog::fileSelected, this,
+            [this, role](const QString& path) { use(ReadPicture(path), role); });
+    dialog->open();
+}
+
+void PreviewActions::pasteFromClipboard() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data || !MayHoldPicture(*data)) {
+        tell(QStringLiteral("There is no picture on the clipboard to paste."), true);
+        return;
+    }
+    use(PictureFromMimeData(*data), Role::Input);
+}
+
+void PreviewActions::chooseSaveFile() {
+    auto* dialog = new QFileDialog(&window_, QStringLiteral("Save Result"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setNameFilters(SaveDialogFilters());
+    dialog->setDefaultSuffix(QStringLiteral("png"));
+    dialog->selectFile(suggestedName(window_.currentRec().Name));
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
+        if (const QString problem = SavePicture(window_.Result(), path); !problem.isEmpty())
+            tell(problem, true);
+    });
+    dialog->open();
+}
+
+void PreviewActions::copyResult() {
+    QGuiApplication::clipboard()->setImage(window_.Result());
+}
+
+void PreviewActions::use(const LoadedPicture& loaded, Role role) {
+    if (!loaded.ok()) {
+        tell(loaded.problem, true);
+        return;
+    }
+    if (role == Role::Input) {
+        window_.OpenInput(loaded.picture);
+        window_.Dest->setHint({});
+        if (comparing_)
+            window_.Dest->showInstead(window_.Source->bitmap());
+    } else {
+        window_.OpenTarget(loaded.picture);
+    }
+    if (!loaded.note.isEmpty())
+        tell(loaded.note, false);
+}
+
+void PreviewActions::tell(const QString& message, bool problem) {
+    auto* box =
+        new QMessageBox(problem ? QMessageBox::Warning : QMessageBox::Information,
+                        QGuiApplication::applicationDisplayName(), message, QMessageBox::Ok, &window_);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+bool PreviewActions::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return watched == window_.Dest && handleDrop(event);
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        return handleCompareKey(watched, static_cast<QKeyEvent*>(event));
+    case QEvent::WindowDeactivate:
+        if (watched == &window_)
+            endComparing();
+        return false;
+    case QEvent::MouseButtonDblClick:
+        return handleRowDoubleClick(watched);
+    default:
+        return false;
+    }
+}
+
+// A drop with Shift held opens the second picture.
+bool PreviewActions::handleDrop(QEvent* event) {
+    auto* drop = static_cast<QDropEvent*>(event);
+    if (!drop->mimeData() || !MayHoldPicture(*drop->mimeData()))
+        return false;
+    drop->acceptProposedAction();
+    if (event->type() == QEvent::Drop)
+        use(PictureFromMimeData(*drop->mimeData()),
+            drop->modifiers() & Qt::ShiftModifier ? Role::Target : Role::Input);
+    return true;
+}
+
+bool PreviewActions::inWindow(QObject* object) const {
+    auto* widget = qobject_cast<QWidget*>(object);
+    return widget && widget->window() == &window_;
+}
+
+// While backslash is held the preview shows the Input.
+bool PreviewActions::handleCompareKey(QObject* watched, QKeyEvent* key) {
+    if (key->key() != Qt::Key_Backslash || !inWindow(watched))
+        return false;
+    if (key->isAutoRepeat())
+        return true;
+    if (key->type() == QEvent::KeyPress) {
+        comparing_ = true;
+        window_.Dest->showInstead(window_.Source->bitmap());
+    } else {
+        endComparing();
+    }
+    return true;
+}
+
+void PreviewActions::endComparing() {
+    if (!comparing_)
+        return;
+    comparing_ = false;
+    window_.Dest->showInstead({});
+}
+
+// A double-click anywhere on a parameter's row resets the parameter.
+bool PreviewActions::handleRowDoubleClick(QObject* watched) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || !inWindow(widget))
+        return false;
+    const ParameterList* rows = window_.panelSettings;
+    for (int i = 0; i < rows->rowCount(); ++i) {
+        const QWidget* row = rows->row(i);
+        if (row != widget && !row->isAncestorOf(widget))
+            continue;
+        if (const auto* track = FindBinding<TrackBar>(row, QStringLiteral("track")))
+            window_.ResetParameter(track->tag());
+        else if (const auto* box = FindBinding<ColorComboBox>(row, QStringLiteral("color")))
+            window_.ResetParameter(box->tag());
+        return true;
+    }
+    return false;
+}

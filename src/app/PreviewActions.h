@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QKeySequence>
+#include <QObject>
+#include <QStringList>
+
+class QAction;
+class QKeyEvent;
+class TfrmMain;
+struct LoadedPicture;
+
+// What the user can do with the main window's preview beyond the editors: its context menu and keyboard
+// shortcuts, dropping and pasting pictures, saving and copying the result, comparing with the Input while
+// backslash is held, and resetting parameters (double-click on a row, "Reset all"). Problems are told in one
+// message each and leave the pictures, the settings and the preview as they were.
+class PreviewActions : public QObject {
+    Q_OBJECT
+
+public:
+    explicit PreviewActions(TfrmMain& window);
+
+    // Opens the pictures of the command line: the Input, then the second picture.
+    void openFiles(const QStringList& paths);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    enum class Role { Input, Target };
+
+    QAction* addAction(const QString& text, const QKeySequence& shortcut = {});
+    void addSeparator();
+    void chooseFile(Role role);
+    void pasteFromClipboard();
+    void chooseSaveFile();
+    void copyResult();
+    void use(const LoadedPicture& loaded, Role role);
+    void tell(const QString& message, bool problem);
+    bool handleDrop(QEvent* event);
+    bool inWindow(QObject* object) const;
+    bool handleCompareKey(QObject* watched, QKeyEvent* key);
+    void endComparing();
+    bool handleRowDoubleClick(QObject* watched);
+
+    TfrmMain& window_;
+    bool comparing_ = false; // backslash is held: the preview shows the Input
+};

@@ -1,0 +1,759 @@
+// The user's own pictures: opening them (command line, file dialog, drop, paste), bad input, fitting the
+// preview, points that follow the picture, comparing, saving and copying the result. Every file is made by
+// the test in a temporary folder.
+
+// Mouse events go through the window as the windowing system delivers them, so that a pressed point handle
+// keeps receiving the moves of its drag.
+#define QTEST_QPA_MOUSE_HANDLING
+
+#include "WindowDriver.h"
+
+#include "FloatTrackBar.h"
+#include "GpuContext.h"
+#include "PictureFiles.h"
+#include "PointHandle.h"
+#include "PreviewActions.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QImageWriter>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QOpenGLExtraFunctions>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace WindowDriver;
+
+namespace {
+
+const QColor blue(20, 60, 230);
+const QColor red(230, 40, 30);
+
+// Blue on the left half, red on the right: a spot a quarter in from either side tells the halves apart, and
+// the flat areas survive lossy formats.
+QImage halves(QSize size, QImage::Format format = QImage::Format_ARGB32) {
+    QImage picture(size, QImage::Format_ARGB32);
+    picture.fill(red);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width() / 2; ++x)
+            picture.setPixelColor(x, y, blue);
+    return picture.convertToFormat(format);
+}
+
+bool near(QColor a, QColor b, int tolerance) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance && std::abs(a.alpha() - b.alpha()) <= tolerance;
+}
+
+// An EXIF block whose only entry is the orientation, put right after the JPEG's start-of-image marker.
+QByteArray withExifOrientation(const QByteArray& jpeg, quint16 orientation) {
+    QByteArray exif("\xFF\xE1\x00\x22"
+                    "Exif\x00\x00"
+                    "MM\x00\x2A\x00\x00\x00\x08"
+                    "\x00\x01"
+                    "\x01\x12\x00\x03\x00\x00\x00\x01\x00\x00\x00\x00"
+                    "\x00\x00\x00\x00",
+                    36);
+    exif[28] = char(orientation >> 8);
+    exif[29] = char(orientation & 0xFF);
+    return jpeg.left(2) + exif + jpeg.mid(2);
+}
+
+QByteArray encoded(const QImage& picture, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, format).write(picture);
+    return bytes;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// ImageMagick writes the formats that Qt cannot: GIF, animated GIF, Photoshop.
+bool magick(const QStringList& arguments) {
+    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    return !convert.isEmpty() && QProcess::execute(convert, arguments) == 0;
+}
+
+int gpuSideLimit() {
+    GpuContext* gpu = GpuContext::instance();
+    int side = 0;
+    if (gpu && gpu->makeCurrent())
+        gpu->gl().glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+    return side;
+}
+
+QList<QMessageBox*> Messages(const TfrmMain& w) {
+    QList<QMessageBox*> shown;
+    for (QMessageBox* box : w.findChildren<QMessageBox*>())
+        if (box->isVisible())
+            shown << box;
+    return shown;
+}
+
+QAction* ActionNamed(const TfrmMain& w, const QString& text) {
+    for (QAction* action : w.Dest->actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+PointHandle* OnlyHandle(const TfrmMain& w) {
+    const auto handles = w.Dest->findChildren<PointHandle*>(Qt::FindDirectChildrenOnly);
+    return handles.size() == 1 ? handles.first() : nullptr;
+}
+
+QPointF ValueIn(const TfrmMain& w, const QString& name) {
+    return QVariant(const_cast<::Filter*>(w.currentFilter())->Values[name]).toPointF();
+}
+
+// Sends a drag and its drop to the preview, as the windowing system delivers them.
+bool DropOn(TfrmMain& w, QMimeData* data, Qt::KeyboardModifiers modifiers = {}) {
+    const QPoint at(100, 100);
+    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, modifiers);
+    QCoreApplication::sendEvent(w.Dest, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, modifiers);
+    QCoreApplication::sendEvent(w.Dest, &drop);
+    return drop.isAccepted();
+}
+
+QMimeData* FilesData(const QStringList& paths) {
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data->setUrls(urls);
+    return data;
+}
+
+// Accepts the file dialog the window has open with the given file.
+bool AcceptFileDialog(TfrmMain& w, const QString& path) {
+    QFileDialog* dialog = nullptr;
+    const bool shown = QTest::qWaitFor([&] {
+        for (QFileDialog* open : w.findChildren<QFileDialog*>())
+            if (open->isVisible())
+                dialog = open;
+        return dialog != nullptr;
+    });
+    if (!shown)
+        return false;
+    dialog->selectFile(path);
+    return QMetaObject::invokeMethod(dialog, "accept"); // as the dialog's Open or Save button does
+}
+
+} // namespace
+
+class PicturesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void opensEachKindOfPicture_data();
+    void opensEachKindOfPicture();
+    void badFilesGiveOneMessageAndChangeNothing_data();
+    void badFilesGiveOneMessageAndChangeNothing();
+    void theCommandLineOpensBothPictures();
+    void ctrlOOpensAFileDialog();
+    void droppingOpensTheInputAndWithShiftTheSecondPicture();
+    void dropsOfSeveralFilesOrRemoteOnesAreExplained_data();
+    void dropsOfSeveralFilesOrRemoteOnesAreExplained();
+    void pastingOpensThePictureOnTheClipboard();
+    void theFilterReRunsOnANewPictureWithItsSettings();
+    void pointsFollowTheNewPicture();
+    void bigPicturesShrinkToFitAndHandlesMapThroughTheScale();
+    void backslashComparesWithTheInput();
+    void savedResultsRoundTrip_data();
+    void savedResultsRoundTrip();
+    void failedSavesKeepTheOldFile_data();
+    void failedSavesKeepTheOldFile();
+    void copyPutsTheResultOnTheClipboard();
+    void theHintGoesOnceAPictureIsOpened();
+    void aNewUsersFirstPhoto();
+
+private:
+    QString file(const QString& name) const { return dir_->filePath(name); }
+    QString makeKind(const QString& kind);
+
+    std::unique_ptr<TfrmMain> window_;
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void PicturesTest::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    window_ = std::make_unique<TfrmMain>();
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    // Shortcuts work in the active window; without a window manager nothing else makes it active.
+    QApplication::setActiveWindow(window_.get());
+    QCOMPARE(QApplication::activeWindow(), window_.get());
+}
+
+void PicturesTest::cleanup() {
+    window_.reset();
+    dir_.reset();
+}
+
+// Writes a file of the given kind into the temporary folder and returns its path; empty if the tools to
+// make it are missing.
+QString PicturesTest::makeKind(const QString& kind) {
+    const QImage picture = halves({64, 48});
+    const QString png = file("picture.png");
+    picture.save(png);
+    if (kind == "png" || kind == "bmp" || kind == "webp" || kind == "tiff") {
+        const QString path = file("picture." + kind);
+        return picture.save(path, kind.toLatin1(), 100) ? path : QString();
+    }
+    if (kind == "jpeg")
+        return writeFile(file("picture.jpg"), encoded(picture, "jpeg")) ? file("picture.jpg") : QString();
+    if (kind == "exif-rotated jpeg")
+        return writeFile(file("rotated.jpg"), withExifOrientation(encoded(picture, "jpeg"), 6))
+                   ? file("rotated.jpg")
+                   : QString();
+    if (kind == "gif")
+        return magick({png, file("picture.gif")}) ? file("picture.gif") : QString();
+    if (kind == "animated gif") {
+        QImage green(64, 48, QImage::Format_ARGB32);
+        green.fill(Qt::green);
+        green.save(file("second.png"));
+        return magick({"-delay", "10", png, file("second.png"), file("animated.gif")}) ? file("animated.gif")
+                                                                                       : QString();
+    }
+    if (kind == "grayscale") {
+        const QString path = file("gray.png");
+        return halves({64, 48}, QImage::Format_Grayscale8).save(path) ? path : QString();
+    }
+    if (kind == "16-bit") {
+        const QString path = file("deep.png");
+        return halves({64, 48}, QImage::Format_RGBA64).save(path) ? path : QString();
+    }
+    if (kind == "alpha") {
+        QImage translucent = picture;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 32; x < 64; ++x)
+                translucent.setPixelColor(x, y, QColor(230, 40, 30, 100));
+        const QString path = file("alpha.png");
+        return translucent.save(path) ? path : QString();
+    }
+    if (kind == "misnamed") {
+        const QString path = file("really-a-png.jpg");
+        return picture.save(path, "png") ? path : QString();
+    }
+    return {};
+}
+
+void PicturesTest::opensEachKindOfPicture_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("spot");
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<int>("tolerance");
+    const QPoint rightHalf(48, 24);
+    QTest::newRow("PNG") << "png" << QSize(64, 48) << rightHalf << red << 0;
+    QTest::newRow("JPEG") << "jpeg" << QSize(64, 48) << rightHalf << red << 12;
+    QTest::newRow("BMP") << "bmp" << QSize(64, 48) << rightHalf << red << 0;
+    QTest::newRow("GIF") << "gif" << QSize(64, 48) << rightHalf << red << 4;
+    QTest::newRow("WebP") << "webp" << QSize(64, 48) << rightHalf << red << 12;
+    QTest::newRow("TIFF") << "tiff" << QSize(64, 48) << rightHalf << red << 0;
+    // Orientation 6: the stored picture is turned a quarter clockwise to be shown, so its left half (blue)
+    // comes out on top.
+    QTest::newRow("EXIF-rotated JPEG")
+        << "exif-rotated jpeg" << QSize(48, 64) << QPoint(24, 10) << blue << 12;
+    QTest::newRow("animated GIF: first frame") << "animated gif" << QSize(64, 48) << rightHalf << red << 4;
+    QTest::newRow("grayscale") << "grayscale" << QSize(64, 48) << rightHalf
+                               << halves({64, 48}, QImage::Format_Grayscale8).pixelColor(rightHalf) << 0;
+    QTest::newRow("16-bit") << "16-bit" << QSize(64, 48) << rightHalf << red << 0;
+    QTest::newRow("with alpha") << "alpha" << QSize(64, 48) << rightHalf << QColor(230, 40, 30, 100) << 2;
+    QTest::newRow("PNG named .jpg") << "misnamed" << QSize(64, 48) << rightHalf << red << 0;
+}
+
+void PicturesTest::opensEachKindOfPicture() {
+    QFETCH(QString, kind);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, spot);
+    QFETCH(QColor, colour);
+    QFETCH(int, tolerance);
+    const QString path = makeKind(kind);
+    if (path.isEmpty())
+        QSKIP("ImageMagick's convert is needed to make this file");
+    TfrmMain& w = *window_;
+
+    w.Actions().openFiles({path});
+
+    QVERIFY2(Messages(w).isEmpty(), qPrintable(Messages(w).value(0) ? Messages(w)[0]->text() : QString()));
+    QCOMPARE(w.Source->bitmap().size(), size);
+    const QColor seen = w.Source->bitmap().pixelColor(spot);
+    QVERIFY2(near(seen, colour, tolerance), qPrintable(seen.name(QColor::HexArgb)));
+    QCOMPARE(w.Dest->bitmap(), w.Source->bitmap()); // no filter chosen: the preview shows the picture
+}
+
+void PicturesTest::badFilesGiveOneMessageAndChangeNothing_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << "missing"
+                             << "there is no such file";
+    QTest::newRow("empty") << "empty"
+                           << "the file is empty";
+    QTest::newRow("truncated PNG") << "truncated png"
+                                   << "cut short";
+    QTest::newRow("truncated JPEG") << "truncated jpeg"
+                                    << "cut short";
+    QTest::newRow("not a picture") << "text"
+                                   << "it is not a picture (it looks like a plain text document)";
+    QTest::newRow("a directory") << "directory"
+                                 << "it is a folder, not a picture";
+    QTest::newRow("format without a plugin") << "psd"
+                                             << "a format there is no reader for here";
+    QTest::newRow("over the allocation limit") << "huge"
+                                               << "more than the 128 MB allowed for one picture";
+    QTest::newRow("wider than the GPU renders") << "too wide"
+                                                << "pixels a side the GPU can render";
+}
+
+void PicturesTest::badFilesGiveOneMessageAndChangeNothing() {
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    TfrmMain& w = *window_;
+    QString path = file("bad-" + QString(kind).replace(' ', '-'));
+    const QByteArray png = encoded(halves({300, 200}), "png");
+    const QByteArray jpeg = encoded(halves({300, 200}), "jpeg");
+    if (kind == "empty")
+        QVERIFY(writeFile(path, {}));
+    else if (kind == "truncated png")
+        QVERIFY(writeFile(path += ".png", png.left(png.size() / 2)));
+    else if (kind == "truncated jpeg")
+        QVERIFY(writeFile(path += ".jpg", jpeg.left(jpeg.size() / 2)));
+    else if (kind == "text")
+        QVERIFY(writeFile(path += ".png", "not a picture at all, just words\n"));
+    else if (kind == "directory")
+        QVERIFY(QDir().mkdir(path));
+    else if (kind == "psd" && !magick({makeKind("png"), path += ".psd"}))
+        QSKIP("ImageMagick's convert is needed to make this file");
+    else if (kind == "huge")
+        QVERIFY(QImage(6000, 6000, QImage::Format_Grayscale8).save(path += ".png"));
+    else if (kind == "too wide") {
+        QImage wide(gpuSideLimit() + 1, 2, QImage::Format_ARGB32);
+        wide.fill(Qt::white);
+        QVERIFY(wide.save(path += ".png"));
+    }
+
+    QVERIFY(choose(w, "Distortion", "Swirl"));
+    FindBinding<TrackBar>(w.panelSettings->row(1), "track")->setValue(90);
+    QVERIFY(waitForPreview(w));
+    const QImage input = w.Source->bitmap();
+    const QImage shown = w.Dest->bitmap();
+    const QVariant angle = const_cast<::Filter*>(w.currentFilter())->Values["Angle"];
+
+    w.Actions().openFiles({path});
+
+    const QList<QMessageBox*> messages = Messages(w);
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages[0]->text().contains(QFileInfo(path).fileName()), qPrintable(messages[0]->text()));
+    QVERIFY2(messages[0]->text().contains(reason), qPrintable(messages[0]->text()));
+    QCOMPARE(w.Source->bitmap(), input);
+    QCOMPARE(w.Dest->bitmap(), shown);
+    QCOMPARE(QVariant(const_cast<::Filter*>(w.currentFilter())->Values["Angle"]), angle);
+    QCOMPARE(w.Dest->hint(), QStringLiteral("Drop a picture here"));
+}
+
+void PicturesTest::theCommandLineOpensBothPictures() {
+    TfrmMain& w = *window_;
+    QVERIFY(halves({320, 240}).save(file("first.png")));
+    QVERIFY(halves({100, 80}).save(file("second.png")));
+    QVERIFY(choose(w, "Transition", "Fade"));
+
+    w.Actions().openFiles({file("first.png"), file("second.png")});
+
+    QVERIFY(Messages(w).isEmpty());
+    QCOMPARE(w.Source->bitmap().size(), QSize(320, 240));
+    QCOMPARE(w.Target->bitmap().size(), QSize(100, 80));
+    QCOMPARE(w.Dest->bitmap(), defaultOutput(w, "Fade"));
+}
+
+void PicturesTest::ctrlOOpensAFileDialog() {
+    TfrmMain& w = *window_;
+    QVERIFY(halves({320, 240}).save(file("chosen.png")));
+    QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(AcceptFileDialog(w, file("chosen.png")));
+    QTRY_COMPARE(w.Source->bitmap().size(), QSize(320, 240));
+
+    // The second picture comes from the context menu.
+    QVERIFY(halves({90, 70}).save(file("second.png")));
+    ActionNamed(w, QString::fromUtf8("Open Second Picture\u2026"))->trigger();
+    QVERIFY(AcceptFileDialog(w, file("second.png")));
+    QTRY_COMPARE(w.Target->bitmap().size(), QSize(90, 70));
+    QCOMPARE(w.Source->bitmap().size(), QSize(320, 240));
+}
+
+void PicturesTest::droppingOpensTheInputAndWithShiftTheSecondPicture() {
+    TfrmMain& w = *window_;
+    QVERIFY(choose(w, "Transition", "Dissolve"));
+    QVERIFY(halves({400, 300}).save(file("input.png")));
+    QVERIFY(halves({120, 90}).save(file("target.png")));
+
+    std::unique_ptr<QMimeData> input(FilesData({file("input.png")}));
+    QVERIFY(DropOn(w, input.get()));
+    QCOMPARE(w.Source->bitmap().size(), QSize(400, 300));
+    std::unique_ptr<QMimeData> target(FilesData({file("target.png")}));
+    QVERIFY(DropOn(w, target.get(), Qt::ShiftModifier));
+    QCOMPARE(w.Target->bitmap().size(), QSize(120, 90));
+    QCOMPARE(w.Source->bitmap().size(), QSize(400, 300));
+    QVERIFY(Messages(w).isEmpty());
+    QCOMPARE(w.Dest->bitmap(), defaultOutput(w, "Dissolve"));
+
+    // Picture data, as a web browser drags it.
+    auto data = std::make_unique<QMimeData>();
+    data->setImageData(halves({50, 40}));
+    data->setUrls({QUrl("https://example.org/picture.png")});
+    QVERIFY(DropOn(w, data.get()));
+    QCOMPARE(w.Source->bitmap().size(), QSize(50, 40));
+
+    // Plain text is refused when the drag enters.
+    auto text = std::make_unique<QMimeData>();
+    text->setText("words");
+    QVERIFY(!DropOn(w, text.get()));
+    QCOMPARE(w.Source->bitmap().size(), QSize(50, 40));
+}
+
+void PicturesTest::dropsOfSeveralFilesOrRemoteOnesAreExplained_data() {
+    QTest::addColumn<QStringList>("names"); // files in the folder, or URLs
+    QTest::addColumn<QSize>("opened");      // empty: nothing opened
+    QTest::addColumn<QString>("message");
+    QTest::newRow("several pictures: the first") << QStringList{"a.png", "b.png"} << QSize(200, 100)
+                                                 << "2 files were given; Prismatica opened the first "
+                                                    "picture among them, \u201ca.png\u201d.";
+    QTest::newRow("first is no picture: the next")
+        << QStringList{"notes.txt", "b.png", "a.png"} << QSize(150, 120)
+        << "3 files were given; Prismatica opened the first picture among them, \u201cb.png\u201d.";
+    QTest::newRow("remote address") << QStringList{"https://example.org/a.png"} << QSize()
+                                    << "it is not a file on this computer";
+    QTest::newRow("nothing readable") << QStringList{"notes.txt", "missing.png"} << QSize()
+                                      << "Cannot open \u201cnotes.txt\u201d: it is not a picture";
+}
+
+void PicturesTest::dropsOfSeveralFilesOrRemoteOnesAreExplained() {
+    QFETCH(QStringList, names);
+    QFETCH(QSize, opened);
+    QFETCH(QString, message);
+    TfrmMain& w = *window_;
+    QVERIFY(halves({200, 100}).save(file("a.png")));
+    QVERIFY(halves({150, 120}).save(file("b.png")));
+    QVERIFY(writeFile(file("notes.txt"), "shopping list\n"));
+    auto data = std::make_unique<QMimeData>();
+    QList<QUrl> urls;
+    for (const QString& name : names)
+        urls << (name.startsWith("https:") ? QUrl(name) : QUrl::fromLocalFile(file(name)));
+    data->setUrls(urls);
+    const QImage before = w.Source->bitmap();
+
+    QVERIFY(DropOn(w, data.get()));
+
+    QCOMPARE(w.Source->bitmap().size(), opened.isValid() ? opened : before.size());
+    if (!opened.isValid())
+        QCOMPARE(w.Source->bitmap(), before);
+    const QList<QMessageBox*> messages = Messages(w);
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages[0]->text().contains(message), qPrintable(messages[0]->text()));
+}
+
+void PicturesTest::pastingOpensThePictureOnTheClipboard() {
+    TfrmMain& w = *window_;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QImage pasted = halves({210, 150});
+    clipboard->setImage(pasted);
+    QTest::keyClick(&w, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(w.Source->bitmap().size(), QSize(210, 150));
+    QCOMPARE(w.Source->bitmap().pixelColor(150, 70), red);
+
+    // Files copied in a file manager.
+    QVERIFY(halves({90, 60}).save(file("copied.png")));
+    clipboard->setMimeData(FilesData({file("copied.png")}));
+    QTest::keyClick(&w, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(w.Source->bitmap().size(), QSize(90, 60));
+
+    clipboard->setText("just words");
+    QTest::keyClick(&w, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(w.Source->bitmap().size(), QSize(90, 60));
+    QCOMPARE(Messages(w).size(), 1);
+    QCOMPARE(Messages(w)[0]->text(), QStringLiteral("There is no picture on the clipboard to paste."));
+}
+
+void PicturesTest::theFilterReRunsOnANewPictureWithItsSettings() {
+    TfrmMain& w = *window_;
+    QVERIFY(choose(w, "Blur", "Gaussian Blur"));
+    FindBinding<TrackBar>(w.panelSettings->row(0), "track")->setValue(3);
+    QVERIFY(waitForPreview(w));
+
+    w.OpenInput(halves({320, 200}));
+
+    QCOMPARE(w.Dest->bitmap().size(), QSize(320, 200));
+    QCOMPARE(QVariant(const_cast<::Filter*>(w.currentFilter())->Values["Radius"]).toDouble(), 3.0);
+    QCOMPARE(w.Dest->bitmap(), outputWith(w, "Gaussian Blur", {{"Radius", 3.0}}));
+}
+
+void PicturesTest::pointsFollowTheNewPicture() {
+    TfrmMain& w = *window_;
+    w.OpenInput(halves({1000, 800}));
+    QVERIFY(choose(w, "Distortion", "Swirl"));
+    PointHandle* centre = OnlyHandle(w);
+    QVERIFY(centre);
+    QCOMPARE(centre->position(), QPointF(500, 400));
+    QCOMPARE(ValueIn(w, "Center"), QPointF(500, 400));
+    QCOMPARE(w.currentRec().Values[0].Default.toPointF(), QPointF(500, 400));
+
+    // A point still at its default goes to the middle of the next picture.
+    w.OpenInput(halves({300, 100}));
+    QCOMPARE(centre->position(), QPointF(150, 50));
+    QCOMPARE(ValueIn(w, "Center"), QPointF(150, 50));
+
+    // A moved point stays where it was put, clamped into a smaller picture.
+    w.OpenInput(halves({1000, 800}));
+    centre->setFocus();
+    QTest::keyClick(centre, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(centre, Qt::Key_Down);
+    QCOMPARE(ValueIn(w, "Center"), QPointF(510, 401));
+    w.OpenInput(halves({400, 300}));
+    QCOMPARE(ValueIn(w, "Center"), QPointF(400, 300));
+    QCOMPARE(centre->position(), QPointF(400, 300));
+    QCOMPARE(w.Dest->bitmap(), outputWith(w, "Swirl", {{"Center", QPointF(400, 300)}}));
+}
+
+void PicturesTest::bigPicturesShrinkToFitAndHandlesMapThroughTheScale() {
+    TfrmMain& w = *window_;
+    QCOMPARE(w.Dest->scale(), 1.0); // the built-in picture stays 1:1
+    QCOMPARE(w.Dest->size(), QSize(734, 718));
+    w.OpenInput(halves({2400, 1800}));
+    const double scale = 734.0 / 2400;
+    QCOMPARE(w.Dest->scale(), scale);
+    QCOMPARE(qRound(1000 / scale) / 1000.0, 3.27);
+
+    // On screen: the whole width shows, the left half blue and the right half red.
+    const QImage shown = w.Dest->grab().toImage();
+    QVERIFY(near(shown.pixelColor(150, 300), blue, 2));
+    QVERIFY(near(shown.pixelColor(600, 300), red, 2));
+    QVERIFY(near(shown.pixelColor(733, 500), red, 2));
+
+    QVERIFY(choose(w, "Distortion", "Swirl"));
+    PointHandle* centre = OnlyHandle(w);
+    QCOMPARE(centre->position(), QPointF(1200, 900));
+    QCOMPARE(centre->geometry().center(), QPoint(367, 275));
+
+    // A drag to a point of the preview lands on the picture pixel under it.
+    QTest::mousePress(centre, Qt::LeftButton, {}, centre->mapFrom(w.Dest, QPoint(367, 275)));
+    QTest::mouseMove(w.Dest, QPoint(367 + 100, 275 - 50));
+    QTest::mouseRelease(w.Dest, Qt::LeftButton, {}, QPoint(467, 225));
+    const QPointF expected = QPointF(1200, 900) + QPointF(100, -50) / scale;
+    QCOMPARE(centre->position(), expected);
+    QCOMPARE(ValueIn(w, "Center"), expected);
+    QVERIFY(waitForPreview(w));
+    QCOMPARE(w.Dest->bitmap(), outputWith(w, "Swirl", {{"Center", expected}}));
+    QCOMPARE(w.Dest->bitmap().size(), QSize(2400, 1800)); // the preview keeps the full resolution
+
+    // Ctrl+0 toggles 1:1, where the handle sits on its pixel in widget coordinates.
+    QTest::keyClick(&w, Qt::Key_0, Qt::ControlModifier);
+    QCOMPARE(w.Dest->scale(), 1.0);
+    QVERIFY((centre->geometry().center() - expected.toPoint()).manhattanLength() <= 2);
+    ActionNamed(w, "Shrink to Fit")->trigger();
+    QCOMPARE(w.Dest->scale(), scale);
+}
+
+void PicturesTest::backslashComparesWithTheInput() {
+    TfrmMain& w = *window_;
+    QVERIFY(choose(w, "Color", "Invert"));
+    const QImage output = w.Dest->grab().toImage();
+    const QPoint spot(100, 100);
+    QCOMPARE(output.pixelColor(spot), w.Dest->bitmap().pixelColor(spot));
+
+    QTest::keyPress(w.listFX, Qt::Key_Backslash); // wherever the focus is
+    QCOMPARE(w.Dest->grab().toImage().pixelColor(spot), w.Source->bitmap().pixelColor(spot));
+    QCOMPARE(w.Dest->bitmap(), defaultOutput(w, "Invert")); // the result itself is kept
+    QTest::keyPress(w.listFX, Qt::Key_Backslash, {}, -1);   // held: repeats change nothing
+    QCOMPARE(w.listFX->selectedText(), QStringLiteral("Invert"));
+    QTest::keyRelease(w.listFX, Qt::Key_Backslash);
+    QCOMPARE(w.Dest->grab().toImage().pixelColor(spot), output.pixelColor(spot));
+}
+
+void PicturesTest::savedResultsRoundTrip_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("tolerance"); // 0: exact, alpha included
+    QTest::newRow("PNG") << "result.png" << 0;
+    QTest::newRow("JPEG") << "result.jpg" << 14;
+    QTest::newRow("JPEG, long extension") << "result.JPEG" << 14;
+    QTest::newRow("WebP") << "result.webp" << 14;
+    QTest::newRow("TIFF") << "result.tif" << 0;
+}
+
+void PicturesTest::savedResultsRoundTrip() {
+    QFETCH(QString, name);
+    QFETCH(int, tolerance);
+    TfrmMain& w = *window_;
+    QImage picture = halves({300, 200});
+    const bool keepsAlpha = tolerance == 0;
+    if (keepsAlpha)
+        for (int x = 0; x < 300; ++x)
+            picture.setPixelColor(x, 10, QColor(10, 200, 90, 128));
+    w.OpenInput(picture);
+    QVERIFY(choose(w, "Color", "Sepia"));
+    const QImage result = w.Result().convertToFormat(QImage::Format_ARGB32);
+
+    QCOMPARE(SavePicture(w.Result(), file(name)), QString());
+
+    const QImage saved = QImage(file(name)).convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(saved.size(), result.size());
+    if (keepsAlpha) {
+        QCOMPARE(saved, result);
+        QCOMPARE(saved.pixelColor(5, 10).alpha(), 128);
+        return;
+    }
+    for (const QPoint spot : {QPoint(75, 100), QPoint(225, 100), QPoint(20, 180)})
+        QVERIFY2(near(saved.pixelColor(spot), result.pixelColor(spot), tolerance),
+                 qPrintable(saved.pixelColor(spot).name() + " " + result.pixelColor(spot).name()));
+}
+
+void PicturesTest::failedSavesKeepTheOldFile_data() {
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("unknown extension") << "extension"
+                                       << "\u201c.xyz\u201d is none of them";
+    QTest::newRow("folder is a file") << "not a folder"
+                                      << "Cannot save \u201cold.png\u201d";
+    QTest::newRow("read-only folder") << "read-only"
+                                      << "Cannot save \u201cold.png\u201d";
+    QTest::newRow("disk full part-way") << "full"
+                                        << "Cannot save \u201cold.png\u201d";
+}
+
+void PicturesTest::failedSavesKeepTheOldFile() {
+    QFETCH(QString, failure);
+    QFETCH(QString, reason);
+    const QString folder = file("out");
+    QVERIFY(QDir().mkdir(folder));
+    const QString old = folder + "/old.png";
+    const QByteArray oldBytes = encoded(halves({20, 10}), "png");
+    QVERIFY(writeFile(old, oldBytes));
+    // Noise compresses badly, so the new file is far larger than the old one.
+    QImage big(800, 600, QImage::Format_ARGB32);
+    for (int y = 0; y < big.height(); ++y)
+        for (int x = 0; x < big.width(); ++x)
+            big.setPixel(x, y, qRgba((x * 7919 + y * 104729) % 251, (x * y) % 253, (x + y * 31) % 255, 255));
+
+    QString problem;
+    if (failure == "extension") {
+        problem = SavePicture(big, folder + "/old.xyz");
+        QVERIFY(!QFile::exists(folder + "/old.xyz"));
+    } else if (failure == "not a folder") {
+        problem = SavePicture(big, old + "/old.png");
+    } else if (failure == "read-only") {
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+        if (QFileInfo(folder).isWritable() && ::geteuid() == 0) {
+            // root writes anywhere; a folder that refuses even root is a mounted one, which a test cannot
+            // make
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QSKIP("running as root, which may write into read-only folders");
+        }
+        problem = SavePicture(big, old);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    } else {
+        // The file size limit makes the write fail part-way, as a full disk does.
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit small = saved;
+        small.rlim_cur = 64 * 1024;
+        std::signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &small);
+        problem = SavePicture(big, old);
+        setrlimit(RLIMIT_FSIZE, &saved);
+    }
+
+    QVERIFY2(problem.contains(reason), qPrintable(problem));
+    QFile kept(old);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), oldBytes);
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"old.png"}); // no temporary file left behind
+}
+
+void PicturesTest::copyPutsTheResultOnTheClipboard() {
+    TfrmMain& w = *window_;
+    QVERIFY(choose(w, "Color", "Invert"));
+    QTest::keyClick(&w, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_ARGB32),
+             w.Dest->bitmap().convertToFormat(QImage::Format_ARGB32));
+}
+
+void PicturesTest::theHintGoesOnceAPictureIsOpened() {
+    TfrmMain& w = *window_;
+    QCOMPARE(w.Dest->hint(), QStringLiteral("Drop a picture here"));
+    // Drawn in the free area below the built-in picture, in a grey between the text and the background.
+    const QImage withHint = w.Dest->grab(QRect(0, 447, 734, 271)).toImage();
+    const QColor background = w.Dest->palette().color(QPalette::Window);
+    int inked = 0;
+    for (int y = 0; y < withHint.height(); ++y)
+        for (int x = 0; x < withHint.width(); ++x)
+            inked += withHint.pixelColor(x, y) != background;
+    QVERIFY(inked > 50);
+
+    QVERIFY(halves({300, 200}).save(file("photo.png")));
+    std::unique_ptr<QMimeData> data(FilesData({file("photo.png")}));
+    QVERIFY(DropOn(w, data.get()));
+    QCOMPARE(w.Dest->hint(), QString());
+    const QImage without = w.Dest->grab(QRect(0, 447, 734, 271)).toImage();
+    for (int y = 0; y < without.height(); ++y)
+        for (int x = 0; x < without.width(); ++x)
+            QCOMPARE(without.pixelColor(x, y), background);
+}
+
+// Drop a photo, pick Swirl, drag its centre, hold backslash to compare, save as PNG and read the file with
+// another program.
+void PicturesTest::aNewUsersFirstPhoto() {
+    TfrmMain& w = *window_;
+    QImage photo(2400, 1800, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb(x * 255 / 2400, y * 255 / 1800, 128 + (x / 100 + y / 100) % 2 * 100));
+    QVERIFY(photo.save(file("photo.jpg")));
+    std::unique_ptr<QMimeData> data(FilesData({file("photo.jpg")}));
+    QVERIFY(DropOn(w, data.get()));
+    QVERIFY(choose(w, "Distortion", "Swirl"));
+
+    PointHandle* centre = OnlyHandle(w);
+    const QPoint from = centre->geometry().center();
+    QTest::mousePress(centre, Qt::LeftButton, {}, centre->mapFrom(w.Dest, from));
+    QTest::mouseMove(w.Dest, from + QPoint(60, 40));
+    QTest::mouseRelease(w.Dest, Qt::LeftButton, {}, from + QPoint(60, 40));
+    QVERIFY(waitForPreview(w));
+    const QImage swirled = w.Dest->grab().toImage();
+
+    QTest::keyPress(&w, Qt::Key_Backslash);
+    QVERIFY(w.Dest->grab().toImage() != swirled);
+    QTest::keyRelease(&w, Qt::Key_Backslash);
+    QCOMPARE(w.Dest->grab().toImage(), swirled);
+
+    QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(AcceptFileDialog(w, file("swirled.png")));
+    QTRY_VERIFY(QFile::exists(file("swirled.png")));
+    QVERIFY(Messages(w).isEmpty());
+
+    const QString identify = QStandardPaths::findExecutable("identify");
+    if (identify.isEmpty())
+        QSKIP("ImageMagick's identify is needed to read the saved file");
+    QProcess process;
+    process.start(identify, {"-format", "%m %w %h", file("swirled.png")});
+    QVERIFY(process.waitForFinished());
+    QCOMPARE(process.readAllStandardOutput().trimmed(), QByteArray("PNG 2400 1800"));
+}
+
+QTEST_MAIN(PicturesTest)
+#include "tst_pictures.moc"
