@@ -5,7 +5,8 @@
 //
 // For each filter: the first-use cost (creating the object and its first run, which compiles the shaders and
 // makes the textures), then the median, minimum and maximum of one Apply and of one preview round trip (set
-// the pictures, read the output, copy it into an image view, as the window does) over N runs.
+// the pictures, read the output, copy it into an image view, as the window does) over N runs, and the ratio
+// of the Apply median to the pipeline floor: a filter that only copies its input, measured in the same run.
 #include "Catalogue.h"
 #include "GpuContext.h"
 #include "ImageView.h"
@@ -73,10 +74,25 @@ double elapsedMs(const QElapsedTimer& timer) {
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// A filter outside the catalogue that copies its input: one texel fetch per pixel, a draw and a read-back.
+FilterClass pipelineFloor() {
+    return {QStringLiteral("Benchmark"),
+            QStringLiteral("(pipeline floor)"),
+            QStringLiteral("Copies the input"),
+            {},
+            {RenderPass{QStringLiteral(":/bench/shaders/pass_through.frag")}}};
+}
+
+std::unique_ptr<Filter> createFilter(const Job& job) {
+    if (job.filter == pipelineFloor().Name)
+        return GpuContext::instance() ? std::make_unique<Filter>(pipelineFloor()) : nullptr;
+    return CreateFilter(job.filter);
+}
+
 std::optional<Result> measure(const Job& job, const QImage& input, const QImage& target, int runs) {
     QElapsedTimer timer;
     timer.start();
-    auto filter = CreateFilter(job.filter);
+    auto filter = createFilter(job);
     if (!filter)
         return std::nullopt;
     for (const auto& [name, value] : job.settings)
@@ -116,14 +132,18 @@ QString describe(const Job& job) {
     return settings.isEmpty() ? job.filter : job.filter + QLatin1Char(':') + settings.join(QLatin1Char(','));
 }
 
-void printTable(const QList<Result>& results) {
-    std::printf("%-34s %9s  %8s %8s %8s  %8s %8s %8s  %s\n", "filter", "first", "apply", "min", "max",
-                "preview", "min", "max", "output");
+void printTable(const QList<Result>& results, const Result& floor) {
+    std::printf("%-34s %9s  %8s %8s %8s %6s  %8s %8s %8s  %s\n", "filter", "first", "apply", "min", "max",
+                "floor", "preview", "min", "max", "output");
     for (const Result& r : results)
-        std::printf("%-34s %9.2f  %8.3f %8.3f %8.3f  %8.3f %8.3f %8.3f  %dx%d\n", qPrintable(describe(r.job)),
-                    r.firstUse, r.apply.median, r.apply.min, r.apply.max, r.roundTrip.median, r.roundTrip.min,
-                    r.roundTrip.max, r.outputSize.width(), r.outputSize.height());
-    std::printf("(times in ms; apply and preview are medians over the runs)\n");
+        std::printf("%-34s %9.2f  %8.3f %8.3f %8.3f %5.1fx  %8.3f %8.3f %8.3f  %dx%d\n",
+                    qPrintable(describe(r.job)), r.firstUse, r.apply.median, r.apply.min, r.apply.max,
+                    r.apply.median / floor.apply.median, r.roundTrip.median, r.roundTrip.min, r.roundTrip.max,
+                    r.outputSize.width(), r.outputSize.height());
+    std::printf(
+        "(times in ms; apply and preview are medians over the runs; floor: apply / the pipeline floor's "
+        "%.3f ms apply, %.3f ms preview)\n",
+        floor.apply.median, floor.roundTrip.median);
 }
 
 bool writeCsv(const QString& path, const QList<Result>& results) {
@@ -193,17 +213,22 @@ int main(int argc, char* argv[]) {
                 qPrintable(gpu->rendererName()), input.width(), input.height(), target.width(),
                 target.height(), runs);
 
-    QList<Result> results;
+    const std::optional<Result> floor = measure({pipelineFloor().Name, {}}, input, target, runs);
+    if (!floor) {
+        std::fprintf(stderr, "prismatica-bench: the pipeline floor did not run\n");
+        return 1;
+    }
+    QList<Result> results{*floor};
     for (const Job& job : jobs) {
         if (const std::optional<Result> result = measure(job, input, target, runs))
             results.append(*result);
         else
             std::fprintf(stderr, "prismatica-bench: %s did not run\n", qPrintable(job.filter));
     }
-    printTable(results);
+    printTable(results, *floor);
     if (!writeCsv(parser.value(csvOption), results)) {
         std::fprintf(stderr, "prismatica-bench: cannot write %s\n", qPrintable(parser.value(csvOption)));
         return 1;
     }
-    return results.size() == jobs.size() ? 0 : 1;
+    return results.size() == jobs.size() + 1 ? 0 : 1;
 }

@@ -88,6 +88,7 @@ private:
     const QImage* input_ = nullptr;
     const QImage* target_ = nullptr;
     QImage output_;
+    QImage spare_; // the output before last, written by the next run
     bool modified_ = true;
     std::unique_ptr<FilterRenderer> renderer_;
     static inline int liveCount_ = 0;

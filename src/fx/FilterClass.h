@@ -2,6 +2,7 @@
 
 #include "FilterTypes.h"
 
+#include <QByteArray>
 #include <QSize>
 
 #include <functional>
@@ -37,6 +38,14 @@ private:
     QOpenGLShaderProgram& program_;
 };
 
+// What a pass's output holds, which chooses its texture format. The last pass that runs always writes 8 bits
+// a channel, the output's format.
+enum class PassOutput {
+    Colour,        // 8 bits a channel, the cheapest to write and to read
+    PreciseColour, // 16-bit floats: colours that pass after pass resamples, where 8-bit steps would add up
+    Statistics,    // 32-bit floats: means of squares, which 16 bits cannot hold finely enough
+};
+
 // One draw of a fragment shader over the whole output of the pass. The first pass reads the filter's
 // Input as "Input"; every later pass reads the previous pass's output as "Input" and the filter's Input as
 // "Original". The declared parameters are uploaded as uniforms of the same names before `uniforms` runs.
@@ -45,6 +54,12 @@ struct RenderPass {
     std::function<void(const ParamValues&, QSize inputSize, Uniforms&)> uniforms = {};
     // Size of the pass's output from the size of the pass's input; the filter Input's size when not given.
     std::function<QSize(const ParamValues&, QSize inputSize)> outputSize = {};
+    // Compile-time settings put before the shader (e.g. "#define TAPS 8\n"), so that loop bounds are
+    // constants; every distinct text is one program, shared by all the filters that ask for it.
+    std::function<QByteArray(const ParamValues&, QSize inputSize)> defines = {};
+    // Whether the pass runs with these values; a pass that does not hands its input on unchanged.
+    std::function<bool(const ParamValues&, QSize inputSize)> runs = {};
+    PassOutput output = PassOutput::Colour;
 };
 
 // A filter class: its catalogue entry, its declared parameters and how it renders.

@@ -26,6 +26,11 @@ RenderPass kuwaharaWindowPass(int dx, int dy) {
     pass.outputSize = [dx, dy](const ParamValues& values, QSize inputSize) {
         return inputSize + QSize(dx, dy) * kuwaharaPadding(values);
     };
+    pass.defines = [](const ParamValues& values, QSize) {
+        return QByteArrayLiteral("#define WINDOW_TAPS ") +
+               QByteArray::number(tapBucket(kuwaharaPadding(values))) + '\n';
+    };
+    pass.output = PassOutput::Statistics;
     return pass;
 }
 
