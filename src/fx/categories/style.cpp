@@ -27,10 +27,20 @@ RenderPass kuwaharaWindowPass(int dx, int dy) {
         return inputSize + QSize(dx, dy) * kuwaharaPadding(values);
     };
     pass.defines = [](const ParamValues& values, QSize) {
-        return QByteArrayLiteral("#define WINDOW_TAPS ") +
-               QByteArray::number(tapBucket(kuwaharaPadding(values))) + '\n';
+        return QByteArrayLiteral("#define WINDOW_TAPS ") + QByteArray::number(kuwaharaPadding(values)) + '\n';
     };
     pass.output = PassOutput::Statistics;
+    return pass;
+}
+
+// A whole Radius puts the quadrants' corners on texel centres, where a texel fetch gives what the bilinear
+// sample would, for a fraction of its cost.
+RenderPass kuwaharaSelectPass() {
+    RenderPass pass = shaderPass(QStringLiteral("style/kuwahara_select"));
+    pass.defines = [](const ParamValues& values, QSize) {
+        const double radius = values.number(QStringLiteral("Radius"));
+        return radius == std::floor(radius) ? QByteArrayLiteral("#define WHOLE_RADIUS\n") : QByteArray();
+    };
     return pass;
 }
 
@@ -120,7 +130,6 @@ QList<FilterClass> styleFilters() {
          "mean colour of the calmest of the four squares around it.",
          {number("Radius", "Reach of the four squares around each pixel: each spans Radius + 1 pixels a side",
                  1, 10, 4)},
-         {kuwaharaWindowPass(1, 0), kuwaharaWindowPass(0, 1),
-          shaderPass(QStringLiteral("style/kuwahara_select"))}},
+         {kuwaharaWindowPass(1, 0), kuwaharaWindowPass(0, 1), kuwaharaSelectPass()}},
     };
 }
