@@ -72,7 +72,7 @@ TapWeights boxWeights(double radius) {
 }
 
 int tapBucket(int tapRadius) {
-    static constexpr std::array buckets{1, 2, 3, 4, 6, 8, 12, 16, 24, 32, maxTapRadius};
+    static constexpr std::array buckets{1, 2, 3, 4, 5, 6, 8, 10, 12, 16, 24, 32, maxTapRadius};
     return *std::lower_bound(buckets.begin(), buckets.end(), std::clamp(tapRadius, 1, maxTapRadius));
 }
 
