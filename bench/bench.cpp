@@ -1,12 +1,14 @@
 // Measures every filter of the catalogue, or those named on the command line:
 //
-//   prismatica-bench [--input in.png] [--target target.png] [--runs N] [--csv out.csv]
+//   prismatica-bench [--input in.png] [--target target.png] [--runs N] [--csv out.csv] [--warm-up]
 //                    ["Gaussian Blur:Radius=15" ...]
 //
 // For each filter: the first-use cost (creating the object and its first run, which compiles the shaders and
 // makes the textures), then the median, minimum and maximum of one Apply and of one preview round trip (set
 // the pictures, read the output, copy it into an image view, as the window does) over N runs, and the ratio
 // of the Apply median to the pipeline floor: a filter that only copies its input, measured in the same run.
+// With --warm-up each filter's category is warmed up first, so first use shows what a window that warms a
+// category up when it is chosen still pays.
 #include "Catalogue.h"
 #include "GpuContext.h"
 #include "ImageView.h"
@@ -180,7 +182,11 @@ int main(int argc, char* argv[]) {
                                         QStringLiteral("n"), QStringLiteral("200"));
     const QCommandLineOption csvOption(QStringLiteral("csv"), QStringLiteral("Where to write the CSV."),
                                        QStringLiteral("file"), QStringLiteral("prismatica-bench.csv"));
-    parser.addOptions({inputOption, targetOption, runsOption, csvOption});
+    const QCommandLineOption warmUpOption(
+        QStringLiteral("warm-up"),
+        QStringLiteral("Warm each filter's category up before its first use, as the "
+                       "window does when a category is chosen."));
+    parser.addOptions({inputOption, targetOption, runsOption, csvOption, warmUpOption});
     parser.addPositionalArgument(QStringLiteral("filters"), QStringLiteral("\"Name[:Param=Value,...]\" ..."));
     parser.process(application);
 
@@ -220,6 +226,8 @@ int main(int argc, char* argv[]) {
     }
     QList<Result> results{*floor};
     for (const Job& job : jobs) {
+        if (parser.isSet(warmUpOption))
+            WarmUpCategory(FindFilterClass(job.filter)->Category, input);
         if (const std::optional<Result> result = measure(job, input, target, runs))
             results.append(*result);
         else

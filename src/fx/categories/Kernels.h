@@ -39,9 +39,9 @@ RenderPass horizontalBlurPass(const QString& radiusName, Kernel kernel);
 // The horizontal and the vertical pass of that blur.
 QList<RenderPass> separableBlurPasses(const QString& radiusName, Kernel kernel);
 
-// A Gaussian blur whose radius is the parameter `radiusName`. From gaussianShrinkRadius on it is blurred on
-// a picture shrunk by 2 (or by 4 from the next threshold) and scaled back up; the shrinking and the
-// bilinear scaling blur too, which the smaller Gaussian makes up for.
+// A Gaussian blur whose radius is the parameter `radiusName`. From a radius of 12 on it is blurred on a
+// picture shrunk by 2 (by 4 from 30) and scaled back up; the shrinking and the bilinear scaling blur too,
+// which a smaller Gaussian makes up for.
 QList<RenderPass> gaussianBlurPasses(const QString& radiusName);
 // The factor the picture is shrunk by for a Gaussian of this radius: 1, 2 or 4.
 int gaussianShrinkFactor(double radius);

@@ -36,8 +36,9 @@ QByteArray scaleDefines(int factor) {
     return QByteArrayLiteral("#define SCALE ") + QByteArray::number(factor) + '\n';
 }
 
-// Thresholds chosen from measurements on llvmpipe: from these radii the shrunk blur is the faster, and its
-// error stays within a few 8-bit levels.
+// By tap counts shrinking would pay from far smaller radii; these keep the error within 2 levels on
+// photographs (the tests bound it). Below them, the Gaussian left for the shrunk picture is too narrow to
+// hide the shape of the shrinking and scaling.
 constexpr double shrinkBy2From = 12;
 constexpr double shrinkBy4From = 30;
 
