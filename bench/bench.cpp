@@ -1,11 +1,14 @@
 // Measures every filter of the catalogue, or those named on the command line:
 //
-//   prismatica-bench [--input in.png] [--target target.png] [--runs N] [--csv out.csv]
+//   prismatica-bench [--input in.png] [--target target.png] [--runs N] [--csv out.csv] [--warm-up]
 //                    ["Gaussian Blur:Radius=15" ...]
 //
 // For each filter: the first-use cost (creating the object and its first run, which compiles the shaders and
 // makes the textures), then the median, minimum and maximum of one Apply and of one preview round trip (set
-// the pictures, read the output, copy it into an image view, as the window does) over N runs.
+// the pictures, read the output, copy it into an image view, as the window does) over N runs, and the ratio
+// of the Apply median to the pipeline floor: a filter that only copies its input, measured in the same run.
+// With --warm-up each filter's category is warmed up first, so first use shows what a window that warms a
+// category up when it is chosen still pays.
 #include "Catalogue.h"
 #include "FilterSettings.h"
 #include "GpuContext.h"
@@ -57,10 +60,26 @@ double elapsedMs(const QElapsedTimer& timer) {
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// A filter outside the catalogue that copies its input: one texel fetch per pixel, a draw and a read-back.
+const FilterClass& pipelineFloor() {
+    static const FilterClass floor{QStringLiteral("Benchmark"),
+                                   QStringLiteral("(pipeline floor)"),
+                                   QStringLiteral("Copies the input"),
+                                   {},
+                                   {RenderPass{QStringLiteral(":/bench/shaders/pass_through.frag")}}};
+    return floor;
+}
+
+std::unique_ptr<Filter> createFilter(const Job& job) {
+    if (job.spec.filterClass == &pipelineFloor())
+        return GpuContext::instance() ? std::make_unique<Filter>(pipelineFloor()) : nullptr;
+    return CreateFilter(job.spec.filterClass->Name);
+}
+
 std::optional<Result> measure(const Job& job, const QImage& input, const QImage& target, int runs) {
     QElapsedTimer timer;
     timer.start();
-    auto filter = CreateFilter(job.spec.filterClass->Name);
+    auto filter = createFilter(job);
     if (!filter)
         return std::nullopt;
     job.spec.applyTo(*filter);
@@ -92,14 +111,18 @@ std::optional<Result> measure(const Job& job, const QImage& input, const QImage&
     return result;
 }
 
-void printTable(const QList<Result>& results) {
-    std::printf("%-34s %9s  %8s %8s %8s  %8s %8s %8s  %s\n", "filter", "first", "apply", "min", "max",
-                "preview", "min", "max", "output");
+void printTable(const QList<Result>& results, const Result& floor) {
+    std::printf("%-34s %9s  %8s %8s %8s %6s  %8s %8s %8s  %s\n", "filter", "first", "apply", "min", "max",
+                "floor", "preview", "min", "max", "output");
     for (const Result& r : results)
-        std::printf("%-34s %9.2f  %8.3f %8.3f %8.3f  %8.3f %8.3f %8.3f  %dx%d\n", qPrintable(r.job.text),
-                    r.firstUse, r.apply.median, r.apply.min, r.apply.max, r.roundTrip.median, r.roundTrip.min,
-                    r.roundTrip.max, r.outputSize.width(), r.outputSize.height());
-    std::printf("(times in ms; apply and preview are medians over the runs)\n");
+        std::printf("%-34s %9.2f  %8.3f %8.3f %8.3f %5.1fx  %8.3f %8.3f %8.3f  %dx%d\n",
+                    qPrintable(r.job.text), r.firstUse, r.apply.median, r.apply.min, r.apply.max,
+                    r.apply.median / floor.apply.median, r.roundTrip.median, r.roundTrip.min, r.roundTrip.max,
+                    r.outputSize.width(), r.outputSize.height());
+    std::printf(
+        "(times in ms; apply and preview are medians over the runs; floor: apply / the pipeline floor's "
+        "%.3f ms apply, %.3f ms preview)\n",
+        floor.apply.median, floor.roundTrip.median);
 }
 
 bool writeCsv(const QString& path, const QList<Result>& results) {
@@ -136,7 +159,11 @@ int main(int argc, char* argv[]) {
                                         QStringLiteral("n"), QStringLiteral("200"));
     const QCommandLineOption csvOption(QStringLiteral("csv"), QStringLiteral("Where to write the CSV."),
                                        QStringLiteral("file"), QStringLiteral("prismatica-bench.csv"));
-    parser.addOptions({inputOption, targetOption, runsOption, csvOption});
+    const QCommandLineOption warmUpOption(
+        QStringLiteral("warm-up"),
+        QStringLiteral("Warm each filter's category up before its first use, as the "
+                       "window does when a category is chosen."));
+    parser.addOptions({inputOption, targetOption, runsOption, csvOption, warmUpOption});
     parser.addPositionalArgument(
         QStringLiteral("filters"),
         QStringLiteral("\"Name[:Param=value,...]\" ...: numbers as 12.5, points as (x,y), "
@@ -171,17 +198,25 @@ int main(int argc, char* argv[]) {
                 qPrintable(gpu->rendererName()), input.width(), input.height(), target.width(),
                 target.height(), runs);
 
-    QList<Result> results;
+    const Job floorJob{pipelineFloor().Name, {&pipelineFloor(), {}}};
+    const std::optional<Result> floor = measure(floorJob, input, target, runs);
+    if (!floor) {
+        std::fprintf(stderr, "prismatica-bench: the pipeline floor did not run\n");
+        return 1;
+    }
+    QList<Result> results{*floor};
     for (const Job& job : jobs) {
+        if (parser.isSet(warmUpOption))
+            WarmUpCategory(job.spec.filterClass->Category, input);
         if (const std::optional<Result> result = measure(job, input, target, runs))
             results.append(*result);
         else
             std::fprintf(stderr, "prismatica-bench: %s did not run\n", qPrintable(job.text));
     }
-    printTable(results);
+    printTable(results, *floor);
     if (!writeCsv(parser.value(csvOption), results)) {
         std::fprintf(stderr, "prismatica-bench: cannot write %s\n", qPrintable(parser.value(csvOption)));
         return 1;
     }
-    return results.size() == jobs.size() ? 0 : 1;
+    return results.size() == jobs.size() + 1 ? 0 : 1;
 }

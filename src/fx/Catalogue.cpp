@@ -80,3 +80,21 @@ std::unique_ptr<Filter> CreateFilter(const QString& name) {
         return nullptr;
     return std::make_unique<Filter>(*cls);
 }
+
+bool WarmUpFilter(const QString& name, const QImage& picture) {
+    const std::unique_ptr<Filter> filter = CreateFilter(name);
+    if (!filter)
+        return false;
+    filter->Bitmaps["Input"] = &picture;
+    filter->Bitmaps["Target"] = &picture;
+    return filter->Apply();
+}
+
+bool WarmUpCategory(const QString& category, const QImage& picture) {
+    QStringList names;
+    FillFilterList(category, names);
+    bool allRan = !names.isEmpty();
+    for (const QString& name : names)
+        allRan = WarmUpFilter(name, picture) && allRan;
+    return allRan;
+}

@@ -23,3 +23,14 @@ const FilterClass* FindFilterClass(const QString& name);
 
 // A new filter object with default values; none when the name is unknown or no GPU context can be made.
 std::unique_ptr<Filter> CreateFilter(const QString& name);
+
+// Runs the filter once at its defaults on `picture` (as Input and Target), so that its programs are compiled
+// and the GL driver has built its draws: its first real run then costs about what later runs do. Pass the
+// picture the filter will see, or one of its size: drivers may build other draws for other kinds of size, and
+// some filters' defaults need a picture of some size. False when the name is unknown or the filter cannot
+// run.
+bool WarmUpFilter(const QString& name, const QImage& picture);
+// The same for every filter of the category: for the window to call when a category is chosen. Each filter
+// not yet warm takes tens of milliseconds, so a window may rather spread WarmUpFilter calls over its event
+// loop.
+bool WarmUpCategory(const QString& category, const QImage& picture);

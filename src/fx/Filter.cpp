@@ -154,7 +154,12 @@ bool Filter::Apply() {
     modified_ = false;
     if (!input_ || input_->isNull())
         return false;
-    return renderer_->render(class_.Passes, values_, *input_, target_, output_);
+    // The run goes into the spare buffer, then the two swap: a picture that still shares the last output (a
+    // preview showing it) is never written to, so it never has to be copied first.
+    if (!renderer_->render(class_.Passes, values_, *input_, target_, spare_))
+        return false;
+    output_.swap(spare_);
+    return true;
 }
 
 Filter::ValueRef::operator QVariant() const {

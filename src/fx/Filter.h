@@ -121,6 +121,7 @@ private:
     std::optional<QSize> placedFor_; // the Input size the points are placed for; none before the first Input
     const QImage* target_ = nullptr;
     QImage output_;
+    QImage spare_; // the output before last, written by the next run
     bool modified_ = true;
     std::unique_ptr<FilterRenderer> renderer_;
     static inline int liveCount_ = 0;

@@ -2,6 +2,7 @@
 
 #include "FilterTypes.h"
 
+#include <QByteArray>
 #include <QSet>
 #include <QSize>
 
@@ -56,6 +57,14 @@ struct PassInput {
     operator QSize() const { return size; }
 };
 
+// What a pass's output holds, which chooses its texture format. The last pass that runs always writes 8 bits
+// a channel, the output's format.
+enum class PassOutput {
+    Colour,        // 8 bits a channel, the cheapest to write and to read
+    PreciseColour, // 16-bit floats: colours that pass after pass resamples, where 8-bit steps would add up
+    Statistics,    // 32-bit floats: means of squares, which 16 bits cannot hold finely enough
+};
+
 // One draw of a fragment shader over the whole output of the pass. The first pass reads the filter's
 // Input as "Input"; every later pass reads the previous pass's output as "Input" and the filter's Input as
 // "Original". The declared parameters are uploaded as uniforms of the same names before `uniforms` runs.
@@ -64,6 +73,12 @@ struct RenderPass {
     std::function<void(const ParamValues&, const PassInput&, Uniforms&)> uniforms = {};
     // Size of the pass's output from the pass's input; the filter Input's size when not given.
     std::function<QSize(const ParamValues&, const PassInput&)> outputSize = {};
+    // Compile-time settings put before the shader (e.g. "#define TAPS 8\n"), so that loop bounds are
+    // constants; every distinct text is one program, shared by all the filters that ask for it.
+    std::function<QByteArray(const ParamValues&, QSize inputSize)> defines = {};
+    // Whether the pass runs with these values; a pass that does not hands its input on unchanged.
+    std::function<bool(const ParamValues&, QSize inputSize)> runs = {};
+    PassOutput output = PassOutput::Colour;
 };
 
 // The Input size the catalogue's pixel ranges are chosen for. Point defaults are resolved for it until a

@@ -6,6 +6,8 @@
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLShaderProgram>
 
+#include <algorithm>
+
 #ifndef GL_CLAMP_TO_BORDER
 #define GL_CLAMP_TO_BORDER 0x812D
 #endif
@@ -30,6 +32,10 @@ bool fitsTexture(QOpenGLExtraFunctions& gl, QSize size) {
     GLint maxSize = 0;
     gl.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     return size.width() > 0 && size.height() > 0 && size.width() <= maxSize && size.height() <= maxSize;
+}
+
+bool runs(const RenderPass& pass, const ParamValues& params, QSize inputSize) {
+    return !pass.runs || pass.runs(params, inputSize);
 }
 
 void uploadDeclaredValues(QOpenGLShaderProgram& program, const QList<FilterValueRec>& values) {
@@ -79,33 +85,37 @@ void FilterRenderer::release(RenderTarget& target) {
 }
 
 bool FilterRenderer::upload(Texture& texture, const QImage& picture, bool transparentBorder) {
-    auto& gl = GpuContext::existing()->gl();
+    GpuContext* context = GpuContext::existing();
+    auto& gl = context->gl();
     if (texture.id && texture.sourceKey == picture.cacheKey() && texture.size == picture.size())
         return true;
     if (!fitsTexture(gl, picture.size()))
         return false;
-    // Qt's own premultiplied ARGB32 uploads as is, so the usual picture needs no conversion.
+    // Qt's own premultiplied ARGB32 is the textures' stored order, so the usual picture uploads as a copy.
     const QImage pixels = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (!texture.id)
         gl.glGenTextures(1, &texture.id);
     gl.glBindTexture(GL_TEXTURE_2D, texture.id);
     configureSampling(gl, transparentBorder);
+    context->sampleStoredOrder();
     gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, int(pixels.bytesPerLine() / 4));
-    gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pixels.width(), pixels.height(), 0, GL_BGRA,
-                    GL_UNSIGNED_INT_8_8_8_8_REV, pixels.constBits());
+    gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pixels.width(), pixels.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                    pixels.constBits());
     gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     texture.size = picture.size();
     texture.sourceKey = picture.cacheKey();
     return true;
 }
 
-FilterRenderer::RenderTarget* FilterRenderer::renderTarget(std::size_t index, QSize size, bool halfFloat) {
-    auto& gl = GpuContext::existing()->gl();
+FilterRenderer::RenderTarget* FilterRenderer::renderTarget(std::size_t index, QSize size,
+                                                           PassOutput content) {
+    GpuContext* context = GpuContext::existing();
+    auto& gl = context->gl();
     if (passTargets_.size() <= index)
         passTargets_.resize(index + 1);
     RenderTarget& target = passTargets_[index];
-    if (target.framebuffer && target.texture.size == size && target.halfFloat == halfFloat)
+    if (target.framebuffer && target.texture.size == size && target.content == content)
         return &target;
     if (target.framebuffer)
         release(target);
@@ -114,13 +124,19 @@ FilterRenderer::RenderTarget* FilterRenderer::renderTarget(std::size_t index, QS
     gl.glGenTextures(1, &target.texture.id);
     gl.glBindTexture(GL_TEXTURE_2D, target.texture.id);
     configureSampling(gl, true);
-    gl.glTexImage2D(GL_TEXTURE_2D, 0, halfFloat ? GL_RGBA16F : GL_RGBA8, size.width(), size.height(), 0,
-                    GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    context->sampleStoredOrder();
+    // 8 bits carry most colours between passes as well as the output does, and cost half of 16-bit floats to
+    // read and write on a software rasterizer.
+    const GLint format = content == PassOutput::Statistics      ? GL_RGBA32F
+                         : content == PassOutput::PreciseColour ? GL_RGBA16F
+                                                                : GL_RGBA8;
+    gl.glTexImage2D(GL_TEXTURE_2D, 0, format, size.width(), size.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                    nullptr);
     gl.glGenFramebuffers(1, &target.framebuffer);
     gl.glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.texture.id, 0);
     target.texture.size = size;
-    target.halfFloat = halfFloat;
+    target.content = content;
     if (gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         release(target);
         return nullptr;
@@ -147,18 +163,22 @@ bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<FilterV
     if (!upload(target_, target && !target->isNull() ? *target : noTarget, false))
         return false;
 
+    gl.glBindSampler(3, context->edgeRepeatingSampler());
     const ParamValues params(values);
     QList<PassUniformUse> uniformUses;
     Texture passInput = input_;
     RenderTarget* drawn = nullptr;
     for (qsizetype i = 0; i < passes.size(); ++i) {
         const RenderPass& pass = passes[i];
+        if (!runs(pass, params, passInput.size))
+            continue;
         const PassInput hookInput{passInput.size, context->maxTextureSide()};
         const QSize size = pass.outputSize ? pass.outputSize(params, hookInput) : input_.size;
-        const bool last = i == passes.size() - 1;
-        // Intermediate results keep more than 8 bits, so that chained passes do not band.
-        drawn = renderTarget(std::size_t(i), size, !last);
-        QOpenGLShaderProgram* program = context->program(pass.shader);
+        const bool last = std::none_of(passes.cbegin() + i + 1, passes.cend(),
+                                       [&](const RenderPass& later) { return runs(later, params, size); });
+        drawn = renderTarget(std::size_t(i), size, last ? PassOutput::Colour : pass.output);
+        QOpenGLShaderProgram* program =
+            context->program(pass.shader, pass.defines ? pass.defines(params, passInput.size) : QByteArray());
         if (!drawn || !program)
             return false;
 
@@ -175,8 +195,9 @@ bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<FilterV
             pass.uniforms(params, hookInput, uniforms);
         if (!contractChecked_)
             uniformUses.append({pass.shader, activeUniforms(*program), uniforms.namesSet()});
-        const unsigned textures[3] = {passInput.id, input_.id, target_.id};
-        for (unsigned unit = 0; unit < 3; ++unit) {
+        // Unit 3 shows the pass's input again through a sampler that repeats its edges.
+        const unsigned textures[4] = {passInput.id, input_.id, target_.id, passInput.id};
+        for (unsigned unit = 0; unit < 4; ++unit) {
             gl.glActiveTexture(GL_TEXTURE0 + unit);
             gl.glBindTexture(GL_TEXTURE_2D, textures[unit]);
         }
@@ -184,20 +205,24 @@ bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<FilterV
         passInput = drawn->texture;
     }
 
+    if (!drawn)
+        return false;
+    // Checked before the GL errors, which a uniform of the wrong kind raises, so that the cause is named.
     if (!contractChecked_) {
         reportUniformContractBreaches(values, uniformUses, params.namesRead());
         contractChecked_ = true;
     }
     if (context->takeError())
         return false;
-    // Read back in the layout that Qt paints without converting (packed ARGB in native byte order), into the
-    // previous output's buffer when the size holds. Reading back waits for the GPU, so the run has really
-    // finished when this returns.
-    if (output.size() != drawn->texture.size || output.format() != QImage::Format_ARGB32_Premultiplied)
+    // The framebuffer holds Qt's premultiplied ARGB32 byte for byte, so reading it back is a plain copy. It
+    // goes into the previous output's buffer unless that is shared (a preview still showing it), which
+    // writing would first copy. Reading back waits for the GPU, so the run has really finished when this
+    // returns.
+    if (output.size() != drawn->texture.size || output.format() != QImage::Format_ARGB32_Premultiplied ||
+        !output.isDetached())
         output = QImage(drawn->texture.size, QImage::Format_ARGB32_Premultiplied);
     gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    gl.glReadPixels(0, 0, output.width(), output.height(), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                    output.bits());
+    gl.glReadPixels(0, 0, output.width(), output.height(), GL_RGBA, GL_UNSIGNED_BYTE, output.bits());
     gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return !context->takeError();
 }

@@ -15,9 +15,10 @@ public:
     FilterRenderer(const FilterRenderer&) = delete;
     FilterRenderer& operator=(const FilterRenderer&) = delete;
 
-    // Runs the passes and reads the result back into `output` (premultiplied ARGB32). Leaves `output` as it
-    // was and returns false when any pass cannot run. The first run that gets through every pass also checks
-    // the shaders against the declaration (UniformContract.h) and says what breaks it.
+    // Runs the passes and reads the result back into `output` (premultiplied ARGB32), reusing its buffer
+    // when it has the size and no other picture shares it. Leaves `output` as it was and returns false when
+    // any pass cannot run. The first run that gets through every pass also checks the shaders against the
+    // declaration (UniformContract.h) and says what breaks it.
     bool render(const QList<RenderPass>& passes, const QList<FilterValueRec>& values, const QImage& input,
                 const QImage* target, QImage& output);
 
@@ -30,11 +31,11 @@ private:
     struct RenderTarget {
         Texture texture;
         unsigned framebuffer = 0;
-        bool halfFloat = false;
+        PassOutput content = PassOutput::Colour;
     };
 
     bool upload(Texture& texture, const QImage& picture, bool transparentBorder);
-    RenderTarget* renderTarget(std::size_t index, QSize size, bool halfFloat);
+    RenderTarget* renderTarget(std::size_t index, QSize size, PassOutput content);
     void release(RenderTarget& target);
 
     Texture input_;

@@ -9,6 +9,10 @@
 #include <QOpenGLShaderProgram>
 #include <QThread>
 
+#ifndef GL_TEXTURE_SWIZZLE_RGBA
+#define GL_TEXTURE_SWIZZLE_RGBA 0x8E46
+#endif
+
 namespace {
 
 // Draws one triangle that covers the whole viewport; no vertex buffer is needed.
@@ -25,6 +29,15 @@ QString readResource(const QString& path) {
         return {};
     return QString::fromUtf8(file.readAll());
 }
+
+// Qt's ARGB32 is a 32-bit word 0xAARRGGBB, so its byte order depends on the machine's.
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+const char* const storedOrderSwizzle = "bgra";
+const GLint storedOrderSampling[4] = {GL_BLUE, GL_GREEN, GL_RED, GL_ALPHA};
+#else
+const char* const storedOrderSwizzle = "argb";
+const GLint storedOrderSampling[4] = {GL_GREEN, GL_BLUE, GL_ALPHA, GL_RED};
+#endif
 
 void report(const QString& message) {
     qWarning("prismatica: %s", qPrintable(message));
@@ -107,12 +120,18 @@ bool GpuContext::create(QString& whyNot) {
     gl().glGenVertexArrays(1, &vertexArray_);
     gl().glBindVertexArray(vertexArray_);
     gl().glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSide_);
+    gl().glGenSamplers(1, &edgeSampler_);
+    gl().glSamplerParameteri(edgeSampler_, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl().glSamplerParameteri(edgeSampler_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl().glSamplerParameteri(edgeSampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl().glSamplerParameteri(edgeSampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     return true;
 }
 
 GpuContext::~GpuContext() {
     if (context_ && surface_ && context_->makeCurrent(surface_.get())) {
         qDeleteAll(programs_);
+        gl().glDeleteSamplers(1, &edgeSampler_);
         gl().glDeleteVertexArrays(1, &vertexArray_);
         context_->doneCurrent();
     }
@@ -126,23 +145,27 @@ QOpenGLExtraFunctions& GpuContext::gl() {
     return *context_->extraFunctions();
 }
 
-QOpenGLShaderProgram* GpuContext::program(const QString& fragmentPath) {
-    const auto cached = programs_.constFind(fragmentPath);
+QOpenGLShaderProgram* GpuContext::program(const QString& fragmentPath, const QByteArray& defines) {
+    const QPair key(fragmentPath, defines);
+    const auto cached = programs_.constFind(key);
     if (cached != programs_.cend())
         return *cached;
-    QOpenGLShaderProgram* built = build(fragmentPath).release();
-    programs_.insert(fragmentPath, built);
+    QOpenGLShaderProgram* built = build(fragmentPath, defines).release();
+    programs_.insert(key, built);
     return built;
 }
 
-std::unique_ptr<QOpenGLShaderProgram> GpuContext::build(const QString& fragmentPath) {
+std::unique_ptr<QOpenGLShaderProgram> GpuContext::build(const QString& fragmentPath,
+                                                        const QByteArray& defines) {
     const QString effect = readResource(fragmentPath);
     if (effect.isEmpty()) {
         report(QStringLiteral("shader %1 not found").arg(fragmentPath));
         return nullptr;
     }
     // "#line 1" makes compiler messages point at lines of the effect's own file.
-    const QString source = QStringLiteral("#version 330 core\n") +
+    const QString source = QStringLiteral("#version 330 core\n#define STORED_ORDER %1\n")
+                               .arg(QLatin1String(storedOrderSwizzle)) +
+                           QString::fromUtf8(defines) +
                            readResource(QStringLiteral(":/shaders/common.glsl")) +
                            QStringLiteral("\n#line 1\n") + effect;
     auto program = std::make_unique<QOpenGLShaderProgram>();
@@ -156,7 +179,12 @@ std::unique_ptr<QOpenGLShaderProgram> GpuContext::build(const QString& fragmentP
     program->setUniformValue("Input", 0);
     program->setUniformValue("Original", 1);
     program->setUniformValue("Target", 2);
+    program->setUniformValue("InputEdgeRepeated", 3);
     return program;
+}
+
+void GpuContext::sampleStoredOrder() {
+    gl().glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, storedOrderSampling);
 }
 
 QString GpuContext::rendererName() {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
+#include <QPair>
 #include <QString>
 
 #include <memory>
@@ -26,9 +28,17 @@ public:
     bool makeCurrent();
     QOpenGLExtraFunctions& gl();
 
-    // The program for a fragment shader resource, compiled once with the shared preamble; null if it does not
-    // compile or link (the log is printed once).
-    QOpenGLShaderProgram* program(const QString& fragmentPath);
+    // The program for a fragment shader resource with compile-time `defines` before it, compiled once with
+    // the shared preamble; null if it does not compile or link (the log is printed once).
+    QOpenGLShaderProgram* program(const QString& fragmentPath, const QByteArray& defines = {});
+
+    // Every texture holds its pixels in the byte order of Qt's premultiplied ARGB32, so that pictures upload
+    // and read back as plain copies (GL_RGBA, GL_UNSIGNED_BYTE): shaders write that order, and this makes the
+    // bound texture give RGBA back when sampled.
+    void sampleStoredOrder();
+
+    // A sampler object that repeats the edge pixels beyond a texture and filters bilinearly.
+    unsigned edgeRepeatingSampler() const { return edgeSampler_; }
 
     // The GL_RENDERER string, e.g. "llvmpipe (LLVM 15.0.6, 256 bits)".
     QString rendererName();
@@ -43,11 +53,13 @@ public:
 private:
     GpuContext() = default;
     bool create(QString& whyNot);
-    std::unique_ptr<QOpenGLShaderProgram> build(const QString& fragmentPath);
+    std::unique_ptr<QOpenGLShaderProgram> build(const QString& fragmentPath, const QByteArray& defines);
 
     std::unique_ptr<QOpenGLContext> context_;
     std::unique_ptr<QOffscreenSurface> surface_;
     unsigned vertexArray_ = 0;
     int maxTextureSide_ = 0;
-    QHash<QString, QOpenGLShaderProgram*> programs_; // null entries remember shaders that failed
+    unsigned edgeSampler_ = 0;
+    // By path and defines; null entries remember shaders that failed.
+    QHash<QPair<QString, QByteArray>, QOpenGLShaderProgram*> programs_;
 };

@@ -8,8 +8,8 @@ namespace {
 
 // The uniforms of the shared preamble, which the renderer sets on every pass.
 bool setByRenderer(const QByteArray& name) {
-    static const QSet<QByteArray> names{"Input",        "Original",   "Target",    "InputSize",
-                                        "OriginalSize", "TargetSize", "OutputSize"};
+    static const QSet<QByteArray> names{"Input",     "InputEdgeRepeated", "Original",   "Target",
+                                        "InputSize", "OriginalSize",      "TargetSize", "OutputSize"};
     return names.contains(name);
 }
 

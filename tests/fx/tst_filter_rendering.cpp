@@ -9,38 +9,6 @@
 
 #include <cmath>
 
-namespace {
-
-// The Gaussian blur computed on the CPU: sigma = radius / 3, taps out to ceil(radius), edges clamped.
-QImage cpuGaussianBlur(const QImage& picture, double radius) {
-    const int taps = int(std::ceil(radius));
-    const double sigma = radius / 3.0;
-    std::vector<double> weights(std::size_t(taps) + 1);
-    double sum = 0;
-    for (int i = 0; i <= taps; ++i) {
-        weights[std::size_t(i)] = std::exp(-0.5 * i * i / (sigma * sigma));
-        sum += i ? 2 * weights[std::size_t(i)] : weights[0];
-    }
-    const auto pass = [&](const QImage& in, int dx, int dy) {
-        QImage out(in.size(), in.format());
-        for (int y = 0; y < in.height(); ++y)
-            for (int x = 0; x < in.width(); ++x)
-                for (int c = 0; c < 4; ++c) {
-                    double acc = 0;
-                    for (int i = -taps; i <= taps; ++i) {
-                        const int sx = std::clamp(x + i * dx, 0, in.width() - 1);
-                        const int sy = std::clamp(y + i * dy, 0, in.height() - 1);
-                        acc += in.constScanLine(sy)[4 * sx + c] * weights[std::size_t(std::abs(i))] / sum;
-                    }
-                    out.scanLine(y)[4 * x + c] = uchar(std::lround(acc));
-                }
-        return out;
-    };
-    return pass(pass(picture, 1, 0), 0, 1);
-}
-
-} // namespace
-
 class FilterRenderingTest : public QObject {
     Q_OBJECT
 

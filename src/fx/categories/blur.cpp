@@ -5,22 +5,45 @@
 
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace {
 
 // Blurs along a line, an arc or a ray need hundreds of samples at their longest. They run as chained passes
-// of a few samples each: pass k spaces its samples samplesPerPass^k times the finest step apart, and since
-// the passes' shifts (or turns, or scalings about one centre) compose, together they take
-// samplesPerPass^passes evenly spaced samples for the price of samplesPerPass * passes.
-constexpr int samplesPerPass = 8; // matches the arrays of the stacked shaders
-using SampleFractions = std::array<float, samplesPerPass>;
+// of a few samples each: pass k spaces its n samples n^k times the finest step apart, and since the passes'
+// shifts (or turns, or scalings about one centre) compose, together they take n^passes evenly spaced samples
+// for the price of n * passes. The pass count and n are sized to the longest path in pixels, so that the
+// samples fall about a pixel apart; n is a compile-time constant of the shaders, so that their loops unroll.
+struct Stacking {
+    int passes = 1;
+    int samples = 2; // per pass
+};
 
-// Where the samples of pass `index` of `count` lie, as fractions of the blur's whole length, from 0.
-SampleFractions sampleFractions(int index, int count) {
-    const double finestStep = 1.0 / (std::pow(samplesPerPass, count) - 1.0);
-    const double step = finestStep * std::pow(samplesPerPass, index);
-    SampleFractions fractions{};
-    for (int i = 0; i < samplesPerPass; ++i)
+constexpr int maxStackedPasses = 3;
+
+Stacking stackingFor(double longestPath) {
+    static constexpr std::array sampleCounts{2, 3, 4, 5, 6, 8, 10, 12, 16};
+    const double needed = std::max(longestPath, 1.0) + 1.0;
+    // A pass costs about half a bilinear sample besides its samples (drawing and reading a texture).
+    const auto cost = [](Stacking s) { return s.passes * (s.samples + 0.5); };
+    Stacking best{maxStackedPasses, sampleCounts.back()};
+    for (int passes = 1; passes <= maxStackedPasses; ++passes)
+        for (int samples : sampleCounts)
+            if (std::pow(samples, passes) >= needed && cost({passes, samples}) < cost(best)) {
+                best = {passes, samples};
+                break;
+            }
+    return best;
+}
+
+using SampleFractions = std::vector<float>;
+
+// Where the samples of pass `index` lie, as fractions of the blur's whole length, from 0.
+SampleFractions sampleFractions(int index, Stacking stacking) {
+    const double finestStep = 1.0 / (std::pow(stacking.samples, stacking.passes) - 1.0);
+    const double step = finestStep * std::pow(stacking.samples, index);
+    SampleFractions fractions(std::size_t(stacking.samples));
+    for (int i = 0; i < stacking.samples; ++i)
         fractions[std::size_t(i)] = float(i * step);
     return fractions;
 }
@@ -33,19 +56,43 @@ SampleFractions centred(SampleFractions fractions) {
     return fractions;
 }
 
+// The longest distance from a point to the picture's corners.
+double farthestCorner(QPointF point, QSize size) {
+    double farthest = 0;
+    for (const QPointF corner : {QPointF(0, 0), QPointF(size.width(), 0), QPointF(0, size.height()),
+                                 QPointF(size.width(), size.height())})
+        farthest = std::max(farthest, std::hypot(corner.x() - point.x(), corner.y() - point.y()));
+    return farthest;
+}
+
+// The longest path of the blur in pixels, for the values and the picture's size.
+using PathLength = double (*)(const ParamValues&, QSize);
 using StackedUniforms = void (*)(const ParamValues&, const SampleFractions&, Uniforms&);
 
-QList<RenderPass> stackedPasses(const QString& shader, int count, StackedUniforms setUniforms) {
+QList<RenderPass> stackedPasses(const QString& shader, PathLength pathLength, StackedUniforms setUniforms) {
     QList<RenderPass> passes;
-    for (int k = 0; k < count; ++k) {
+    for (int k = 0; k < maxStackedPasses; ++k) {
         RenderPass pass = shaderPass(shader);
-        const SampleFractions fractions = sampleFractions(k, count);
-        pass.uniforms = [fractions, setUniforms](const ParamValues& values, QSize, Uniforms& u) {
-            setUniforms(values, fractions, u);
+        pass.runs = [k, pathLength](const ParamValues& values, QSize size) {
+            return k < stackingFor(pathLength(values, size)).passes;
         };
+        pass.defines = [pathLength](const ParamValues& values, QSize size) {
+            return QByteArrayLiteral("#define SAMPLES ") +
+                   QByteArray::number(stackingFor(pathLength(values, size)).samples) + '\n';
+        };
+        pass.uniforms = [k, pathLength, setUniforms](const ParamValues& values, QSize size, Uniforms& u) {
+            setUniforms(values, sampleFractions(k, stackingFor(pathLength(values, size))), u);
+        };
+        // Each pass resamples the last one's bilinearly: in 8 bits, the steps would add up to a colour cast
+        // where the smear is faint.
+        pass.output = PassOutput::PreciseColour;
         passes.append(pass);
     }
     return passes;
+}
+
+double directionalPath(const ParamValues& values, QSize) {
+    return values.number(QStringLiteral("Length"));
 }
 
 void directionalUniforms(const ParamValues& values, const SampleFractions& fractions, Uniforms& u) {
@@ -54,49 +101,58 @@ void directionalUniforms(const ParamValues& values, const SampleFractions& fract
     for (float& offset : offsets)
         offset *= float(values.number(QStringLiteral("Length")));
     u.set("Direction", QPointF(std::cos(angle), std::sin(angle)));
-    u.setArray("Offsets", offsets.data(), samplesPerPass);
+    u.setArray("Offsets", offsets.data(), int(offsets.size()));
+}
+
+double radialPath(const ParamValues& values, QSize size) {
+    return qDegreesToRadians(values.number(QStringLiteral("Angle"))) *
+           farthestCorner(values.point(QStringLiteral("Center")), size);
 }
 
 void radialUniforms(const ParamValues& values, const SampleFractions& fractions, Uniforms& u) {
     const double span = qDegreesToRadians(values.number(QStringLiteral("Angle")));
-    std::array<float, samplesPerPass> cosines{}, sines{};
     const SampleFractions turns = centred(fractions);
+    SampleFractions cosines(turns.size()), sines(turns.size());
     for (std::size_t i = 0; i < turns.size(); ++i) {
         cosines[i] = float(std::cos(turns[i] * span));
         sines[i] = float(std::sin(turns[i] * span));
     }
-    u.setArray("Cosines", cosines.data(), samplesPerPass);
-    u.setArray("Sines", sines.data(), samplesPerPass);
+    u.setArray("Cosines", cosines.data(), int(cosines.size()));
+    u.setArray("Sines", sines.data(), int(sines.size()));
+}
+
+double zoomLogSpan(const ParamValues& values) {
+    return std::log1p(values.number(QStringLiteral("Amount")) / 100.0);
+}
+
+double zoomPath(const ParamValues& values, QSize size) {
+    return farthestCorner(values.point(QStringLiteral("Center")), size) *
+           (1.0 - std::exp(-zoomLogSpan(values)));
 }
 
 // The ray runs from the pixel toward Center down to 1 / (1 + Amount / 100) of its distance, in steps
 // spaced evenly on a log scale, because scalings compose by multiplying.
 void zoomUniforms(const ParamValues& values, const SampleFractions& fractions, Uniforms& u) {
-    const double logSpan = std::log1p(values.number(QStringLiteral("Amount")) / 100.0);
-    std::array<float, samplesPerPass> scales{};
+    const double logSpan = zoomLogSpan(values);
+    SampleFractions scales(fractions.size());
     for (std::size_t i = 0; i < fractions.size(); ++i)
         scales[i] = float(std::exp(-fractions[i] * logSpan));
-    u.setArray("Scales", scales.data(), samplesPerPass);
+    u.setArray("Scales", scales.data(), int(scales.size()));
 }
 
 // A wide disc is computed on a picture shrunk by a real factor, so that the disc there keeps a radius of at
-// most discTexelRadius texels, about 95 taps. The shrinking softens the disc's rim by about a texel, a fifth
-// of the radius, which a lens blur can afford. The shrunk picture has a margin the disc's reach wide.
-constexpr double discTexelRadius = 5;
-constexpr int discMargin = int(discTexelRadius) + 2;
+// most discReach texels: a constant footprint of 97 taps. The shrinking softens the disc's rim by about a
+// texel, a fifth of the radius, which a lens blur can afford. The shrunk picture has a margin wider than the
+// disc's reach, which the disc pass leaves out of its output: it never reads beyond its input.
+constexpr int discReach = 5;
+constexpr int discMargin = discReach + 2;
 
 double discScale(const ParamValues& values) {
-    return std::max(1.0, values.number(QStringLiteral("Radius")) / discTexelRadius);
+    return std::max(1.0, values.number(QStringLiteral("Radius")) / discReach);
 }
 
 void setDiscScale(const ParamValues& values, QSize, Uniforms& u) {
     u.set("Scale", float(discScale(values)));
-}
-
-// The passes between the picture and its shrunk copy also place the margin.
-void setDiscScaleAndMargin(const ParamValues& values, QSize inputSize, Uniforms& u) {
-    setDiscScale(values, inputSize, u);
-    u.set("Margin", discMargin);
 }
 
 QList<RenderPass> discBlurPasses() {
@@ -106,12 +162,23 @@ QList<RenderPass> discBlurPasses() {
         return QSize(int(std::ceil(inputSize.width() / scale)), int(std::ceil(inputSize.height() / scale))) +
                QSize(2 * discMargin, 2 * discMargin);
     };
-    shrink.uniforms = setDiscScaleAndMargin;
+    shrink.uniforms = [](const ParamValues& values, QSize inputSize, Uniforms& u) {
+        setDiscScale(values, inputSize, u);
+        u.set("Margin", discMargin);
+    };
     RenderPass disc = shaderPass(QStringLiteral("blur/disc"));
-    disc.outputSize = [](const ParamValues&, QSize inputSize) { return inputSize; };
+    disc.outputSize = [](const ParamValues&, QSize inputSize) {
+        return inputSize - QSize(2 * discReach, 2 * discReach);
+    };
     disc.uniforms = setDiscScale;
+    disc.defines = [](const ParamValues&, QSize) {
+        return QByteArrayLiteral("#define DISC_REACH ") + QByteArray::number(discReach) + '\n';
+    };
     RenderPass grow = shaderPass(QStringLiteral("blur/disc_grow"));
-    grow.uniforms = setDiscScaleAndMargin;
+    grow.uniforms = [](const ParamValues& values, QSize inputSize, Uniforms& u) {
+        setDiscScale(values, inputSize, u);
+        u.set("Margin", discMargin - discReach);
+    };
     return {shrink, disc, grow};
 }
 
@@ -126,7 +193,7 @@ QList<FilterClass> blurFilters() {
          "Softens the picture with a Gaussian bell; the radius is three standard deviations.",
          {number("Radius", "Blur radius in pixels (three standard deviations); 0 leaves the picture as it is",
                  0, 50, 5)},
-         separableBlurPasses(QStringLiteral("Radius"), gaussianWeights)},
+         gaussianBlurPasses(QStringLiteral("Radius"))},
         {"Blur",
          "Box Blur",
          "Replaces every pixel with the plain average of the square around it.",
@@ -139,14 +206,14 @@ QList<FilterClass> blurFilters() {
          "was open.",
          {number("Angle", "Direction of the motion in degrees, clockwise from the right", -180, 180, 30),
           number("Length", "Length of the smear in pixels; 0 leaves the picture as it is", 0, 100, 20)},
-         stackedPasses(QStringLiteral("blur/directional"), 2, directionalUniforms)},
+         stackedPasses(QStringLiteral("blur/directional"), directionalPath, directionalUniforms)},
         {"Blur",
          "Radial Blur",
          "Spin blur: smears every pixel along the circle around a centre, as if the picture turned.",
          {point("Center", "Centre of the rotation", pictureCentre),
           number("Angle", "Angle of the arc that is averaged, in degrees; 0 leaves the picture as it is", 0,
                  90, 10)},
-         stackedPasses(QStringLiteral("blur/radial"), 3, radialUniforms)},
+         stackedPasses(QStringLiteral("blur/radial"), radialPath, radialUniforms)},
         {"Blur",
          "Zoom Blur",
          "Smears every pixel along the ray toward a centre, as if the camera zoomed during the exposure; "
@@ -156,7 +223,7 @@ QList<FilterClass> blurFilters() {
                  "Strength of the zoom; at 100 the smear reaches halfway to the centre, at 0 "
                  "the picture is left as it is",
                  0, 100, 20)},
-         stackedPasses(QStringLiteral("blur/zoom"), 3, zoomUniforms)},
+         stackedPasses(QStringLiteral("blur/zoom"), zoomPath, zoomUniforms)},
         {"Blur",
          "Disc Blur",
          "Lens blur: averages a flat disc around every pixel, as an out-of-focus lens does, so small "

@@ -3,9 +3,16 @@
 
 namespace {
 
+// The vertical half of the blur is summed in the sharpening pass itself, which saves a pass and a texture.
 QList<RenderPass> unsharpMaskPasses() {
-    return separableBlurPasses(QStringLiteral("Radius"), gaussianWeights)
-           << shaderPass(QStringLiteral("color_adjust/sharpen"));
+    RenderPass sharpen = shaderPass(QStringLiteral("color_adjust/sharpen"));
+    sharpen.defines = [](const ParamValues& values, QSize) {
+        return tapDefines(gaussianWeights(values.number(QStringLiteral("Radius"))));
+    };
+    sharpen.uniforms = [](const ParamValues& values, QSize, Uniforms& u) {
+        setTapWeights(gaussianWeights(values.number(QStringLiteral("Radius"))), u);
+    };
+    return {horizontalBlurPass(QStringLiteral("Radius"), gaussianWeights), sharpen};
 }
 
 } // namespace

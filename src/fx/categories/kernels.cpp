@@ -18,15 +18,37 @@ TapWeights normalised(TapWeights kernel) {
     return kernel;
 }
 
-RenderPass separablePass(const QString& radiusName, TapWeights (*kernel)(double), int dx, int dy) {
+// Taps of a pass along one axis; the weights of each run come from the radius.
+RenderPass blurPass(const QString& radiusName, Kernel kernel, QPoint step) {
     RenderPass pass = shaderPass(QStringLiteral("blur/separable"));
-    pass.uniforms = [radiusName, kernel, dx, dy](const ParamValues& values, QSize, Uniforms& u) {
-        const TapWeights taps = kernel(values.number(radiusName));
-        u.set("Direction", QPointF(dx, dy));
-        u.set("TapRadius", taps.tapRadius);
-        u.setArray("Weights", taps.weights.data(), int(taps.weights.size()));
+    pass.defines = [radiusName, kernel](const ParamValues& values, QSize) {
+        return tapDefines(kernel(values.number(radiusName)));
     };
+    pass.uniforms = [radiusName, kernel, step](const ParamValues& values, QSize, Uniforms& u) {
+        u.set("Step", QPointF(step));
+        setTapWeights(kernel(values.number(radiusName)), u);
+    };
+    pass.outputSize = [](const ParamValues&, QSize inputSize) { return inputSize; };
     return pass;
+}
+
+QByteArray scaleDefines(int factor) {
+    return QByteArrayLiteral("#define SCALE ") + QByteArray::number(factor) + '\n';
+}
+
+// By tap counts shrinking would pay from far smaller radii; these keep the error within 2 levels on
+// photographs (the tests bound it). Below them, the Gaussian left for the shrunk picture is too narrow to
+// hide the shape of the shrinking and scaling.
+constexpr double shrinkBy2From = 12;
+constexpr double shrinkBy4From = 30;
+
+// Shrinking averages s x s blocks (variance (s^2 - 1) / 12 pixels^2 along each axis) and the bilinear
+// scaling back adds, averaged over the phases of the output pixels, s^2 / 6 + 1 / 12: together s^2 / 4. The
+// Gaussian on the shrunk picture adds what is missing for sigma, in shrunk texels.
+TapWeights shrunkGaussianWeights(double radius) {
+    const int factor = gaussianShrinkFactor(radius);
+    const double sigma = radius / 3.0 / factor;
+    return gaussianWeights(3.0 * std::sqrt(std::max(sigma * sigma - 0.25, 0.0)));
 }
 
 } // namespace
@@ -50,6 +72,56 @@ TapWeights boxWeights(double radius) {
     return normalised(kernel);
 }
 
-QList<RenderPass> separableBlurPasses(const QString& radiusName, TapWeights (*kernel)(double)) {
-    return {separablePass(radiusName, kernel, 1, 0), separablePass(radiusName, kernel, 0, 1)};
+int tapBucket(int tapRadius) {
+    static constexpr std::array buckets{1, 2, 3, 4, 5, 6, 8, 10, 12, 16, 24, 32, maxTapRadius};
+    return *std::lower_bound(buckets.begin(), buckets.end(), std::clamp(tapRadius, 1, maxTapRadius));
+}
+
+QByteArray tapDefines(const TapWeights& kernel) {
+    return QByteArrayLiteral("#define TAPS ") + QByteArray::number(tapBucket(kernel.tapRadius)) + '\n';
+}
+
+void setTapWeights(const TapWeights& kernel, Uniforms& u) {
+    u.setArray("Weights", kernel.weights.data(), tapBucket(kernel.tapRadius) + 1);
+}
+
+RenderPass horizontalBlurPass(const QString& radiusName, Kernel kernel) {
+    return blurPass(radiusName, kernel, {1, 0});
+}
+
+QList<RenderPass> separableBlurPasses(const QString& radiusName, Kernel kernel) {
+    return {blurPass(radiusName, kernel, {1, 0}), blurPass(radiusName, kernel, {0, 1})};
+}
+
+int gaussianShrinkFactor(double radius) {
+    return radius >= shrinkBy4From ? 4 : radius >= shrinkBy2From ? 2 : 1;
+}
+
+QList<RenderPass> gaussianBlurPasses(const QString& radiusName) {
+    const auto factor = [radiusName](const ParamValues& values) {
+        return gaussianShrinkFactor(values.number(radiusName));
+    };
+    const auto shrinks = [factor](const ParamValues& values, QSize) { return factor(values) > 1; };
+
+    RenderPass shrink = shaderPass(QStringLiteral("blur/shrink"));
+    shrink.runs = shrinks;
+    shrink.defines = [factor](const ParamValues& values, QSize) { return scaleDefines(factor(values)); };
+    // One texel of margin on every side repeats the edge pixels, as the full-size blur would see them.
+    shrink.outputSize = [factor](const ParamValues& values, QSize inputSize) {
+        const int s = factor(values);
+        return QSize((inputSize.width() + s - 1) / s + 2, (inputSize.height() + s - 1) / s + 2);
+    };
+
+    QList<RenderPass> passes{shrink};
+    for (RenderPass blur : separableBlurPasses(radiusName, [](double radius) {
+             return gaussianShrinkFactor(radius) > 1 ? shrunkGaussianWeights(radius)
+                                                     : gaussianWeights(radius);
+         }))
+        passes.append(blur);
+
+    RenderPass grow = shaderPass(QStringLiteral("blur/grow"));
+    grow.runs = shrinks;
+    grow.defines = shrink.defines;
+    passes.append(grow);
+    return passes;
 }

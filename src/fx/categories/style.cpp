@@ -1,6 +1,8 @@
 #include "Categories.h"
 #include "Kernels.h"
 
+#include <QtMath>
+
 #include <cmath>
 
 namespace {
@@ -26,7 +28,44 @@ RenderPass kuwaharaWindowPass(int dx, int dy) {
     pass.outputSize = [dx, dy](const ParamValues& values, QSize inputSize) {
         return inputSize + QSize(dx, dy) * kuwaharaPadding(values);
     };
+    pass.defines = [](const ParamValues& values, QSize) {
+        return QByteArrayLiteral("#define WINDOW_TAPS ") + QByteArray::number(kuwaharaPadding(values)) + '\n';
+    };
+    pass.output = PassOutput::Statistics;
     return pass;
+}
+
+// A whole Radius puts the quadrants' corners on texel centres, where a texel fetch gives what the bilinear
+// sample would, for a fraction of its cost.
+RenderPass kuwaharaSelectPass() {
+    RenderPass pass = shaderPass(QStringLiteral("style/kuwahara_select"));
+    pass.defines = [](const ParamValues& values, QSize) {
+        const double radius = values.number(QStringLiteral("Radius"));
+        return radius == std::floor(radius) ? QByteArrayLiteral("#define WHOLE_RADIUS\n") : QByteArray();
+    };
+    return pass;
+}
+
+// The halftone's dots, in cells of the turned grid, reach over the picture to at most this many cells from
+// its centre in either direction, plus one: the pixels at its edge ink the dots around them. The grid of
+// dots is twice that, centred on the picture's centre.
+QSize halftoneReach(const ParamValues& values, QSize pictureSize) {
+    const double angle = qDegreesToRadians(values.number(QStringLiteral("Angle")));
+    const double c = std::abs(std::cos(angle)), s = std::abs(std::sin(angle));
+    const double size = values.number(QStringLiteral("Size"));
+    const double halfWidth = pictureSize.width() / 2.0, halfHeight = pictureSize.height() / 2.0;
+    return {int(std::ceil((halfWidth * c + halfHeight * s) / size)) + 1,
+            int(std::ceil((halfWidth * s + halfHeight * c) / size)) + 1};
+}
+
+// The darkness under each dot is sampled once, into a texel of its own, rather than by every pixel near it.
+QList<RenderPass> halftonePasses() {
+    RenderPass cells = shaderPass(QStringLiteral("style/halftone_cells"));
+    cells.outputSize = [](const ParamValues& values, QSize inputSize) {
+        return halftoneReach(values, inputSize) * 2;
+    };
+    cells.output = PassOutput::Statistics; // darkness as exact as when each pixel sampled it
+    return {cells, shaderPass(QStringLiteral("style/halftone"))};
 }
 
 // The glow is soft, so it is made at half resolution, where its blur costs an eighth: a quarter of the pixels
@@ -95,7 +134,7 @@ QList<FilterClass> styleFilters() {
          "Prints the picture as black dots on white whose size follows the darkness, like a newspaper.",
          {number("Size", "Distance between dot centres in pixels", 2, 40, 8),
           number("Angle", "Turn of the dot grid, in degrees", 0, 90, 45)},
-         {shaderPass(QStringLiteral("style/halftone"))}},
+         halftonePasses()},
         {"Style",
          "Crosshatch",
          "Shades the picture with pen hatching: darker tones add lines in up to four directions.",
@@ -115,7 +154,6 @@ QList<FilterClass> styleFilters() {
          "mean colour of the calmest of the four squares around it.",
          {number("Radius", "Reach of the four squares around each pixel: each spans Radius + 1 pixels a side",
                  1, 10, 4)},
-         {kuwaharaWindowPass(1, 0), kuwaharaWindowPass(0, 1),
-          shaderPass(QStringLiteral("style/kuwahara_select"))}},
+         {kuwaharaWindowPass(1, 0), kuwaharaWindowPass(0, 1), kuwaharaSelectPass()}},
     };
 }

@@ -7,6 +7,7 @@
 uniform sampler2D Input;    // this pass's input: the filter's Input in the first pass
 uniform sampler2D Original; // the filter's Input, in every pass
 uniform sampler2D Target;   // the second picture (one transparent pixel when there is none)
+uniform sampler2D InputEdgeRepeated; // Input again, its edge pixels repeated beyond it
 uniform vec2 InputSize;
 uniform vec2 OriginalSize;
 uniform vec2 TargetSize;
@@ -16,7 +17,8 @@ out vec4 FragColor;
 
 vec4 effect(vec2 pixel);
 
-void main() { FragColor = effect(gl_FragCoord.xy); }
+// Written in the byte order of Qt's ARGB32 (STORED_ORDER), which the textures swizzle back when sampled.
+void main() { FragColor = effect(gl_FragCoord.xy).STORED_ORDER; }
 
 const float PI = 3.14159265358979;
 
@@ -97,9 +99,25 @@ float filteredSquareWave(float x, float halfPeriod, float width) {
     return (after - before) / width;
 }
 
+#ifdef TAPS
+// A symmetric kernel of TAPS taps on each side of p along `step` (a unit step along an axis), the Input's
+// edge pixels repeated beyond it. TAPS is a compile-time constant, so that the loop unrolls; the weights past
+// the kernel's reach are zero. Each side can only leave the picture on its own side, so it clamps only there.
+uniform float Weights[TAPS + 1];
+
+vec4 blurAlong(ivec2 p, ivec2 step) {
+    ivec2 last = ivec2(InputSize) - 1;
+    vec4 sum = texelFetch(Input, p, 0) * Weights[0];
+    for (int i = 1; i <= TAPS; ++i)
+        sum += (texelFetch(Input, min(p + step * i, last), 0) + texelFetch(Input, max(p - step * i, ivec2(0)), 0)) *
+               Weights[i];
+    return sum;
+}
+#endif
+
 // A bilinear sample that repeats the edge pixels outside the picture, for blurs: they must not fade the
 // border toward transparency.
-vec4 sampleInputClamped(vec2 pos) { return texture(Input, clamp(pos, vec2(0.5), InputSize - 0.5) / InputSize); }
+vec4 sampleInputClamped(vec2 pos) { return texture(InputEdgeRepeated, pos / InputSize); }
 
 // `source` composited over `backdrop` only where the backdrop is (source-atop), both premultiplied: the
 // backdrop keeps its alpha, so transparent pixels stay transparent.

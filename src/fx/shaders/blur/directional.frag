@@ -1,11 +1,11 @@
-// One pass of a motion blur: eight samples on the line through the pixel, Offsets pixels along Direction.
-// Chained passes whose offsets grow eightfold add up to one evenly spaced run of samples.
+// One pass of a motion blur: SAMPLES samples on the line through the pixel, Offsets pixels along Direction.
+// Chained passes whose offsets grow SAMPLES-fold add up to one evenly spaced run of samples.
 uniform vec2 Direction;
-uniform float Offsets[8];
+uniform float Offsets[SAMPLES];
 
 vec4 effect(vec2 pixel) {
     vec4 sum = vec4(0.0);
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < SAMPLES; ++i)
         sum += sampleInputClamped(pixel + Offsets[i] * Direction);
-    return sum / 8.0;
+    return sum / float(SAMPLES);
 }

@@ -1,12 +1,12 @@
-// One pass of a zoom blur: eight samples on the ray from the pixel toward Center, at the distances from
+// One pass of a zoom blur: SAMPLES samples on the ray from the pixel toward Center, at the distances from
 // Center that Scales gives. Scalings about one centre compose, so chained passes add up to one fine ray.
 uniform vec2 Center;
-uniform float Scales[8];
+uniform float Scales[SAMPLES];
 
 vec4 effect(vec2 pixel) {
     vec2 offset = pixel - Center;
     vec4 sum = vec4(0.0);
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < SAMPLES; ++i)
         sum += sampleInputClamped(Center + offset * Scales[i]);
-    return sum / 8.0;
+    return sum / float(SAMPLES);
 }

@@ -15,8 +15,8 @@ vec4 effect(vec2 pixel) {
     ivec2 p = ivec2(pixel);
     ivec2 back = ivec2(Direction);
     vec4 sum = vec4(0.0);
-    // Radius is at most 10, so twelve taps always cover the window; a constant bound lets llvmpipe unroll.
-    for (int i = 0; i <= 11; ++i)
+    // WINDOW_TAPS = ceil(Radius) + 1, a compile-time constant so that the loop unrolls.
+    for (int i = 0; i < WINDOW_TAPS; ++i)
         sum += statistics(p - back * i) * clamp(Radius + 1.0 - float(i), 0.0, 1.0);
     return sum / (Radius + 1.0);
 }

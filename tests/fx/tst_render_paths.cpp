@@ -1,0 +1,147 @@
+// The renderer's faster paths: blurs on a shrunk picture, blur passes folded into others, the output's two
+// buffers and warming filters up, each against the exact result or the behaviour it must keep.
+#include "Catalogue.h"
+#include "Filter.h"
+#include "FilterTestSupport.h"
+#include "GpuContext.h"
+
+#include <QTest>
+
+namespace {
+
+// The largest channel difference over the pixels at least `inset` pixels inside the picture.
+int maxInnerDifference(const QImage& a, const QImage& b, int inset) {
+    const QRect inner = QRect(QPoint(0, 0), a.size()).adjusted(inset, inset, -inset, -inset);
+    return maxChannelDifference(a.copy(inner), b.copy(inner));
+}
+
+// Unsharp mask on the CPU for opaque pictures: the picture plus Amount times its difference to the blur.
+QImage cpuSharpen(const QImage& picture, double radius, double amount) {
+    const QImage blurred = cpuGaussianBlur(picture, radius);
+    QImage out = picture.copy();
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width() * 4; ++x) {
+            const double c = picture.constScanLine(y)[x];
+            const double sharpened = c + amount * (c - blurred.constScanLine(y)[x]);
+            out.scanLine(y)[x] = uchar(std::lround(std::clamp(sharpened, 0.0, 255.0)));
+        }
+    return out;
+}
+
+} // namespace
+
+class RenderPathsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void gaussianBlurStaysCloseToTheExactBlur_data();
+    void gaussianBlurStaysCloseToTheExactBlur();
+    void sharpenMatchesTheCpu_data();
+    void sharpenMatchesTheCpu();
+    void aPreviewCopyOfTheOutputIsNeverWrittenNorCopied();
+    void warmingUpRunsEveryFilterOfACategory();
+
+private:
+    QImage pebbles_;
+};
+
+void RenderPathsTest::initTestCase() {
+    pebbles_ = builtinPicture("pebbles").convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    QVERIFY2(GpuContext::instance(), "these tests need an OpenGL 3.3 context (run under xvfb-run)");
+}
+
+void RenderPathsTest::gaussianBlurStaysCloseToTheExactBlur_data() {
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<double>("radius");
+    QTest::addColumn<int>("bound");      // anywhere, in 8-bit levels
+    QTest::addColumn<int>("innerBound"); // a radius away from the edges
+    // Up to the first threshold the blur is exact but for rounding, whatever bucket of taps it runs in.
+    QTest::newRow("exact, taps padded with zeros") << "pebbles" << 9.0 << 1 << 1;
+    QTest::newRow("exact, largest") << "pebbles" << 11.9 << 1 << 1;
+    QTest::newRow("shrunk by 2, smallest") << "pebbles" << 12.0 << 2 << 2;
+    QTest::newRow("shrunk by 2") << "pebbles" << 20.0 << 2 << 2;
+    QTest::newRow("shrunk by 2, largest") << "pebbles" << 29.9 << 2 << 2;
+    QTest::newRow("shrunk by 4, smallest") << "pebbles" << 30.0 << 2 << 2;
+    QTest::newRow("shrunk by 4, widest") << "pebbles" << 50.0 << 2 << 2;
+    QTest::newRow("noise, shrunk by 2") << "noise" << 12.0 << 6 << 4;
+    QTest::newRow("noise, shrunk by 4") << "noise" << 30.0 << 6 << 4;
+}
+
+// The blur is computed on a shrunk picture from a radius of 12 on: its error against the exact Gaussian stays
+// within 2 levels on a photograph-like picture, and within 6 on noise, the worst case (measured: 2 and 5).
+void RenderPathsTest::gaussianBlurStaysCloseToTheExactBlur() {
+    QFETCH(QString, picture);
+    QFETCH(double, radius);
+    QFETCH(int, bound);
+    QFETCH(int, innerBound);
+    const QImage input =
+        picture == "noise" ? noisePicture({150, 110}, false) : pebbles_.copy(QRect(100, 80, 300, 220));
+    const QImage output = renderWith("Gaussian Blur", {{"Radius", radius}}, input);
+    const QImage exact = cpuGaussianBlur(input, radius);
+    const int worst = maxChannelDifference(output, exact);
+    const int worstInside = maxInnerDifference(output, exact, int(radius));
+    qInfo("radius %.1f: at most %d levels off, %d inside, %.3f on average", radius, worst, worstInside,
+          meanChannelDifference(output, exact));
+    QVERIFY2(worst <= bound, qPrintable(QString::number(worst)));
+    QVERIFY2(worstInside <= innerBound, qPrintable(QString::number(worstInside)));
+}
+
+void RenderPathsTest::sharpenMatchesTheCpu_data() {
+    QTest::addColumn<double>("radius");
+    QTest::addColumn<double>("amount");
+    QTest::newRow("default") << 2.0 << 1.5;
+    QTest::newRow("wide and strong") << 7.5 << 4.0;
+}
+
+// The vertical half of the blur is folded into the sharpening pass. The blur is rounded to 8 bits on the CPU
+// and is not on the GPU, and Amount scales that difference: hence a level per unit of Amount.
+void RenderPathsTest::sharpenMatchesTheCpu() {
+    QFETCH(double, radius);
+    QFETCH(double, amount);
+    const QImage input = noisePicture({70, 50}, true);
+    const QImage output = renderWith("Sharpen", {{"Radius", radius}, {"Amount", amount}}, input);
+    const int worst = maxChannelDifference(output, cpuSharpen(input, radius, amount));
+    QVERIFY2(worst <= 1 + int(std::ceil(amount)), qPrintable(QString::number(worst)));
+}
+
+// The window keeps a copy of the output on screen while the next run renders: that run goes into the other
+// buffer, so the copy is left as it was and the run does not pay for copying it first. The pointer to the
+// output stays the same, and once the copy is let go its buffer is used again.
+void RenderPathsTest::aPreviewCopyOfTheOutputIsNeverWrittenNorCopied() {
+    const QImage first = noisePicture({33, 21}, true, 1);
+    const QImage second = noisePicture({33, 21}, true, 2);
+    auto invert = CreateFilter("Invert");
+    invert->Bitmaps["Input"] = &first;
+    const QImage* output = invert->Bitmaps["output"];
+    QVERIFY(output);
+    QImage preview = *output;
+    const QImage firstResult = preview.copy();
+
+    invert->Bitmaps["Input"] = &second;
+    QCOMPARE(static_cast<const QImage*>(invert->Bitmaps["output"]), output);
+    QVERIFY(output->constBits() != preview.constBits());
+    QCOMPARE(maxChannelDifference(preview, firstResult), 0);
+    auto reference = CreateFilter("Invert");
+    QCOMPARE(maxChannelDifference(*output, render(*reference, second)), 0);
+
+    const uchar* firstBuffer = preview.constBits();
+    preview = *output; // the preview moves on to the new picture
+    invert->Bitmaps["Input"] = &first;
+    QVERIFY(invert->Apply());
+    QCOMPARE(output->constBits(), firstBuffer);
+    QCOMPARE(maxChannelDifference(*output, firstResult), 0);
+}
+
+void RenderPathsTest::warmingUpRunsEveryFilterOfACategory() {
+    const int alive = Filter::liveCount();
+    QVERIFY(WarmUpCategory("Blur", pebbles_));
+    QVERIFY(WarmUpFilter("Sharpen", pebbles_));
+    QCOMPARE(Filter::liveCount(), alive);
+    QVERIFY(!WarmUpCategory("No Such Category", pebbles_));
+    QVERIFY(!WarmUpFilter("No Such Filter", pebbles_));
+    QVERIFY(!WarmUpFilter("Invert", QImage()));
+}
+
+QTEST_MAIN(RenderPathsTest)
+#include "tst_render_paths.moc"
