@@ -276,6 +276,11 @@ void TfrmMain::SlideTransitionStripIn() {
     panelTransition->show();
     panelTransition->setSlideHeight(0);
     AnimateProperty(panelTransition, "slideHeight", transitionStripHeight, stripSlideSeconds);
+    // A delayed fade stays on the button when it has ended; the ones of earlier showings go now, so that
+    // they do not pile up over a session.
+    for (FloatAnimation* fade : btnPlay->findChildren<FloatAnimation*>(Qt::FindDirectChildrenOnly))
+        if (!fade->isRunning())
+            fade->deleteLater();
     btnPlay->setOpacity(0);
     AnimatePropertyDelayed(btnPlay, "opacity", 1.0, stripSlideSeconds, stripSlideSeconds);
 }

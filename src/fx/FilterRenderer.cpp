@@ -70,17 +70,16 @@ FilterRenderer::~FilterRenderer() {
     GpuContext* context = GpuContext::existing();
     if (!context || !context->makeCurrent())
         return; // never rendered, or the context has gone, and every object in it with it
-    auto& gl = context->gl();
     for (RenderTarget& target : passTargets_)
         release(target);
-    gl.glDeleteTextures(1, &input_.id);
-    gl.glDeleteTextures(1, &target_.id);
+    context->deleteTexture(input_.id);
+    context->deleteTexture(target_.id);
 }
 
 void FilterRenderer::release(RenderTarget& target) {
-    auto& gl = GpuContext::existing()->gl();
-    gl.glDeleteFramebuffers(1, &target.framebuffer);
-    gl.glDeleteTextures(1, &target.texture.id);
+    GpuContext* context = GpuContext::existing();
+    context->deleteFramebuffer(target.framebuffer);
+    context->deleteTexture(target.texture.id);
     target = {};
 }
 
@@ -94,7 +93,7 @@ bool FilterRenderer::upload(Texture& texture, const QImage& picture, bool transp
     // Qt's own premultiplied ARGB32 is the textures' stored order, so the usual picture uploads as a copy.
     const QImage pixels = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (!texture.id)
-        gl.glGenTextures(1, &texture.id);
+        texture.id = context->makeTexture();
     gl.glBindTexture(GL_TEXTURE_2D, texture.id);
     configureSampling(gl, transparentBorder);
     context->sampleStoredOrder();
@@ -121,7 +120,7 @@ FilterRenderer::RenderTarget* FilterRenderer::renderTarget(std::size_t index, QS
         release(target);
     if (!fitsTexture(gl, size))
         return nullptr;
-    gl.glGenTextures(1, &target.texture.id);
+    target.texture.id = context->makeTexture();
     gl.glBindTexture(GL_TEXTURE_2D, target.texture.id);
     configureSampling(gl, true);
     context->sampleStoredOrder();
@@ -132,7 +131,7 @@ FilterRenderer::RenderTarget* FilterRenderer::renderTarget(std::size_t index, QS
                                                                 : GL_RGBA8;
     gl.glTexImage2D(GL_TEXTURE_2D, 0, format, size.width(), size.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                     nullptr);
-    gl.glGenFramebuffers(1, &target.framebuffer);
+    target.framebuffer = context->makeFramebuffer();
     gl.glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.texture.id, 0);
     target.texture.size = size;

@@ -1,5 +1,7 @@
 #include "GpuContext.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
@@ -44,6 +46,7 @@ void report(const QString& message) {
 }
 
 GpuContext* sharedContext = nullptr;
+GpuObjectCounts made; // textures and framebuffers; programs are counted from the cache
 QString whyUnavailable;
 
 // What the display offers when it cannot make the context we ask for: a context of any version, or none.
@@ -82,6 +85,45 @@ GpuContext* GpuContext::instance() {
 
 GpuContext* GpuContext::existing() {
     return sharedContext;
+}
+
+unsigned GpuContext::makeTexture() {
+    unsigned id = 0;
+    gl().glGenTextures(1, &id);
+    ++made.textures;
+    return id;
+}
+
+void GpuContext::deleteTexture(unsigned& id) {
+    if (!id)
+        return;
+    gl().glDeleteTextures(1, &id);
+    --made.textures;
+    id = 0;
+}
+
+unsigned GpuContext::makeFramebuffer() {
+    unsigned id = 0;
+    gl().glGenFramebuffers(1, &id);
+    ++made.framebuffers;
+    return id;
+}
+
+void GpuContext::deleteFramebuffer(unsigned& id) {
+    if (!id)
+        return;
+    gl().glDeleteFramebuffers(1, &id);
+    --made.framebuffers;
+    id = 0;
+}
+
+GpuObjectCounts GpuContext::liveObjects() {
+    GpuObjectCounts counts = made;
+    if (sharedContext)
+        counts.programs =
+            int(std::count_if(sharedContext->programs_.cbegin(), sharedContext->programs_.cend(),
+                              [](const QOpenGLShaderProgram* program) { return program; }));
+    return counts;
 }
 
 QString GpuContext::unavailableReason() {

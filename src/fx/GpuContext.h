@@ -12,6 +12,15 @@ class QOpenGLExtraFunctions;
 class QOpenGLShaderProgram;
 class QOffscreenSurface;
 
+// GL objects alive now, for finding leaks: the textures and framebuffers of filter objects, and the compiled
+// programs (which live as long as the context).
+struct GpuObjectCounts {
+    int textures = 0;
+    int framebuffers = 0;
+    int programs = 0;
+    bool operator==(const GpuObjectCounts&) const = default;
+};
+
 // The one off-screen OpenGL 3.3 core context that every filter renders in. Made on first use on the GUI
 // thread; lives as long as the application object.
 class GpuContext {
@@ -23,6 +32,13 @@ public:
     // Why instance() found no usable context, in words for the user ("no OpenGL is available on this
     // display"); empty while none has been asked for or when there is one.
     static QString unavailableReason();
+
+    // Textures and framebuffers go through these, which keep count of them.
+    unsigned makeTexture();
+    void deleteTexture(unsigned& id); // and sets it to 0; nothing for 0
+    unsigned makeFramebuffer();
+    void deleteFramebuffer(unsigned& id);
+    static GpuObjectCounts liveObjects();
 
     // Makes the context current on its surface; false if that fails.
     bool makeCurrent();
