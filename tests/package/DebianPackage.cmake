@@ -1,13 +1,7 @@
 # cmake -DBUILD_DIR=... -DWORK_DIR=... -DVERSION=... -P this-file
 # Makes the Debian packages from the build tree, unpacks the programs' package into a throwaway root and runs
 # the installed prismatica-apply from there.
-function(run)
-  execute_process(COMMAND ${ARGV} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "failed (${result}): ${ARGV}\n${output}")
-  endif()
-  set(output "${output}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/RunOrFail.cmake)
 
 file(REMOVE_RECURSE ${WORK_DIR})
 run(cpack -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK_DIR})
