@@ -667,6 +667,11 @@ void PicturesTest::failedSavesKeepTheOldFile() {
         problem = SavePicture(big, old);
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     } else {
+#if defined(__SANITIZE_ADDRESS__)
+        // Qt's PNG writer does not free its row buffer when libpng gives up part-way, which LeakSanitizer
+        // would report against Qt; the release build runs this case.
+        QSKIP("Qt's PNG writer leaks a row when a write fails part-way");
+#endif
         // The file size limit makes the write fail part-way, as a full disk does.
         rlimit saved{};
         getrlimit(RLIMIT_FSIZE, &saved);
