@@ -78,8 +78,8 @@ private:
     // Whether the last selection was a transition; the strip follows it even when that selection ran
     // inside the wait of an earlier selection's slide-out.
     bool TransitionStripWanted = false;
-    QTimer PreviewTimer;              // runs UpdatePreview once for all the edits of one event-loop turn
-    PreviewActions* PictureActions;   // the preview's context menu, shortcuts and drops
+    QTimer PreviewTimer;            // runs UpdatePreview once for all the edits of one event-loop turn
+    PreviewActions* PictureActions; // the preview's context menu, shortcuts and drops
 };
 
 extern TfrmMain* frmMain;
