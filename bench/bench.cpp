@@ -28,7 +28,7 @@ namespace {
 
 struct Job {
     QString text; // as given on the command line
-    FilterSpec spec;
+    FilterChoice choice;
 };
 
 struct Spread {
@@ -71,9 +71,9 @@ const FilterClass& pipelineFloor() {
 }
 
 std::unique_ptr<Filter> createFilter(const Job& job) {
-    if (job.spec.filterClass == &pipelineFloor())
+    if (job.choice.filterClass == &pipelineFloor())
         return GpuContext::instance() ? std::make_unique<Filter>(pipelineFloor()) : nullptr;
-    return CreateFilter(job.spec.filterClass->Name);
+    return CreateFilter(job.choice.filterClass->Name);
 }
 
 std::optional<Result> measure(const Job& job, const QImage& input, const QImage& target, int runs) {
@@ -82,7 +82,7 @@ std::optional<Result> measure(const Job& job, const QImage& input, const QImage&
     auto filter = createFilter(job);
     if (!filter)
         return std::nullopt;
-    job.spec.applyTo(*filter);
+    job.choice.applyTo(*filter);
     filter->Bitmaps["Input"] = &input;
     filter->Bitmaps["Target"] = &target;
     if (!filter->Apply())
@@ -181,12 +181,12 @@ int main(int argc, char* argv[]) {
 
     QList<Job> jobs;
     for (const QString& argument : parser.positionalArguments()) {
-        const ParsedFilterSpec parsed = parseFilterSpec(argument);
+        const ParsedFilterChoice parsed = parseFilterChoice(argument);
         if (!parsed.ok()) {
             std::fprintf(stderr, "prismatica-bench: %s\n", qPrintable(parsed.message));
             return 2;
         }
-        jobs.append({argument.trimmed(), parsed.spec});
+        jobs.append({argument.trimmed(), parsed.choice});
     }
     if (jobs.isEmpty())
         jobs = wholeCatalogue();
@@ -207,7 +207,7 @@ int main(int argc, char* argv[]) {
     QList<Result> results{*floor};
     for (const Job& job : jobs) {
         if (parser.isSet(warmUpOption))
-            WarmUpCategory(job.spec.filterClass->Category, input);
+            WarmUpCategory(job.choice.filterClass->Category, input);
         if (const std::optional<Result> result = measure(job, input, target, runs))
             results.append(*result);
         else

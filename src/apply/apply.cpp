@@ -212,14 +212,14 @@ QString whyNotRun(QSize inputSize) {
     return lastLibraryMessage.isEmpty() ? QString() : QStringLiteral(": ") + lastLibraryMessage;
 }
 
-Exit specError(const ParsedFilterSpec& parsed) {
+Exit choiceError(const ParsedFilterChoice& parsed) {
     switch (parsed.error) {
-    case SpecError::UnknownFilter:
+    case ChoiceError::UnknownFilter:
         return fail(UnknownFilter, parsed.message);
-    case SpecError::UnknownParameter:
+    case ChoiceError::UnknownParameter:
         return fail(UnknownParameter, parsed.message);
-    case SpecError::BadValue:
-    case SpecError::None:
+    case ChoiceError::BadValue:
+    case ChoiceError::None:
         break;
     }
     return fail(BadValue, parsed.message);
@@ -227,24 +227,24 @@ Exit specError(const ParsedFilterSpec& parsed) {
 
 struct Request {
     QString input, output, target;
-    QList<FilterSpec> chain;
+    QList<FilterChoice> chain;
 };
 
 // Checks the whole command line before any picture is read or any GPU work starts.
-Exit parseChain(const QStringList& specs, OutOfRange outOfRange, Request& request) {
+Exit parseChain(const QStringList& choices, OutOfRange outOfRange, Request& request) {
     bool takesTarget = false;
-    for (const QString& text : specs) {
-        const ParsedFilterSpec parsed = parseFilterSpec(text, outOfRange);
+    for (const QString& text : choices) {
+        const ParsedFilterChoice parsed = parseFilterChoice(text, outOfRange);
         if (!parsed.ok())
-            return specError(parsed);
+            return choiceError(parsed);
         for (const QString& note : parsed.notes)
             say(note);
-        request.chain.append(parsed.spec);
-        if (parsed.spec.filterClass->declaresTarget()) {
+        request.chain.append(parsed.choice);
+        if (parsed.choice.filterClass->declaresTarget()) {
             if (request.target.isEmpty())
                 return fail(Usage,
                             QStringLiteral("%1 blends into a second picture: give it with --target FILE")
-                                .arg(parsed.spec.filterClass->Name));
+                                .arg(parsed.choice.filterClass->Name));
             takesTarget = true;
         }
     }
@@ -264,15 +264,15 @@ Exit run(const Request& request) {
     if (!GpuContext::instance())
         return fail(NoGpu, QStringLiteral("no GPU context: %1").arg(GpuContext::unavailableReason()));
 
-    for (const FilterSpec& spec : request.chain) {
-        const std::unique_ptr<Filter> filter = CreateFilter(spec.filterClass->Name);
-        spec.applyTo(*filter);
+    for (const FilterChoice& choice : request.chain) {
+        const std::unique_ptr<Filter> filter = CreateFilter(choice.filterClass->Name);
+        choice.applyTo(*filter);
         filter->setInput(picture);
         filter->setTarget(target);
         const QImage& output = filter->render();
         if (output.isNull())
             return fail(FilterFailed, QStringLiteral("%1 did not run on a %2x%3 picture%4")
-                                          .arg(spec.filterClass->Name)
+                                          .arg(choice.filterClass->Name)
                                           .arg(picture.width())
                                           .arg(picture.height())
                                           .arg(whyNotRun(picture.size())));

@@ -98,8 +98,8 @@ QString parameterList(const FilterClass& cls) {
 
 // Parses one "Param=value" of the filter into `parsed`; false with the error filled in when it cannot.
 bool parseSetting(const FilterClass& cls, const QString& setting, OutOfRange outOfRange,
-                  ParsedFilterSpec& parsed) {
-    const auto fail = [&](SpecError error, const QString& message) {
+                  ParsedFilterChoice& parsed) {
+    const auto fail = [&](ChoiceError error, const QString& message) {
         parsed.error = error;
         parsed.message = cls.Name + QStringLiteral(": ") + message;
         return false;
@@ -108,13 +108,14 @@ bool parseSetting(const FilterClass& cls, const QString& setting, OutOfRange out
     const QString name = setting.left(equals).trimmed();
     const FilterValueRec* param = findParam(cls, name);
     if (!param)
-        return fail(SpecError::UnknownParameter,
+        return fail(ChoiceError::UnknownParameter,
                     QStringLiteral("no parameter \"%1\"; %2").arg(name, parameterList(cls)));
     if (param->ValueType == vtBitmap)
-        return fail(SpecError::BadValue,
+        return fail(ChoiceError::BadValue,
                     QStringLiteral("%1 is the second picture: give it with --target FILE").arg(param->Name));
     if (equals < 0)
-        return fail(SpecError::BadValue, QStringLiteral("%1 has no value; write %1=value").arg(param->Name));
+        return fail(ChoiceError::BadValue,
+                    QStringLiteral("%1 has no value; write %1=value").arg(param->Name));
 
     const QString text = setting.mid(equals + 1).trimmed();
     const QString written = param->Name + QLatin1Char('=') + text;
@@ -122,37 +123,37 @@ bool parseSetting(const FilterClass& cls, const QString& setting, OutOfRange out
     case vtFloat: {
         const std::optional<double> number = parseNumber(text);
         if (!number)
-            return fail(SpecError::BadValue, QStringLiteral("%1 is not a number").arg(written));
+            return fail(ChoiceError::BadValue, QStringLiteral("%1 is not a number").arg(written));
         if (!std::isfinite(*number))
             return fail(
-                SpecError::BadValue,
+                ChoiceError::BadValue,
                 QStringLiteral("%1 is not a finite number; the range is %2").arg(written, rangeOf(*param)));
         const double min = param->Min.toDouble(), max = param->Max.toDouble();
         if (*number < min || *number > max) {
             if (outOfRange == OutOfRange::Refuse)
-                return fail(SpecError::BadValue,
+                return fail(ChoiceError::BadValue,
                             QStringLiteral("%1 is out of range %2").arg(written, rangeOf(*param)));
             parsed.notes << QStringLiteral("%1: %2 is out of range %3; clamped to %4")
                                 .arg(cls.Name, written, rangeOf(*param),
                                      formatNumber(std::clamp(*number, min, max)));
         }
-        parsed.spec.values.append({param->Name, *number});
+        parsed.choice.values.append({param->Name, *number});
         return true;
     }
     case vtPoint:
         if (const std::optional<QPointF> point = parsePoint(text)) {
-            parsed.spec.values.append({param->Name, *point});
+            parsed.choice.values.append({param->Name, *point});
             return true;
         }
-        return fail(SpecError::BadValue,
+        return fail(ChoiceError::BadValue,
                     QStringLiteral("%1 is not a point; write %2=(x,y) in pixels").arg(written, param->Name));
     case vtColor:
         if (const std::optional<quint32> color = parseColor(text)) {
-            parsed.spec.values.append({param->Name, *color});
+            parsed.choice.values.append({param->Name, *color});
             return true;
         }
         return fail(
-            SpecError::BadValue,
+            ChoiceError::BadValue,
             QStringLiteral("%1 is not a colour; write %2=#RRGGBB or #AARRGGBB").arg(written, param->Name));
     case vtBitmap:
         break;
@@ -181,18 +182,18 @@ int editDistance(const QString& a, const QString& b) {
 
 } // namespace
 
-void FilterSpec::applyTo(Filter& filter) const {
+void FilterChoice::applyTo(Filter& filter) const {
     for (const auto& [name, value] : values)
         filter.setValue(name, value);
 }
 
-ParsedFilterSpec parseFilterSpec(const QString& text, OutOfRange outOfRange) {
-    ParsedFilterSpec parsed;
+ParsedFilterChoice parseFilterChoice(const QString& text, OutOfRange outOfRange) {
+    ParsedFilterChoice parsed;
     const qsizetype colon = text.indexOf(QLatin1Char(':'));
     const QString name = text.left(colon).trimmed();
-    parsed.spec.filterClass = FindFilterClass(name);
-    if (!parsed.spec.filterClass) {
-        parsed.error = SpecError::UnknownFilter;
+    parsed.choice.filterClass = FindFilterClass(name);
+    if (!parsed.choice.filterClass) {
+        parsed.error = ChoiceError::UnknownFilter;
         parsed.message = QStringLiteral("unknown filter \"%1\"").arg(name);
         if (const QStringList close = closestFilterNames(name); !close.isEmpty())
             parsed.message += QStringLiteral("; did you mean %1?").arg(close.join(QStringLiteral(", ")));
@@ -203,8 +204,8 @@ ParsedFilterSpec parseFilterSpec(const QString& text, OutOfRange outOfRange) {
     for (const QString& setting : splitSettings(text.mid(colon + 1))) {
         if (setting.trimmed().isEmpty())
             continue;
-        if (!parseSetting(*parsed.spec.filterClass, setting, outOfRange, parsed)) {
-            parsed.spec = {};
+        if (!parseSetting(*parsed.choice.filterClass, setting, outOfRange, parsed)) {
+            parsed.choice = {};
             return parsed;
         }
     }

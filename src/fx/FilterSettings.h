@@ -16,30 +16,30 @@ class Filter;
 // in pixels of the picture the filter receives; colours as #RRGGBB (opaque) or #AARRGGBB. Filter and
 // parameter names ignore the case of A to Z; spaces around names and values are ignored. The Target picture
 // is not a setting: the tools take it as a file of its own.
-struct FilterSpec {
+struct FilterChoice {
     const FilterClass* filterClass = nullptr;
     QList<QPair<QString, QVariant>> values; // declared names, each with a value of its parameter's kind
 
-    // Writes the settings into a filter object of the spec's class.
+    // Writes the settings into a filter object of the chosen class.
     void applyTo(Filter& filter) const;
 };
 
-enum class SpecError { None, UnknownFilter, UnknownParameter, BadValue };
+enum class ChoiceError { None, UnknownFilter, UnknownParameter, BadValue };
 
 // What to do with a number outside its parameter's range: refuse it, or let the filter clamp it as the
 // window's sliders do, with a note.
 enum class OutOfRange { Refuse, Clamp };
 
-struct ParsedFilterSpec {
-    FilterSpec spec;
-    SpecError error = SpecError::None;
+struct ParsedFilterChoice {
+    FilterChoice choice;
+    ChoiceError error = ChoiceError::None;
     QString message;   // the error in one line, when there is one
     QStringList notes; // one line per value clamped into its range
 
-    bool ok() const { return error == SpecError::None; }
+    bool ok() const { return error == ChoiceError::None; }
 };
 
-ParsedFilterSpec parseFilterSpec(const QString& text, OutOfRange outOfRange = OutOfRange::Refuse);
+ParsedFilterChoice parseFilterChoice(const QString& text, OutOfRange outOfRange = OutOfRange::Refuse);
 
 // A value in the syntax above ("5", "(300,223)", "#FFB0906A"); empty for a picture.
 QString formatSettingValue(FilterValueType type, const QVariant& value);
