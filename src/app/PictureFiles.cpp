@@ -1,5 +1,6 @@
 #include "PictureFiles.h"
 
+#include "FilterClass.h"
 #include "GpuContext.h"
 
 #include <QFile>
@@ -56,8 +57,8 @@ int gpuSideLimit() {
 // Why a picture of this size cannot be used, or an empty string. Filters work on 32-bit pixels.
 QString sizeProblem(QSize size) {
     const qint64 bytes = qint64(size.width()) * size.height() * 4;
-    const qint64 allowed = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
-    if (allowed > 0 && bytes > allowed)
+    const qint64 allowed = MaxPicturePixels();
+    if (allowed > 0 && qint64(size.width()) * size.height() > allowed)
         return QStringLiteral(
                    "at %1 \u00d7 %2 pixels it needs %3 MB, more than the %4 MB allowed for one picture")
             .arg(size.width())

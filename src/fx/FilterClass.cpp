@@ -1,5 +1,6 @@
 #include "FilterClass.h"
 
+#include <QImageReader>
 #include <QOpenGLShaderProgram>
 
 const FilterValueRec* ParamValues::find(const QString& name) const {
@@ -79,6 +80,11 @@ FilterValueRec color(const QString& name, const QString& desc, quint32 argb) {
 
 FilterValueRec target(const QString& desc) {
     return {QStringLiteral("Target"), desc, vtBitmap, {}, {}, {}, {}};
+}
+
+qint64 MaxPicturePixels() {
+    constexpr qint64 bytesPerPixel = 4;
+    return qint64(QImageReader::allocationLimit()) * 1024 * 1024 / bytesPerPixel;
 }
 
 RenderPass shaderPass(const QString& path) {

@@ -48,14 +48,20 @@ private:
     QSet<QByteArray> namesSet_;
 };
 
-// What a pass hook knows besides the parameter values: the size of the pass's input and the GPU's limits.
-// Hooks that need only the size may take a QSize.
+// What a pass hook knows besides the parameter values: the size of the pass's input, the filter Input's
+// size and the limits an output must keep within. Hooks that need only the size may take a QSize.
 struct PassInput {
     QSize size;
     int maxTextureSide = 0; // the longest side a texture, and so a pass's output, may have
+    qint64 maxPixels = 0;   // the most pixels an output may have and still be held and read back; 0: no limit
+    QSize originalSize = size;
 
     operator QSize() const { return size; }
 };
+
+// The most pixels a picture may have: what Qt's allocation limit for one picture holds at 4 bytes a pixel, so
+// that every picture the library makes can also be read, copied and saved; 0 when Qt sets no limit.
+qint64 MaxPicturePixels();
 
 // What a pass's output holds, which chooses its texture format. The last pass that runs always writes 8 bits
 // a channel, the output's format.

@@ -171,7 +171,7 @@ bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<FilterV
         const RenderPass& pass = passes[i];
         if (!runs(pass, params, passInput.size))
             continue;
-        const PassInput hookInput{passInput.size, context->maxTextureSide()};
+        const PassInput hookInput{passInput.size, context->maxTextureSide(), MaxPicturePixels(), input_.size};
         const QSize size = pass.outputSize ? pass.outputSize(params, hookInput) : input_.size;
         const bool last = std::none_of(passes.cbegin() + i + 1, passes.cend(),
                                        [&](const RenderPass& later) { return runs(later, params, size); });

@@ -6,6 +6,8 @@
 #include "FilterTestSupport.h"
 #include "GpuContext.h"
 
+#include <QImageReader>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTransform>
 
@@ -78,8 +80,9 @@ private slots:
 
     void geometryOutputSizes_data();
     void geometryOutputSizes();
-    void sizeHooksKeepWithinTheGivenTextureLimit_data();
-    void sizeHooksKeepWithinTheGivenTextureLimit();
+    void sizeHooksKeepWithinTheGivenLimits_data();
+    void sizeHooksKeepWithinTheGivenLimits();
+    void enlargingOutputsKeepWithinQtsPictureLimit();
     void exactGeometryKeepsEveryPixel_data();
     void exactGeometryKeepsEveryPixel();
     void scaleFollowsARampAndKeepsAFlatColour_data();
@@ -275,40 +278,88 @@ void GeometryTilesTransitionsTest::geometryOutputSizes() {
     QVERIFY(!GpuContext::instance()->takeError());
 }
 
-void GeometryTilesTransitionsTest::sizeHooksKeepWithinTheGivenTextureLimit_data() {
+void GeometryTilesTransitionsTest::sizeHooksKeepWithinTheGivenLimits_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QVariantMap>("settings");
-    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QSize>("unlimited"); // what the filter makes of 600 x 447 when nothing limits it
+    QTest::addColumn<int>("sideLimit");
+    QTest::addColumn<qint64>("pixelLimit");
 
-    // 600 x 447 four times over is 2400 x 1788; a limit of 1000 shrinks it.
-    QTest::newRow("Scale clamps each side") << "Scale" << QVariantMap{{"Scale", 4.0}} << QSize(1000, 1000);
-    QTest::newRow("Affine Transform shrinks the whole")
-        << "Affine Transform" << QVariantMap{{"Scale", 4.0}, {"Rotation", 0.0}} << QSize(1000, 745);
-    QTest::newRow("Perspective Transform shrinks the whole")
-        << "Perspective Transform"
-        << QVariantMap{{"TopLeft", PointValue(0, 0)},
-                       {"TopRight", PointValue(4000, 0)},
-                       {"BottomRight", PointValue(4000, 2000)},
-                       {"BottomLeft", PointValue(0, 2000)}}
-        << QSize(1000, 500);
+    const QVariantMap scale4{{"Scale", 4.0}};
+    const QVariantMap affine4{{"Scale", 4.0}, {"Rotation", 0.0}};
+    const QVariantMap affineTurned{{"Scale", 4.0}, {"Rotation", 30.0}};
+    const QVariantMap wideQuad{{"TopLeft", PointValue(0, 0)},
+                               {"TopRight", PointValue(4000, 0)},
+                               {"BottomRight", PointValue(4000, 2000)},
+                               {"BottomLeft", PointValue(0, 2000)}};
+    const QSize scaled4(2400, 1788);
+    QTest::newRow("Scale within limits") << "Scale" << scale4 << scaled4 << 16384 << qint64(32 << 20);
+    QTest::newRow("Scale, side limit") << "Scale" << scale4 << scaled4 << 1000 << qint64(0);
+    QTest::newRow("Scale, pixel limit") << "Scale" << scale4 << scaled4 << 16384 << qint64(1000000);
+    QTest::newRow("Affine Transform, side limit") << "Affine Transform" << affine4 << scaled4 << 1000 << qint64(0);
+    QTest::newRow("Affine Transform, pixel limit")
+        << "Affine Transform" << affine4 << scaled4 << 16384 << qint64(1000000);
+    QTest::newRow("Affine Transform turned, pixel limit")
+        << "Affine Transform" << affineTurned << QSize(2973, 2749) << 16384 << qint64(777777);
+    QTest::newRow("Perspective Transform, side limit")
+        << "Perspective Transform" << wideQuad << QSize(2993, 1497) << 1000 << qint64(0);
+    QTest::newRow("Perspective Transform, both limits")
+        << "Perspective Transform" << wideQuad << QSize(2993, 1497) << 2000 << qint64(500000);
 }
 
-// The output-size hooks learn the GPU's texture limit from the renderer; given a small one, what they ask for
-// stays within it.
-void GeometryTilesTransitionsTest::sizeHooksKeepWithinTheGivenTextureLimit() {
+// The output-size hooks learn the GPU's texture limit and the most pixels a picture may have from the
+// renderer. Given small ones, what they ask for keeps within both, keeps the shape of what they would make
+// without limits (to a pixel) and is no smaller than the limits make it.
+void GeometryTilesTransitionsTest::sizeHooksKeepWithinTheGivenLimits() {
     QFETCH(QString, name);
     QFETCH(QVariantMap, settings);
-    QFETCH(QSize, size);
+    QFETCH(QSize, unlimited);
+    QFETCH(int, sideLimit);
+    QFETCH(qint64, pixelLimit);
 
     QList<FilterValueRec> values = FindFilterClass(name)->Params;
     for (FilterValueRec& v : values)
         if (settings.contains(v.Name))
             v.Value = settings[v.Name];
     const ParamValues params(values);
-    QSize passSize(600, 447);
-    for (const RenderPass& pass : FindFilterClass(name)->Passes)
-        passSize = pass.outputSize(params, PassInput{passSize, 1000});
-    QCOMPARE(passSize, size);
+    const QSize inputSize(600, 447);
+    const auto sizeWithin = [&](int side, qint64 pixels) {
+        QSize passSize = inputSize;
+        for (const RenderPass& pass : FindFilterClass(name)->Passes)
+            passSize = pass.outputSize(params, PassInput{passSize, side, pixels, inputSize});
+        return passSize;
+    };
+    QCOMPARE(sizeWithin(1 << 20, 0), unlimited);
+
+    const QSize size = sizeWithin(sideLimit, pixelLimit);
+    QVERIFY2(size.width() <= sideLimit && size.height() <= sideLimit, qPrintable(QDebug::toString(size)));
+    const qint64 pixels = qint64(size.width()) * size.height();
+    if (pixelLimit > 0)
+        QVERIFY2(pixels <= pixelLimit, qPrintable(QString::number(pixels)));
+    const double shrink = double(size.width()) / unlimited.width();
+    QVERIFY2(std::abs(unlimited.height() * shrink - size.height()) <= 1.5, qPrintable(QDebug::toString(size)));
+    const bool reachesSideLimit = std::max(size.width(), size.height()) >= sideLimit - 1;
+    const bool reachesPixelLimit = pixelLimit > 0 && pixels >= 0.99 * double(pixelLimit);
+    if (std::max(unlimited.width(), unlimited.height()) > sideLimit ||
+        (pixelLimit > 0 && qint64(unlimited.width()) * unlimited.height() > pixelLimit))
+        QVERIFY2(reachesSideLimit || reachesPixelLimit, qPrintable(QDebug::toString(size)));
+    else
+        QCOMPARE(size, unlimited);
+}
+
+// The renderer hands the hooks Qt's allocation limit for one picture: with it lowered to 4 MB (a million
+// pixels), enlarging a 600 x 447 picture four times over stays within a million pixels.
+void GeometryTilesTransitionsTest::enlargingOutputsKeepWithinQtsPictureLimit() {
+    const int savedLimit = QImageReader::allocationLimit();
+    const auto restore = qScopeGuard([&] { QImageReader::setAllocationLimit(savedLimit); });
+    QImageReader::setAllocationLimit(4);
+    QCOMPARE(MaxPicturePixels(), qint64(1 << 20));
+    for (const QString name : {"Scale", "Affine Transform"}) {
+        const QImage output = renderWith(name, {{"Scale", 4.0}, {"Rotation", 0.0}}, noisePicture({600, 447}, false));
+        QVERIFY2(qint64(output.width()) * output.height() <= MaxPicturePixels(), qPrintable(name));
+        QVERIFY2(output.width() > 1000, qPrintable(name)); // shrunk to fit, not refused
+        QVERIFY(!GpuContext::instance()->takeError());
+    }
 }
 
 void GeometryTilesTransitionsTest::exactGeometryKeepsEveryPixel_data() {

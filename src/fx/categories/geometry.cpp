@@ -24,11 +24,17 @@ QRect cropRect(const ParamValues& values, QSize inputSize) {
     return QRect(left, top, std::max(right - left, 1), std::max(bottom - top, 1));
 }
 
-// The longest side a transformed picture may have: four times the Input's diagonal, which every rotation at
-// the largest scale fits in, and never more than the GPU allows.
-int maxOutputSide(const PassInput& input) {
-    const double diagonal = std::hypot(input.size.width(), input.size.height());
-    return std::min(int(std::ceil(4 * diagonal)), input.maxTextureSide);
+// The factor (at most 1) that brings a size within what an output may be: the GPU's longest side and the
+// most pixels a picture may have. The sides are rounded up to whole pixels afterwards, so the pixel count
+// allows for one more pixel on each side: (w f + 1)(h f + 1) <= maxPixels.
+double fitFactor(QSizeF size, const PassInput& input) {
+    const double w = size.width(), h = size.height();
+    double factor = std::min(1.0, input.maxTextureSide / std::max(w, h));
+    if (input.maxPixels > 0) {
+        const double excess = double(input.maxPixels) - 1;
+        factor = std::min(factor, (std::sqrt((w + h) * (w + h) + 4 * w * h * excess) - (w + h)) / (2 * w * h));
+    }
+    return factor;
 }
 
 // Where an output shows a transformed picture: output pixel position p shows the point origin + span * p of
@@ -43,12 +49,16 @@ struct Frame {
     QTransform outputToPlane() const { return QTransform(span, 0, 0, span, origin.x(), origin.y()); }
 };
 
+// A transformed picture is at most four times the Input's diagonal on a side, which every rotation at the
+// largest scale fits in; far-off corner points would otherwise ask for outputs of any size.
 Frame frameAround(const QRectF& bounds, const PassInput& input) {
     constexpr double roundingSlack = 1e-6; // keeps a width of 600.0000000001 from taking a 601st column
-    const int limit = maxOutputSide(input);
-    const double span = std::max(1.0, std::max(bounds.width(), bounds.height()) / limit);
-    const auto side = [&](double extent) {
-        return std::clamp(int(std::ceil(extent / span - roundingSlack)), 1, limit);
+    const double diagonal = std::hypot(input.size.width(), input.size.height());
+    const QSizeF extent(std::max(bounds.width(), 1.0), std::max(bounds.height(), 1.0));
+    const double longest = std::max(extent.width(), extent.height());
+    const double span = std::max({1.0, longest / (4 * diagonal), 1 / fitFactor(extent, input)});
+    const auto side = [&](double length) {
+        return std::clamp(int(std::ceil(length / span - roundingSlack)), 1, input.maxTextureSide);
     };
     return {QSize(side(bounds.width()), side(bounds.height())), bounds.topLeft(), span};
 }
@@ -164,10 +174,16 @@ void setPerspectiveMapping(const ParamValues& values, const PassInput& input, Un
     setProjectiveMapping(u, outputToInput);
 }
 
-// Each side of the Input times Scale, rounded; at least one pixel and never beyond the GPU's limit.
-int scaledSide(int side, const ParamValues& values, const PassInput& input) {
-    const double scaled = std::round(side * values.number(QStringLiteral("Scale")));
-    return std::clamp(int(scaled), 1, input.maxTextureSide);
+// Each side of the filter's Input times Scale, rounded, at least one pixel; a Scale that would make more than
+// an output may hold is lowered for both sides alike, so that the picture keeps its shape.
+QSize scaledSize(const ParamValues& values, const PassInput& input) {
+    const QSizeF original(input.originalSize);
+    const double scale = values.number(QStringLiteral("Scale"));
+    const double fitted = scale * fitFactor(original * scale, input);
+    const auto side = [&](double length) {
+        return std::clamp(int(std::round(length * fitted)), 1, input.maxTextureSide);
+    };
+    return {side(original.width()), side(original.height())};
 }
 
 // One direction of the bicubic resampling; the shader takes the scale from the sizes of its input and output.
@@ -179,8 +195,8 @@ RenderPass cubicPass(float dx, float dy) {
 
 QString sizeLimitNote() {
     return QStringLiteral(
-        " The output is at most four times the Input's diagonal (and the GPU's texture limit) on "
-        "a side; a larger result is shrunk to fit.");
+        " The output is at most four times the Input's diagonal on a side, and within what the GPU and "
+        "memory allow; a larger result is shrunk to fit.");
 }
 
 } // namespace
@@ -211,11 +227,11 @@ QList<FilterClass> geometryFilters() {
 
     RenderPass scaleAcross = cubicPass(1, 0);
     scaleAcross.outputSize = [](const ParamValues& values, const PassInput& input) {
-        return QSize(scaledSide(input.size.width(), values, input), input.size.height());
+        return QSize(scaledSize(values, input).width(), input.size.height());
     };
     RenderPass scaleDown = cubicPass(0, 1);
     scaleDown.outputSize = [](const ParamValues& values, const PassInput& input) {
-        return QSize(input.size.width(), scaledSide(input.size.height(), values, input));
+        return QSize(input.size.width(), scaledSize(values, input).height());
     };
 
     RenderPass rotate = shaderPass(QStringLiteral("geometry/rotate90"));
@@ -260,7 +276,8 @@ QList<FilterClass> geometryFilters() {
         {"Geometry",
          "Scale",
          "Resizes the picture with a bicubic (Catmull-Rom) kernel, widened when shrinking so that no detail "
-         "aliases. The output is the Input's size times Scale, rounded, at least one pixel.",
+         "aliases. The output is the Input's size times Scale, rounded, at least one pixel; a result larger than the GPU "
+         "and memory allow is made as large as they allow, in the same shape.",
          {number("Scale", "Size factor: 0.5 halves each side, 2 doubles it", 0.1, 4, 0.5)},
          {scaleAcross, scaleDown}},
         {"Geometry", "Rotate 90", "Turns the picture a quarter turn clockwise.", {}, {rotate}},
