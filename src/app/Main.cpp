@@ -11,6 +11,7 @@
 #include "ui_trackitem.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <chrono>
 
@@ -42,7 +43,8 @@ double GetTickCount() {
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
-TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
+TfrmMain::TfrmMain(QWidget* parent)
+    : QWidget(parent), WarmUp([this] { return Source->bitmap(); }, [this] { return MachineBusy(); }) {
     setupUi(this);
     Resources1.addForm<Ui::trackitem>(QStringLiteral("trackitem"));
     Resources1.addForm<Ui::coloritem>(QStringLiteral("coloritem"));
@@ -84,6 +86,7 @@ void TfrmMain::FormCreate(QObject*) {
 // The playback animation goes first and without writing a value, so that nothing renders while the window is
 // taken down.
 void TfrmMain::FormDestroy(QObject*) {
+    WarmUp.stop();
     FreePlaybackAnimation();
     Filter.reset();
 }
@@ -96,6 +99,7 @@ void TfrmMain::listCat1Click(QObject*) {
     QStringList filters;
     FillFilterList(listCat->selectedText(), filters);
     listFX->assign(filters);
+    WarmUp.warm(filters);
 }
 
 void TfrmMain::listFX1Click(QObject*) {
@@ -115,6 +119,7 @@ void TfrmMain::listFX1Click(QObject*) {
             QStringLiteral("Filters cannot run here: %1.").arg(GpuContext::unavailableReason()));
         return;
     }
+    WarmUp.markWarm(name);
     Rec = FindFilterClass(name)->Attributes(Source->bitmap().size());
     BuildEditors();
     UpdatePreview();
@@ -335,6 +340,12 @@ void TfrmMain::btnBench1Click(QObject*) {
 
 void TfrmMain::RequestPreview() {
     PreviewTimer.start();
+}
+
+// A benchmark, a playback or a drag in progress: the background warm-up would take time from them.
+bool TfrmMain::MachineBusy() const {
+    return !btnBench->isEnabled() || (TransitionAni && TransitionAni->isRunning()) ||
+           QGuiApplication::mouseButtons() != Qt::NoButton;
 }
 
 void TfrmMain::OpenInput(const QImage& picture) {

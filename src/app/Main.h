@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Catalogue.h"
+#include "CategoryWarmUp.h"
 #include "FloatAnimation.h"
 #include "RowTemplates.h"
 #include "ui_main.h"
@@ -42,6 +43,8 @@ public:
     const QImage& Result();
     // Whether an edit waits for its redraw (edits are drawn once per turn of the event loop).
     bool PreviewPending() const { return PreviewTimer.isActive(); }
+    // Whether filters of the chosen category still wait to be run once in the background.
+    bool WarmUpPending() const { return WarmUp.pending(); }
     void ResetParameter(int index);
     void ResetAll();
     PreviewActions& Actions() { return *PictureActions; }
@@ -67,6 +70,7 @@ private:
     void SlideTransitionStripIn();
     void SlideTransitionStripOut();
     void RequestPreview();
+    bool MachineBusy() const;
     template <class Editor> Editor* RowEditor(const QString& binding, int index) const;
 
     std::unique_ptr<::Filter> Filter; // the filter shown; empty until one is chosen
@@ -80,6 +84,7 @@ private:
     bool TransitionStripWanted = false;
     QTimer PreviewTimer;            // runs UpdatePreview once for all the edits of one event-loop turn
     PreviewActions* PictureActions; // the preview's context menu, shortcuts and drops
+    CategoryWarmUp WarmUp;          // compiles the chosen category's filters before they are chosen
 };
 
 extern TfrmMain* frmMain;

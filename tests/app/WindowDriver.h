@@ -21,6 +21,12 @@ inline bool choose(TfrmMain& window, const QString& category, const QString& fil
     return clickRow(window.listCat, category) && clickRow(window.listFX, filter);
 }
 
+// Choosing a category runs its filters once in the background; a test that counts runs lets that finish
+// first, so that the runs it counts are its own.
+inline bool waitForWarmUp(const TfrmMain& window) {
+    return QTest::qWaitFor([&] { return !window.WarmUpPending(); }, 30000);
+}
+
 // Edits are drawn once per turn of the event loop; this waits for that redraw.
 inline bool waitForPreview(const TfrmMain& window) {
     return QTest::qWaitFor([&] { return !window.PreviewPending(); });

@@ -127,7 +127,8 @@ void BenchmarkTest::theButtonIsDisabledWhileItRuns() {
 void BenchmarkTest::anotherFilterChosenMidwayIsTimedForTheRest() {
     TfrmMain& w = *window_;
     QVERIFY(choose(w, "Probe", "Probe A"));
-    probeRuns[0] = 0;
+    QVERIFY(waitForWarmUp(w));
+    probeRuns[0] = probeRuns[1] = 0;
     QTimer::singleShot(0, &w, [&] { QVERIFY(clickRow(w.listFX, "Probe B")); });
     QTest::mouseClick(w.btnBench, Qt::LeftButton);
     // Choosing Probe B ran it once for the preview; every other run belongs to the benchmark.

@@ -342,8 +342,10 @@ void TransitionsTest::benchmarkDuringPlaybackRunsBoth() {
 
     QVERIFY(w.labelBench->text().startsWith("Average: "));
     QVERIFY(!trace.samples.isEmpty());
-    // Every pass ran once, and every playback frame redrew the preview once more.
-    QCOMPARE(countedRuns, 200 + trace.samples.size());
+    // Every pass ran once, and the playback frames redrew the preview as well: once per turn of the event
+    // loop, so frames that arrive within one turn share a redraw.
+    QVERIFY2(countedRuns > 200 && countedRuns <= 200 + trace.samples.size(),
+             qPrintable(QStringLiteral("%1 runs, %2 frames").arg(countedRuns).arg(trace.samples.size())));
     QCOMPARE(w.btnPlay->text(), QString("Stop"));
     QVERIFY(w.playback()->isRunning());
     QVERIFY(waitForPreview(w));

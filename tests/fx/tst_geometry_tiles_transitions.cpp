@@ -296,7 +296,8 @@ void GeometryTilesTransitionsTest::sizeHooksKeepWithinTheGivenLimits_data() {
     QTest::newRow("Scale within limits") << "Scale" << scale4 << scaled4 << 16384 << qint64(32 << 20);
     QTest::newRow("Scale, side limit") << "Scale" << scale4 << scaled4 << 1000 << qint64(0);
     QTest::newRow("Scale, pixel limit") << "Scale" << scale4 << scaled4 << 16384 << qint64(1000000);
-    QTest::newRow("Affine Transform, side limit") << "Affine Transform" << affine4 << scaled4 << 1000 << qint64(0);
+    QTest::newRow("Affine Transform, side limit")
+        << "Affine Transform" << affine4 << scaled4 << 1000 << qint64(0);
     QTest::newRow("Affine Transform, pixel limit")
         << "Affine Transform" << affine4 << scaled4 << 16384 << qint64(1000000);
     QTest::newRow("Affine Transform turned, pixel limit")
@@ -337,7 +338,8 @@ void GeometryTilesTransitionsTest::sizeHooksKeepWithinTheGivenLimits() {
     if (pixelLimit > 0)
         QVERIFY2(pixels <= pixelLimit, qPrintable(QString::number(pixels)));
     const double shrink = double(size.width()) / unlimited.width();
-    QVERIFY2(std::abs(unlimited.height() * shrink - size.height()) <= 1.5, qPrintable(QDebug::toString(size)));
+    QVERIFY2(std::abs(unlimited.height() * shrink - size.height()) <= 1.5,
+             qPrintable(QDebug::toString(size)));
     const bool reachesSideLimit = std::max(size.width(), size.height()) >= sideLimit - 1;
     const bool reachesPixelLimit = pixelLimit > 0 && pixels >= 0.99 * double(pixelLimit);
     if (std::max(unlimited.width(), unlimited.height()) > sideLimit ||
@@ -355,7 +357,8 @@ void GeometryTilesTransitionsTest::enlargingOutputsKeepWithinQtsPictureLimit() {
     QImageReader::setAllocationLimit(4);
     QCOMPARE(MaxPicturePixels(), qint64(1 << 20));
     for (const QString name : {"Scale", "Affine Transform"}) {
-        const QImage output = renderWith(name, {{"Scale", 4.0}, {"Rotation", 0.0}}, noisePicture({600, 447}, false));
+        const QImage output =
+            renderWith(name, {{"Scale", 4.0}, {"Rotation", 0.0}}, noisePicture({600, 447}, false));
         QVERIFY2(qint64(output.width()) * output.height() <= MaxPicturePixels(), qPrintable(name));
         QVERIFY2(output.width() > 1000, qPrintable(name)); // shrunk to fit, not refused
         QVERIFY(!GpuContext::instance()->takeError());

@@ -32,7 +32,8 @@ double fitFactor(QSizeF size, const PassInput& input) {
     double factor = std::min(1.0, input.maxTextureSide / std::max(w, h));
     if (input.maxPixels > 0) {
         const double excess = double(input.maxPixels) - 1;
-        factor = std::min(factor, (std::sqrt((w + h) * (w + h) + 4 * w * h * excess) - (w + h)) / (2 * w * h));
+        factor =
+            std::min(factor, (std::sqrt((w + h) * (w + h) + 4 * w * h * excess) - (w + h)) / (2 * w * h));
     }
     return factor;
 }
@@ -276,7 +277,8 @@ QList<FilterClass> geometryFilters() {
         {"Geometry",
          "Scale",
          "Resizes the picture with a bicubic (Catmull-Rom) kernel, widened when shrinking so that no detail "
-         "aliases. The output is the Input's size times Scale, rounded, at least one pixel; a result larger than the GPU "
+         "aliases. The output is the Input's size times Scale, rounded, at least one pixel; a result larger "
+         "than the GPU "
          "and memory allow is made as large as they allow, in the same shape.",
          {number("Scale", "Size factor: 0.5 halves each side, 2 doubles it", 0.1, 4, 0.5)},
          {scaleAcross, scaleDown}},
