@@ -274,7 +274,7 @@ void setConverted(const QList<Conversion>& conversions, const ParamValues& value
 
 RenderPass transitionPass(const QString& path, const QList<Conversion>& conversions) {
     RenderPass pass{path};
-    pass.defines = [](const ParamValues&, QSize) { return QByteArrayLiteral("#define GL_TRANSITION\n"); };
+    pass.defines = [](const ParamValues&, QSize) { return QByteArrayLiteral("#define TRANSITION_GLUE\n"); };
     if (!conversions.isEmpty())
         pass.uniforms = [conversions](const ParamValues& values, const PassInput& input, Uniforms& uniforms) {
             setConverted(conversions, values, input, uniforms);

@@ -20,7 +20,7 @@ vec4 effect(vec2 pixel);
 // Written in the byte order of Qt's ARGB32 (STORED_ORDER), which the textures swizzle back when sampled.
 void main() { FragColor = effect(gl_FragCoord.xy).STORED_ORDER; }
 
-#ifdef GL_TRANSITION
+#ifdef TRANSITION_GLUE
 // The glue for a transition in the gl-transitions dialect, which defines `vec4 transition(vec2 uv)` with uv
 // from (0, 0) at the bottom-left of the picture to (1, 1) at the top-right, and sees the pictures as straight
 // (not premultiplied) RGBA. It brings its own helpers (many define PI), so the rest of this file stays out.
