@@ -21,7 +21,7 @@ struct Conversion {
 
 struct Reading {
     QString file;
-    QList<FilterValueRec> params;
+    QList<FilterValueRec> params; // Progress, then the uniforms' so far
     QList<Conversion> conversions;
     QStringList notes; // for the description
     QList<FilterFileProblem> problems;
@@ -215,8 +215,8 @@ void readUniform(Reading& reading, int line, const QString& text) {
     const qsizetype before = reading.params.size();
     declare(reading, type, name, desc, def);
     for (qsizetype i = before; i < reading.params.size(); ++i)
-        for (qsizetype j = 0; j < before; ++j)
-            if (SameName(reading.params[i].Name, reading.params[j].Name)) {
+        for (qsizetype j = 0; j <= before; ++j)
+            if (SameName(reading.params[i].Name, j < before ? reading.params[j].Name : target().Name)) {
                 reading.problem(line, QStringLiteral("setting %1 has the name of another, ignoring case")
                                           .arg(reading.params[i].Name));
                 reading.params.resize(before);
@@ -290,7 +290,7 @@ QString transitionName(const QString& path) {
 } // namespace
 
 FilterFileRead readTransitionFile(const QString& path, const QByteArray& source) {
-    Reading reading{path, {}, {}, {}, {}};
+    Reading reading{path, {progress()}, {}, {}, {}};
     auto decode = QStringDecoder(QStringDecoder::Utf8);
     const QString text = decode(source);
     if (decode.hasError() || source.contains('\0')) {
@@ -308,11 +308,10 @@ FilterFileRead readTransitionFile(const QString& path, const QByteArray& source)
     if (!reading.problems.isEmpty())
         return {std::nullopt, reading.problems};
 
-    const QList<FilterValueRec> params = QList{progress()} + reading.params + QList{target()};
     FilterClass cls{QStringLiteral("Transition"),
                     transitionName(path),
                     description(lines, reading.notes),
-                    params,
+                    reading.params + QList{target()},
                     {transitionPass(path, reading.conversions)}};
     return {std::move(cls), {}};
 }
