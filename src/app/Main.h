@@ -44,6 +44,8 @@ public:
     bool PreviewPending() const { return PreviewTimer.isActive(); }
     void ResetParameter(int index);
     void ResetAll();
+    // The index of the parameter that a row of the settings panel edits; -1 for none.
+    int RowParameter(const QWidget* row) const;
     PreviewActions& Actions() { return *PictureActions; }
 
 protected:
@@ -52,11 +54,15 @@ protected:
 private:
     void UpdatePreview();
     void BuildEditors();
-    void AddFloatRow(int index);
+    void AddTrackRow(int index);
+    void AddChoiceRow(int index);
+    void AddToggleRow(int index);
     void AddColorRow(int index);
     void AddPointHandle(int index);
     FadeWidget* AddRow(const QString& templateName);
-    void DoFloatTrackChange(QObject* Sender);
+    void DoTrackChange(QObject* Sender);
+    void DoChoiceChanged(QObject* Sender);
+    void DoToggleChanged(QObject* Sender);
     void DoColorChanged(QObject* Sender);
     void DoPointChanged(QObject* Sender);
     void WriteParameter(int index, const QVariant& value);

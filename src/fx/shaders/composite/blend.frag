@@ -1,4 +1,4 @@
-uniform float Mode;
+uniform int Mode;
 uniform float Mix;
 
 float softLightChannel(float b, float s) {
@@ -36,7 +36,7 @@ vec4 effect(vec2 pixel) {
     vec3 b = unpremultiply(backdrop).rgb;
     vec3 s = unpremultiply(source).rgb;
     // Source-over compositing where the overlap takes the blended colour.
-    vec3 blended = clamp(blendColors(int(Mode + 0.5), b, s), 0.0, 1.0);
+    vec3 blended = clamp(blendColors(Mode, b, s), 0.0, 1.0);
     vec4 composed = vec4(source.a * backdrop.a * blended + source.rgb * (1.0 - backdrop.a) +
                              backdrop.rgb * (1.0 - source.a),
                          source.a + backdrop.a * (1.0 - source.a));
