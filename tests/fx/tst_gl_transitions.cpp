@@ -40,6 +40,16 @@ QString describe(const FilterValueRec& v) {
             .arg(v.Min.toDouble())
             .arg(v.Max.toDouble())
             .arg(v.Default.toDouble());
+    case vtInteger:
+        return QString("%1 whole %2..%3 = %4")
+            .arg(v.Name)
+            .arg(v.Min.toInt())
+            .arg(v.Max.toInt())
+            .arg(v.Default.toInt());
+    case vtBool:
+        return QString("%1 on/off = %2").arg(v.Name, v.Default.toBool() ? "on" : "off");
+    case vtChoice:
+        return QString("%1 choice of %2 = %3").arg(v.Name, v.Choices.join('/')).arg(v.Default.toInt());
     case vtPoint:
         return QString("%1 point (%2, %3)").arg(v.Name).arg(v.RelativeDefault.x).arg(v.RelativeDefault.y);
     case vtColor:
@@ -198,6 +208,11 @@ void GlTransitionsTest::theGlueGivesWhatTheDialectExpects_data() {
         << QByteArray("uniform ivec2 cells; // = ivec2(3, 6)\n"
                       "vec4 transition(vec2 uv) { return vec4(vec2(cells) / 15.0, 0.0, 1.0); }")
         << 0.0 << QPoint(1, 1) << 0x336600FFu;
+    QTest::newRow("an int and a bool")
+        << QByteArray(
+               "uniform int steps; // = 3\nuniform bool dark; // = true\n"
+               "vec4 transition(vec2 uv) { return vec4(float(steps) / 15.0, dark ? 0.0 : 1.0, 0.0, 1.0); }")
+        << 0.0 << QPoint(1, 1) << 0x330000FFu;
     QTest::newRow("a vec3 colour") << QByteArray("uniform vec3 tint; // = vec3(0.2, 0.4, 0.6)\n"
                                                  "vec4 transition(vec2 uv) { return vec4(tint, 1.0); }")
                                    << 0.0 << QPoint(1, 1) << 0x336699FFu;
@@ -258,6 +273,13 @@ void GlTransitionsTest::filesAreReadIntoParameters_data() {
         << QStringList{"amplitude 0..100 = 30", "speed 0..2 = 0.8", "tiny 0..0.01 = 0.004",
                        "direction -2..2 = -1",  "zero -1..1 = 0",   "round 0..10 = 5"}
         << QStringList{};
+    QTest::newRow("int ranges by the same rule, from 0 to 10 for 0; bool is on/off")
+        << "uniform int bars; // = 30\nuniform int endy; // = -1\nuniform int type; // = 0\n"
+           "uniform bool fade; // = true\nuniform bool direction; // = 1\nuniform bool reverse; // = false" +
+               entry
+        << QStringList{"bars whole 0..100 = 30", "endy whole -2..2 = -1", "type whole 0..10 = 0",
+                       "fade on/off = on",       "direction on/off = on", "reverse on/off = off"}
+        << QStringList{};
     QTest::newRow("a default in a block comment, a description after it")
         << "uniform vec3 color /* = vec3(0.9, 0.4, 0.2) */;\n"
            "uniform float phase; // = 0.4 ; // how long the colour shows\n" +
@@ -268,12 +290,8 @@ void GlTransitionsTest::filesAreReadIntoParameters_data() {
            "uniform ivec2 size; // = ivec2(4)\nuniform vec4 bgcolor; // = vec4(0.0, 0.0, 0.0, 1.0)\n"
            "uniform vec3 backColor; // = vec3(0.1)\n" +
                entry
-        << QStringList{"star_center point (0.5, 0.5)",
-                       "direction x -2..2 = 1",
-                       "direction y -2..2 = -0.5",
-                       "size x 0..10 = 4",
-                       "size y 0..10 = 4",
-                       "bgcolor colour #ff000000",
+        << QStringList{"star_center point (0.5, 0.5)",  "direction x -2..2 = 1",  "direction y -2..2 = -0.5",
+                       "size x whole 0..10 = 4",        "size y whole 0..10 = 4", "bgcolor colour #ff000000",
                        "backColor RGB colour #ff1a1a1a"}
         << QStringList{};
     QTest::newRow("author and licence from the comments")
