@@ -376,14 +376,25 @@ void GlTransitionsTest::namesAreUniqueAndCollisionsSuffixed() {
     const QStringList transitions = filtersOf("Transition");
     const QStringList collection = collectionNames();
     QCOMPARE(transitions.mid(transitions.size() - collection.size()), collection);
-    QStringList expected;
-    for (const QString& file :
-         QDir(":/gl-transitions").entryList({"*.glsl"}, QDir::Files, QDir::Name | QDir::IgnoreCase)) {
+    // Every file but the two that need a picture of their own, which are refused for it.
+    QStringList expected, refused;
+    const QDir folder(":/gl-transitions");
+    for (const QString& file : folder.entryList({"*.glsl"}, QDir::Files, QDir::Name | QDir::IgnoreCase)) {
+        QFile source(folder.filePath(file));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const FilterFileRead read = readTransitionFile(source.fileName(), source.readAll());
         const QString base = file.chopped(5);
-        if (base != "displacement" && base != "luma") // they need a picture of their own
+        if (read.filter)
             expected << (IsBuiltinFilterName(base) ? base + QString::fromUtf16(TransitionNameSuffix) : base);
+        else
+            refused << base + " " + problemLines(read.problems).join("; ");
     }
     QCOMPARE(collection, expected);
+    QCOMPARE(refused,
+             (QStringList{"displacement 7: uniform displacementMap is a sampler2D; transitions take float, "
+                          "int, bool, vec2, ivec2, vec3 and vec4 settings",
+                          "luma 4: uniform luma is a sampler2D; transitions take float, int, bool, vec2, "
+                          "ivec2, vec3 and vec4 settings"}));
     for (const char* suffixed :
          {"circle (gl-transitions)", "fade (gl-transitions)", "pixelize (gl-transitions)"})
         QVERIFY2(collection.contains(suffixed), suffixed);
