@@ -91,8 +91,10 @@ std::optional<QList<double>> parseDefault(const QString& type, const QString& te
     while (values.size() < count)
         values.append(values.first());
     const bool whole = type == QLatin1String("int") || type == QLatin1String("bool") || type.startsWith('i');
+    // Within a billion, the range inferred from a default stays finite and a whole number fits an int.
+    constexpr double largest = 1e9;
     for (const double value : values)
-        if (!std::isfinite(value) || (whole && value != std::floor(value)) ||
+        if (!(std::abs(value) <= largest) || (whole && value != std::floor(value)) ||
             (type == QLatin1String("bool") && value != 0 && value != 1))
             return std::nullopt;
     return values;

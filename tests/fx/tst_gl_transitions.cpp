@@ -336,14 +336,18 @@ void GlTransitionsTest::badFilesAreRefusedWithTheirLines_data() {
         << QStringList{
                "2: uniform luma is a sampler2D; transitions take float, int, bool, vec2, ivec2, vec3 and "
                "vec4 settings"};
-    QTest::newRow("two uniforms on a line, an unreadable default")
+    QTest::newRow("two uniforms on a line, unreadable or unreachable defaults")
         << "uniform float a, b; // = 1\nuniform float ok; // = 1\nuniform float c; // = one\n"
-           "uniform vec2 d; // = vec3(1.0)\nuniform int e; // = 1.5\n" +
+           "uniform vec2 d; // = vec3(1.0)\nuniform int e; // = 1.5\nuniform int f; // = 1e30\n"
+           "uniform float g; // = -1e300\nuniform bool h; // = 2\n" +
                entry
         << QStringList{"1: cannot read this uniform declaration: uniform float a, b; // = 1",
                        "3: cannot read the default of float c: one",
                        "4: cannot read the default of vec2 d: vec3(1.0)",
-                       "5: cannot read the default of int e: 1.5"};
+                       "5: cannot read the default of int e: 1.5",
+                       "6: cannot read the default of int f: 1e30",
+                       "7: cannot read the default of float g: -1e300",
+                       "8: cannot read the default of bool h: 2"};
     QTest::newRow("names the glue gives or the class has")
         << "uniform float progress;\nuniform float ratio; // = 1\nuniform float target; // = 1\n"
            "uniform float Amount; // = 1\nuniform float amount; // = 1\n" +
