@@ -91,6 +91,9 @@ void TfrmMain::FormCreate(QObject*) {
     QStringList categories;
     FillCategoryList(categories);
     listCat->assign(categories);
+    // What the catalogue lacks (the gl-transitions collection, when the build had none) stays said above
+    // the settings.
+    panelSettings->setNotice(CatalogueNotice());
 }
 
 // The playback animation goes first and without writing a value, so that nothing renders while the window is

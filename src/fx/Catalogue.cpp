@@ -2,27 +2,86 @@
 
 #include "Filter.h"
 #include "GpuContext.h"
+#include "TransitionFile.h"
 #include "categories/Categories.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <deque>
 
 namespace {
 
+QList<FilterClass> builtinFilters() {
+    QList<FilterClass> builtins;
+    for (const auto& category :
+         {blurFilters, colorFilters, colorAdjustFilters, compositeFilters, distortionFilters,
+          generatorFilters, geometryFilters, styleFilters, tilesFilters, transitionFilters})
+        builtins += category();
+    return builtins;
+}
+
+// The build embeds the gl-transitions collection here when scripts/setup has fetched it.
+const QString collectionFolder = QStringLiteral(":/gl-transitions");
+
+QString& notice() {
+    static QString text;
+    return text;
+}
+
+// The collection's transitions in the order of their names. A file refused is left out quietly: the
+// collection is pinned, so its refusals are known (the tests hold them), and saying them at every start of
+// every program would be noise.
+QList<FilterClass> collectionTransitions() {
+    const QDir folder(collectionFolder);
+    const QStringList files =
+        folder.entryList({QStringLiteral("*.glsl")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    if (files.isEmpty()) {
+        notice() = QStringLiteral("The gl-transitions collection is not installed: run scripts/setup and "
+                                  "build again to add its transitions.");
+        qWarning("prismatica: %s", qPrintable(notice()));
+        return {};
+    }
+    QList<FilterClass> transitions;
+    for (const QString& name : files) {
+        QFile file(folder.filePath(name));
+        const QByteArray source = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        FilterFileRead read = readTransitionFile(file.fileName(), source);
+        if (read.filter)
+            transitions.append(std::move(*read.filter));
+    }
+    return transitions;
+}
+
 // A deque keeps the addresses of registered classes stable while more are added.
 std::deque<FilterClass>& registeredClasses() {
     static std::deque<FilterClass> classes = [] {
-        std::deque<FilterClass> builtins;
-        for (const auto& category :
-             {blurFilters, colorFilters, colorAdjustFilters, compositeFilters, distortionFilters,
-              generatorFilters, geometryFilters, styleFilters, tilesFilters, transitionFilters})
-            for (FilterClass& cls : category())
-                builtins.push_back(std::move(cls));
-        return builtins;
+        std::deque<FilterClass> all;
+        for (QList<FilterClass> source : {builtinFilters(), collectionTransitions()})
+            for (FilterClass& cls : source)
+                all.push_back(std::move(cls));
+        return all;
     }();
     return classes;
 }
 
 } // namespace
+
+bool IsBuiltinFilterName(const QString& name) {
+    static const QStringList names = [] {
+        QStringList builtins;
+        for (const FilterClass& cls : builtinFilters())
+            builtins << cls.Name;
+        return builtins;
+    }();
+    return std::any_of(names.cbegin(), names.cend(),
+                       [&](const QString& known) { return SameName(known, name); });
+}
+
+QString CatalogueNotice() {
+    registeredClasses();
+    return notice();
+}
 
 void RegisterFilter(FilterClass cls) {
     auto& classes = registeredClasses();

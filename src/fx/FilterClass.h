@@ -41,6 +41,8 @@ public:
     void set(const char* name, float value);
     void set(const char* name, int value);
     void set(const char* name, QPointF value);
+    void set(const char* name, int x, int y);
+    void set(const char* name, float x, float y, float z);
     void set(const char* name, float x, float y, float z, float w);
     void setArray(const char* name, const float* values, int count);
 
@@ -117,6 +119,8 @@ FilterValueRec choice(const QString& name, const QString& desc, const QStringLis
 FilterValueRec toggle(const QString& name, const QString& desc, bool def);
 FilterValueRec point(const QString& name, const QString& desc, RelativePoint def);
 FilterValueRec color(const QString& name, const QString& desc, quint32 argb);
+// A transition's Progress, 0..100: playback animates it.
+FilterValueRec progress();
 FilterValueRec
 target(const QString& desc = QStringLiteral("The second picture, stretched to the Input's size"));
 

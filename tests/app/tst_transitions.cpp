@@ -92,6 +92,7 @@ private slots:
     void theStripFollowsTheChosenCategory();
     void beforePlayTheSliderAndPreviewStandAtTheDefault();
     void playLoopsUpAndDownThroughTheSlider();
+    void aCollectionTransitionPlays();
     void stopEndsTheLegInProgress_data();
     void stopEndsTheLegInProgress();
     void selectionsDuringPlaybackStopIt_data();
@@ -239,6 +240,22 @@ void TransitionsTest::playLoopsUpAndDownThroughTheSlider() {
     QVERIFY(waitForPreview(w));
     QCOMPARE(w.Dest->bitmap(), outputWith(w, "Fade", {{"Progress", slider->value()}}));
     QVERIFY(w.playback()->isRunning());
+}
+
+// The gl-transitions collection's Progress is the one Play moves.
+void TransitionsTest::aCollectionTransitionPlays() {
+    TfrmMain& w = *window_;
+    QVERIFY(choose(w, "Transition", "WaterDrop"));
+    TrackBar* slider = ProgressSlider(w);
+    QVERIFY(slider);
+    SliderTrace trace(slider);
+    QTest::mouseClick(w.btnPlay, Qt::LeftButton);
+    QVERIFY(w.playback()->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(trace.lastValue() > 50, 5000);
+    QTest::mouseClick(w.btnPlay, Qt::LeftButton);
+    QVERIFY(waitForPreview(w));
+    QCOMPARE(w.Dest->bitmap(), outputWith(w, "WaterDrop", {{"Progress", slider->value()}}));
+    QVERIFY(w.Dest->bitmap() != outputWith(w, "WaterDrop", {{"Progress", 30.0}}));
 }
 
 void TransitionsTest::stopEndsTheLegInProgress_data() {
