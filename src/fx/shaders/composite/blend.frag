@@ -1,3 +1,15 @@
+//! name: Blend
+//! category: Composite
+//! listed: first
+//! description: Blends the Target picture, stretched to the Input's size, over the Input. Modes: 0 normal, 1
+//!     multiply, 2 screen, 3 overlay, 4 darken, 5 lighten, 6 difference, 7 exclusion, 8 color dodge, 9 color
+//!     burn, 10 hard light, 11 soft light.
+//! param Mode: number 0..11 = 2
+//!     Blend mode, rounded to the nearest of the twelve modes listed above
+//! param Mix: number 0..1 = 0.75
+//!     How much of the blended result shows: 0 the Input, 1 fully blended
+//! param Target: target
+
 uniform float Mode;
 uniform float Mix;
 
