@@ -48,6 +48,7 @@ private:
     QHash<QString, int> keyLines_;
     QList<int> paramLines_; // the header line of each parameter in cls_.Params
     std::optional<Entry> current_;
+    QString discarded_;
 };
 
 void HeaderReader::readLine(const Line& line) {
@@ -110,6 +111,7 @@ void HeaderReader::readKey(int line, const QString& key, const QString& value) {
 }
 
 void HeaderReader::readParam(int line, const QString& declaration) {
+    current_ = Entry{&discarded_}; // a parameter that fails takes its description lines with it
     static const QRegularExpression shape(QStringLiteral("^([A-Za-z_][A-Za-z0-9_]*)\\s*:\\s*(\\S.*)$"));
     const QRegularExpressionMatch match = shape.match(declaration);
     if (!match.hasMatch()) {
@@ -163,6 +165,14 @@ std::optional<FilterValueRec> HeaderReader::parseKind(int line, const QString& n
                 QStringLiteral("parameter \"%1\" has no default: end its line with \"= VALUE\"").arg(name));
         return !def.isEmpty();
     };
+    static const QStringList kinds{"number", "whole",  "choice", "on/off",
+                                   "point",  "colour", "color",  "target"};
+    if (!kinds.contains(kind)) {
+        problem(line, QStringLiteral("unknown kind \"%1\" (known: number, whole, choice, on/off, point, "
+                                     "colour, target)")
+                          .arg(kind));
+        return std::nullopt;
+    }
     if (kind == QLatin1String("target")) {
         if (name != QLatin1String("Target")) {
             problem(line, QStringLiteral("the second picture is always called Target, not \"%1\"").arg(name));
@@ -241,9 +251,6 @@ std::optional<FilterValueRec> HeaderReader::parseKind(int line, const QString& n
         const quint32 argb = def.mid(1).toUInt(nullptr, 16) | (def.size() == 7 ? 0xFF000000u : 0u);
         return color(name, {}, argb);
     }
-    problem(line, QStringLiteral("unknown kind \"%1\" (known: number, whole, choice, on/off, point, colour, "
-                                 "target)")
-                      .arg(kind));
     return std::nullopt;
 }
 

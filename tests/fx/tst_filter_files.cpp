@@ -1,6 +1,8 @@
 // Filters declared by files: the header parser, the catalogue built from the built-in files, and folders of
 // user filters with their problems and reloads.
 #include "Catalogue.h"
+#include "FilterFolders.h"
+#include "FilterHeader.h"
 #include "FilterTestSupport.h"
 #include "GpuContext.h"
 
@@ -53,6 +55,32 @@ QStringList fixtureLines(const QString& path) {
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// A user filter that paints one colour parameter over the whole picture.
+QByteArray paintFilter(const QString& name, const QString& colour = QStringLiteral("#FF00FF00")) {
+    return QStringLiteral("//! name: %1\n"
+                          "//! category: Mine\n"
+                          "//! description: Paints one colour.\n"
+                          "//! param Paint: colour = %2\n"
+                          "//!     The colour\n"
+                          "uniform vec4 Paint;\n"
+                          "vec4 effect(vec2 pixel) { return premultiply(Paint); }\n")
+        .arg(name, colour)
+        .toUtf8();
+}
+
+void writeFile(const QString& path, const QByteArray& text) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+}
+
+// The colour of the middle pixel of what a new filter object of the class renders on a small picture.
+QRgb paintedColour(const QString& name) {
+    const QImage input = noisePicture({8, 8}, true);
+    const QImage output = renderWith(name, {}, input);
+    return output.isNull() ? 0 : output.pixel(4, 4);
+}
+
 } // namespace
 
 class FilterFilesTest : public QObject {
@@ -60,6 +88,11 @@ class FilterFilesTest : public QObject {
 
 private slots:
     void catalogueIsUnchangedByTheMoveToFiles();
+    void aGoodHeaderDeclaresEverything();
+    void badFilesGiveOneProblemOnTheirLine_data();
+    void badFilesGiveOneProblemOnTheirLine();
+    void foldersLoadGoodFilesAndListTheRest();
+    void savingAFileReloadsItAndCompileErrorsNameTheirLines();
 };
 
 // The listing was written from the catalogue as it was declared in C++, before its single-pass filters moved
@@ -75,6 +108,198 @@ void FilterFilesTest::catalogueIsUnchangedByTheMoveToFiles() {
         for (qsizetype i = 0; i < std::max(actual.size(), expected.size()); ++i)
             QCOMPARE(actual.value(i), expected.value(i));
     }
+}
+
+void FilterFilesTest::aGoodHeaderDeclaresEverything() {
+    const QByteArray source =
+        "\n"
+        "//! name: Everything\n"
+        "//! category: Tests\n"
+        "//! listed: after Other\n"
+        "//! description: Declares a parameter of each kind.\n"
+        "//!   Indented lines continue the description.\n"
+        "//! param Amount: number -1.5..2 = 0.25\n"
+        "//!     How much\n"
+        "//! param Center: point = 0.25, 1\n"
+        "//! param Tint: colour = #80102030\n"
+        "//!     A tint\n"
+        "//! param Solid: color = #102030\n"
+        "//! param Target: target\n"
+        "uniform float Amount; // a comment\n"
+        "uniform vec2 Center;\n"
+        "uniform vec4 Tint, Solid;\n"
+        "/* uniform float NotReally; */\n"
+        "vec4 effect(vec2 pixel) { return Tint * Amount + Solid + sampleTarget(Center); }\n";
+    const FilterFileRead read = readFilterHeader("/some/everything.frag", source);
+    QVERIFY2(read.problems.isEmpty(), qPrintable(read.problems.value(0).text()));
+    QVERIFY(read.filter);
+    const FilterClass& cls = *read.filter;
+    QCOMPARE(cls.Name, QString("Everything"));
+    QCOMPARE(cls.Category, QString("Tests"));
+    QCOMPARE(cls.Desc,
+             QString("Declares a parameter of each kind. Indented lines continue the description."));
+    QCOMPARE(read.listedAfter, QString("Other"));
+    QVERIFY(!read.listedFirst);
+    QCOMPARE(cls.Passes.size(), 1);
+    QCOMPARE(cls.Passes[0].shader, QString("/some/everything.frag"));
+    QCOMPARE(cls.Params.size(), 5);
+    const FilterValueRec& amount = cls.Params[0];
+    QCOMPARE(amount.ValueType, vtFloat);
+    QCOMPARE(amount.Min, QVariant(-1.5));
+    QCOMPARE(amount.Max, QVariant(2.0));
+    QCOMPARE(amount.Default, QVariant(0.25));
+    QCOMPARE(amount.Desc, QString("How much"));
+    QCOMPARE(cls.Params[1].ValueType, vtPoint);
+    QCOMPARE(cls.Params[1].RelativeDefault.x, 0.25);
+    QCOMPARE(cls.Params[1].RelativeDefault.y, 1.0);
+    QCOMPARE(cls.Params[2].Default, QVariant(0x80102030u));
+    QCOMPARE(cls.Params[3].Default, QVariant(0xFF102030u));
+    QCOMPARE(cls.Params[4].ValueType, vtBitmap);
+    QVERIFY(cls.declaresTarget());
+    QVERIFY(!cls.Params[4].Desc.isEmpty());
+}
+
+void FilterFilesTest::badFilesGiveOneProblemOnTheirLine_data() {
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("message");
+    const QByteArray head = "//! name: Bad\n//! category: Tests\n";
+    const QByteArray effect = "vec4 effect(vec2 pixel) { return vec4(0.0); }\n";
+    QTest::newRow("empty file") << QByteArray("\n  \n") << 0 << "empty";
+    QTest::newRow("binary file") << QByteArray("//! name: X\n\x00\x01\xff\xfe", 16) << 0 << "not UTF-8";
+    QTest::newRow("malformed line") << head + "//! nonsense here\n" + effect << 3 << "expected";
+    QTest::newRow("unknown key") << head + "//! colour: red\n" + effect << 3 << "unknown header key";
+    QTest::newRow("key twice") << head + "//! name: Again\n" + effect << 3 << "given twice (first on line 1)";
+    QTest::newRow("no name") << QByteArray("//! category: Tests\n") + effect << 1 << "names no name";
+    QTest::newRow("indented line under nothing")
+        << "//!     floating text\n" + head + effect << 1 << "continues nothing";
+    QTest::newRow("unknown kind") << head + "//! param A: slider 0..1 = 0\nuniform float A;\n" + effect << 3
+                                  << "unknown kind \"slider\"";
+    QTest::newRow("default above range")
+        << head + "//! param A: number 0..1 = 2\nuniform float A;\n" + effect << 3 << "outside the range";
+    QTest::newRow("empty range") << head + "//! param A: number 1..1 = 1\nuniform float A;\n" + effect << 3
+                                 << "is empty";
+    QTest::newRow("number without range")
+        << head + "//! param A: number = 1\nuniform float A;\n" + effect << 3 << "range";
+    QTest::newRow("no default") << head + "//! param A: number 0..1\nuniform float A;\n" + effect << 3
+                                << "no default";
+    QTest::newRow("not a number") << head + "//! param A: number 0..one = 0\nuniform float A;\n" + effect << 3
+                                  << "not a number";
+    QTest::newRow("point off the picture")
+        << head + "//! param P: point = 0.5, 1.5\nuniform vec2 P;\n" + effect << 3 << "outside the picture";
+    QTest::newRow("bad colour") << head + "//! param C: colour = red\nuniform vec4 C;\n" + effect << 3
+                                << "#AARRGGBB";
+    QTest::newRow("target by another name")
+        << head + "//! param Second: target\n" + effect << 3 << "always called Target";
+    QTest::newRow("renderer's uniform")
+        << head + "//! param InputSize: number 0..1 = 0\n" + effect << 3 << "set by the renderer";
+    QTest::newRow("name not an identifier")
+        << head + "//! param Two Words: number 0..1 = 0\n" + effect << 3 << "GLSL identifier";
+    QTest::newRow("duplicate parameter") << head +
+                                                "//! param Amount: number 0..1 = 0\n"
+                                                "//! param amount: number 0..1 = 0\nuniform float Amount;\n" +
+                                                effect
+                                         << 4 << "declared twice (first on line 3)";
+    QTest::newRow("no entry point") << head + "vec4 effects(vec2 pixel) { return vec4(0.0); }\n"
+                                    << 0 << "entry point";
+    QTest::newRow("entry point only in a comment")
+        << head + "// vec4 effect(vec2 pixel) { }\nvec4 main2() { return vec4(0.0); }\n"
+        << 0 << "entry point";
+    QTest::newRow("undeclared uniform")
+        << head + "\nuniform float Hidden;\n" + effect << 4 << "\"Hidden\" is not declared";
+    QTest::newRow("uniform of another type")
+        << head + "//! param A: number 0..1 = 0\nuniform vec2 A;\n" + effect << 4 << "is a vec2";
+    QTest::newRow("parameter reaching no uniform")
+        << head + "//! param A: number 0..1 = 0\n" + effect << 3 << "reaches no uniform";
+    QTest::newRow("header line after the code") << head + effect + "//! param A: number 0..1 = 0\n"
+                                                << 4 << "after the code";
+}
+
+// Each fault is one message naming the file and its line, and no filter comes of the file.
+void FilterFilesTest::badFilesGiveOneProblemOnTheirLine() {
+    QFETCH(QByteArray, source);
+    QFETCH(int, line);
+    QFETCH(QString, message);
+    const FilterFileRead read = readFilterHeader("bad.frag", source);
+    QVERIFY(!read.filter);
+    QCOMPARE(read.problems.size(), 1);
+    const FilterFileProblem& problem = read.problems.first();
+    QCOMPARE(problem.file, QString("bad.frag"));
+    QCOMPARE(problem.line, line);
+    QVERIFY2(problem.message.contains(message), qPrintable(problem.message));
+}
+
+void FilterFilesTest::foldersLoadGoodFilesAndListTheRest() {
+    QTemporaryDir dir;
+    const QString good = dir.filePath("a_good.frag"), bad = dir.filePath("b_bad.glsl"),
+                  twin = dir.filePath("c_twin.frag"), clash = dir.filePath("d_clash.frag");
+    writeFile(good, paintFilter("Green Paint"));
+    writeFile(bad, "//! name: Broken\n//! category: Mine\n//! param A: dial = 1\nvec4 effect(vec2 p) { "
+                   "return vec4(1.0); }\n");
+    writeFile(twin, paintFilter("green paint", "#FFFF0000"));
+    writeFile(clash, paintFilter("Invert"));
+    writeFile(dir.filePath("notes.txt"), "not a filter");
+    {
+        FilterFolders folders({dir.path(), dir.filePath("missing")});
+        folders.load();
+        QCOMPARE(paintedColour("Green Paint"), qRgb(0, 255, 0));
+        QStringList mine;
+        FillFilterList("Mine", mine);
+        QCOMPARE(mine, QStringList{"Green Paint"});
+        QCOMPARE(FindFilterClass("Invert")->Category, QString("Color")); // the built-in stays
+
+        const QStringList problems = folders.problemLines();
+        QCOMPARE(problems.size(), 3);
+        QVERIFY2(problems[0].startsWith(bad + ":3: unknown kind"), qPrintable(problems[0]));
+        QVERIFY2(problems[1].startsWith(twin + ": ") && problems[1].contains(good), qPrintable(problems[1]));
+        QVERIFY2(problems[2].startsWith(clash + ": ") && problems[2].contains(":/shaders/color/invert.frag"),
+                 qPrintable(problems[2]));
+        QCOMPARE(folders.fileOf("GREEN PAINT"), good);
+    }
+    QCOMPARE(FindFilterClass("Green Paint"), nullptr); // the folders' filters leave with them
+}
+
+// The watcher re-reads a saved file at once; the new shader runs, not the cached program of the old one. A
+// compile error names the file's own lines; fixing the file clears it. New files in the folder are loaded.
+void FilterFilesTest::savingAFileReloadsItAndCompileErrorsNameTheirLines() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("paint.frag");
+    writeFile(path, paintFilter("Live Paint"));
+    FilterFolders folders({dir.path()});
+    folders.load();
+    QCOMPARE(paintedColour("Live Paint"), qRgb(0, 255, 0));
+
+    QSignalSpy changed(&folders, &FilterFolders::filterChanged);
+    writeFile(path, paintFilter("Live Paint")
+                        .replace("premultiply(Paint)",
+                                 "Paint.bgra * vec4(1.0, 0.0, 0.0, 1.0) + vec4(0.0, 0.0, 1.0, 0.0)"));
+    QVERIFY(changed.wait());
+    QCOMPARE(changed.last().first().toString(), QString("Live Paint"));
+    QCOMPARE(paintedColour("Live Paint"), qRgb(0, 0, 255));
+
+    writeFile(path, paintFilter("Live Paint").replace("premultiply(Paint)", "Paint + oops"));
+    QVERIFY(changed.wait());
+    QCOMPARE(paintedColour("Live Paint"), 0u);
+    const QString compileError = GpuContext::instance()->buildProblem(path);
+    QVERIFY2(compileError.contains(path + ":7:"), qPrintable(compileError));
+    QVERIFY2(compileError.contains("oops"), qPrintable(compileError));
+
+    writeFile(path, paintFilter("Live Paint", "#FFFF0000"));
+    QVERIFY(changed.wait());
+    QCOMPARE(paintedColour("Live Paint"), qRgb(255, 0, 0));
+    QVERIFY(GpuContext::instance()->buildProblem(path).isEmpty());
+
+    // A header error keeps the last good class and lists the problem until the file is fixed.
+    writeFile(path, paintFilter("Live Paint").replace("colour =", "hue ="));
+    QVERIFY(changed.wait());
+    QCOMPARE(folders.problemsOf("Live Paint").size(), 1);
+    QCOMPARE(folders.problemsOf("Live Paint").first().line, 4);
+    QCOMPARE(paintedColour("Live Paint"), qRgb(255, 0, 0));
+
+    QSignalSpy catalogueChanged(&folders, &FilterFolders::catalogueChanged);
+    writeFile(dir.filePath("new.frag"), paintFilter("Newcomer"));
+    QVERIFY(catalogueChanged.wait());
+    QCOMPARE(paintedColour("Newcomer"), qRgb(0, 255, 0));
 }
 
 QTEST_MAIN(FilterFilesTest)
