@@ -3,7 +3,11 @@
 #include "Filter.h"
 #include "FilterFolders.h"
 #include "GpuContext.h"
+#include "TransitionFile.h"
 #include "categories/Categories.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <deque>
 
@@ -55,7 +59,7 @@ bool place(QList<Category>& categories, FilterFileRead& read) {
 
 // The classes declared in C++ and those of the built-in filter files, category by category. A built-in file
 // that cannot be read is a fault of the build, said on the warning channel.
-std::deque<FilterClass> builtInClasses() {
+QList<FilterClass> readBuiltinFilters() {
     QList<Category> categories = builtInCategories();
     QList<FilterFileRead> pending;
     for (FilterFileRead& read : readBuiltInFilterFiles()) {
@@ -77,20 +81,79 @@ std::deque<FilterClass> builtInClasses() {
     for (const FilterFileRead& read : pending)
         qWarning("prismatica: built-in filter \"%s\" follows \"%s\", which is not in its category",
                  qPrintable(read.filter->Name), qPrintable(read.listedAfter));
-    std::deque<FilterClass> classes;
-    for (Category& category : categories)
-        for (FilterClass& cls : category.classes)
-            classes.push_back(std::move(cls));
+    QList<FilterClass> classes;
+    for (const Category& category : categories)
+        classes += category.classes;
     return classes;
+}
+
+const QList<FilterClass>& builtinFilters() {
+    static const QList<FilterClass> classes = readBuiltinFilters();
+    return classes;
+}
+
+// The build embeds the gl-transitions collection here when scripts/setup has fetched it.
+const QString collectionFolder = QStringLiteral(":/gl-transitions");
+
+QString& notice() {
+    static QString text;
+    return text;
+}
+
+// The collection's transitions in the order of their names; a file that cannot be read is left out, and
+// said on the warning channel.
+QList<FilterClass> collectionTransitions() {
+    const QDir folder(collectionFolder);
+    const QStringList files =
+        folder.entryList({QStringLiteral("*.glsl")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    if (files.isEmpty()) {
+        notice() = QStringLiteral("The gl-transitions collection is not installed: run scripts/setup and "
+                                  "build again to add its transitions.");
+        qWarning("prismatica: %s", qPrintable(notice()));
+        return {};
+    }
+    QList<FilterClass> transitions;
+    for (const QString& name : files) {
+        QFile file(folder.filePath(name));
+        const QByteArray source = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        FilterFileRead read = readTransitionFile(file.fileName(), source);
+        for (const FilterFileProblem& problem : read.problems)
+            qWarning("prismatica: %s", qPrintable(problem.text()));
+        if (read.filter)
+            transitions.append(std::move(*read.filter));
+    }
+    return transitions;
 }
 
 // A deque keeps the addresses of registered classes stable while more are added.
 std::deque<FilterClass>& registeredClasses() {
-    static std::deque<FilterClass> classes = builtInClasses();
+    static std::deque<FilterClass> classes = [] {
+        std::deque<FilterClass> all;
+        for (QList<FilterClass> source : {builtinFilters(), collectionTransitions()})
+            for (FilterClass& cls : source)
+                all.push_back(std::move(cls));
+        return all;
+    }();
     return classes;
 }
 
 } // namespace
+
+bool IsBuiltinFilterName(const QString& name) {
+    static const QStringList names = [] {
+        QStringList builtins;
+        for (const FilterClass& cls : builtinFilters())
+            builtins << cls.Name;
+        return builtins;
+    }();
+    return std::any_of(names.cbegin(), names.cend(),
+                       [&](const QString& known) { return SameName(known, name); });
+}
+
+QString CatalogueNotice() {
+    registeredClasses();
+    return notice();
+}
 
 void RegisterFilter(FilterClass cls) {
     auto& classes = registeredClasses();

@@ -11,6 +11,13 @@
 void RegisterFilter(FilterClass cls); // replaces a class of the same name
 void UnregisterFilter(const QString& name);
 
+// Whether a filter compiled into the library has this name, ignoring case.
+bool IsBuiltinFilterName(const QString& name);
+
+// Why the catalogue lacks something a user may expect, in one line for the window and the terminal
+// (e.g. the gl-transitions collection, when the build did not find it); empty when nothing is missing.
+QString CatalogueNotice();
+
 // Clears the list, then adds every category once (categories equal ignoring case count as one).
 void FillCategoryList(QStringList& list);
 // Clears the list, then adds the display name of every filter of exactly this category.

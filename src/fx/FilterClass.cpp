@@ -1,5 +1,7 @@
 #include "FilterClass.h"
 
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QOpenGLShaderProgram>
 
 const FilterValueRec* ParamValues::find(const QString& name) const {
@@ -39,6 +41,15 @@ void Uniforms::set(const char* name, QPointF value) {
     namesSet_.insert(name);
     program_.setUniformValue(name, float(value.x()), float(value.y()));
 }
+void Uniforms::set(const char* name, int x, int y) {
+    namesSet_.insert(name);
+    // QOpenGLShaderProgram uploads a QPoint as two floats, which an ivec2 refuses.
+    QOpenGLContext::currentContext()->functions()->glUniform2i(program_.uniformLocation(name), x, y);
+}
+void Uniforms::set(const char* name, float x, float y, float z) {
+    namesSet_.insert(name);
+    program_.setUniformValue(name, x, y, z);
+}
 void Uniforms::set(const char* name, float x, float y, float z, float w) {
     namesSet_.insert(name);
     program_.setUniformValue(name, x, y, z, w);
@@ -75,6 +86,11 @@ FilterValueRec point(const QString& name, const QString& desc, RelativePoint def
 
 FilterValueRec color(const QString& name, const QString& desc, quint32 argb) {
     return {name, desc, vtColor, argb, 0x00000000u, 0xFFFFFFFFu, argb};
+}
+
+FilterValueRec progress() {
+    return number("Progress", "How far the transition has gone: 0 shows the Input, 100 the Target", 0, 100,
+                  30);
 }
 
 FilterValueRec target(const QString& desc) {

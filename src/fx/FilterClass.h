@@ -38,6 +38,8 @@ public:
     void set(const char* name, float value);
     void set(const char* name, int value);
     void set(const char* name, QPointF value);
+    void set(const char* name, int x, int y);
+    void set(const char* name, float x, float y, float z);
     void set(const char* name, float x, float y, float z, float w);
     void setArray(const char* name, const float* values, int count);
 
@@ -104,6 +106,8 @@ struct FilterClass {
 FilterValueRec number(const QString& name, const QString& desc, double min, double max, double def);
 FilterValueRec point(const QString& name, const QString& desc, RelativePoint def);
 FilterValueRec color(const QString& name, const QString& desc, quint32 argb);
+// A transition's Progress, 0..100: playback animates it.
+FilterValueRec progress();
 FilterValueRec
 target(const QString& desc = QStringLiteral("The second picture, stretched to the Input's size"));
 

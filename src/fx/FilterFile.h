@@ -24,5 +24,5 @@ struct FilterFileRead {
     // Where the file asks to be listed in its category: first, right after a filter it names, or (neither)
     // after every filter listed before it.
     bool listedFirst = false;
-    QString listedAfter;
+    QString listedAfter = {};
 };

@@ -3,6 +3,7 @@
 #include "Catalogue.h"
 #include "FilterHeader.h"
 #include "GpuContext.h"
+#include "TransitionFile.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -42,10 +43,8 @@ FilterFileRead readFilterFile(const QString& path) {
     const QByteArray source = file.readAll();
     if (hasFilterHeader(source) || source.trimmed().isEmpty() || source.contains('\0'))
         return readFilterHeader(path, source);
-    if (source.contains("transition(")) {
-        // gl-transitions dialect: handed to readTransitionFile (TransitionFile.h) once that reader is in.
-        return problem(path, QStringLiteral("files in the gl-transitions dialect cannot be read yet"));
-    }
+    if (source.contains("transition("))
+        return readTransitionFile(path, source);
     return problem(path,
                    QStringLiteral("has no filter header (a first line \"//! name: ...\") and defines no "
                                   "transition() of the gl-transitions dialect"));

@@ -27,11 +27,14 @@ QString valueText(const QVariant& value, FilterValueType type) {
     return value.toString();
 }
 
-// The catalogue as a user sees it: filters in list order with their categories, descriptions and every
-// parameter's kind, range, default and description; points with their relative defaults.
+// The built-in catalogue as a user sees it (the gl-transitions collection left out): filters in list order
+// with their categories, descriptions and every parameter's kind, range, default and description; points with
+// their relative defaults.
 QStringList catalogueListing() {
     QStringList lines;
     for (const QString& name : AllFilterNames()) {
+        if (!IsBuiltinFilterName(name))
+            continue;
         const FilterClass* cls = FindFilterClass(name);
         lines << QStringLiteral("%1 | %2 | %3").arg(cls->Category, cls->Name, cls->Desc);
         for (const FilterValueRec& v : cls->Attributes().Values) {
@@ -238,6 +241,10 @@ void FilterFilesTest::foldersLoadGoodFilesAndListTheRest() {
                    "return vec4(1.0); }\n");
     writeFile(twin, paintFilter("green paint", "#FFFF0000"));
     writeFile(clash, paintFilter("Invert"));
+    writeFile(dir.filePath("e_mix.glsl"),
+              "// Author: Test\n// License: MIT\nuniform float strength; // = 0.5\n"
+              "vec4 transition(vec2 uv) {\n"
+              "  return mix(getFromColor(uv), getToColor(uv), progress * strength);\n}\n");
     writeFile(dir.filePath("notes.txt"), "not a filter");
     {
         FilterFolders folders({dir.path(), dir.filePath("missing")});
@@ -255,6 +262,9 @@ void FilterFilesTest::foldersLoadGoodFilesAndListTheRest() {
         QVERIFY2(problems[2].startsWith(clash + ": ") && problems[2].contains(":/shaders/color/invert.frag"),
                  qPrintable(problems[2]));
         QCOMPARE(folders.fileOf("GREEN PAINT"), good);
+        const FilterClass* transition = FindFilterClass("e_mix"); // the gl-transitions dialect
+        QVERIFY(transition);
+        QCOMPARE(transition->Category, QString("Transition"));
     }
     QCOMPARE(FindFilterClass("Green Paint"), nullptr); // the folders' filters leave with them
 }

@@ -4,12 +4,6 @@
 
 namespace {
 
-// Every transition starts with its Progress, from the Input at 0 to the Target at 100.
-FilterValueRec progress() {
-    return number("Progress", "How far the transition has gone: 0 shows the Input, 100 the Target", 0, 100,
-                  30);
-}
-
 double progressFraction(const ParamValues& values) {
     return values.number(QStringLiteral("Progress")) / 100.0;
 }

@@ -20,6 +20,37 @@ vec4 effect(vec2 pixel);
 // Written in the byte order of Qt's ARGB32 (STORED_ORDER), which the textures swizzle back when sampled.
 void main() { FragColor = effect(gl_FragCoord.xy).STORED_ORDER; }
 
+#ifdef TRANSITION_GLUE
+// The glue for a transition in the gl-transitions dialect, which defines `vec4 transition(vec2 uv)` with uv
+// from (0, 0) at the bottom-left of the picture to (1, 1) at the top-right, and sees the pictures as straight
+// (not premultiplied) RGBA. It brings its own helpers (many define PI), so the rest of this file stays out.
+uniform float Progress;
+float progress; // 0 at the Input, 1 at the Target
+float ratio;    // the Input's width / height
+
+// The dialect was written for older GLSL.
+#define texture2D texture
+
+vec2 textureCoordinates(vec2 uv) { return vec2(uv.x, 1.0 - uv.y); }
+vec4 straight(vec4 c) { return c.a > 0.0 ? vec4(c.rgb / c.a, c.a) : vec4(0.0); }
+
+// Both pictures are transparent outside the unit square.
+vec4 getFromColor(vec2 uv) { return straight(texture(Input, textureCoordinates(uv))); }
+vec4 getToColor(vec2 uv) {
+    bool inside = all(greaterThanEqual(uv, vec2(0.0))) && all(lessThanEqual(uv, vec2(1.0)));
+    return inside ? straight(texture(Target, textureCoordinates(uv))) : vec4(0.0);
+}
+
+vec4 transition(vec2 uv);
+
+vec4 effect(vec2 pixel) {
+    progress = Progress / 100.0;
+    ratio = OriginalSize.x / OriginalSize.y;
+    vec4 c = clamp(transition(vec2(pixel.x, OutputSize.y - pixel.y) / OutputSize), 0.0, 1.0);
+    return vec4(c.rgb * c.a, c.a);
+}
+#else
+
 const float PI = 3.14159265358979;
 
 float luminance(vec3 rgb) { return dot(rgb, vec3(0.2126, 0.7152, 0.0722)); }
@@ -143,3 +174,4 @@ vec2 mirroredInto(vec2 pos, vec2 size) {
     vec2 folded = vec2(squareWaveIntegral(pos.x, size.x), squareWaveIntegral(pos.y, size.y));
     return clamp(folded, vec2(0.5), size - 0.5);
 }
+#endif

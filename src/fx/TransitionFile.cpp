@@ -1,0 +1,318 @@
+#include "TransitionFile.h"
+
+#include "Catalogue.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringConverter>
+
+#include <cmath>
+
+namespace {
+
+// A uniform that the renderer cannot upload under the parameter's own name, and how the pass's hook sets it
+// from the parameters.
+struct Conversion {
+    enum Kind { Sliders, WholeSliders, Position, Rgb } kind;
+    QByteArray uniform;
+    QString first;  // the parameter (Position, Rgb) or the x slider
+    QString second; // the y slider
+};
+
+struct Reading {
+    QString file;
+    QList<FilterValueRec> params;
+    QList<Conversion> conversions;
+    QStringList notes; // for the description
+    QList<FilterFileProblem> problems;
+
+    void problem(int line, const QString& message) { problems.append({file, line, message}); }
+};
+
+// The smallest of 1, 2 and 5 times a power of ten that is at least x (> 0).
+double roundUpToNiceStep(double x) {
+    const double decade = std::pow(10.0, std::floor(std::log10(x)));
+    for (const double step : {1.0, 2.0, 5.0, 10.0})
+        if (step * decade >= x * (1 - 1e-12))
+            return step * decade;
+    return 10 * decade;
+}
+
+// The slider range for a number whose only known value is its default: from 0 to about twice the default,
+// or as far below 0 as above it for a negative default, so that the default sits inside with room on both
+// sides.
+QPair<double, double> rangeAround(double def) {
+    if (def == 0)
+        return {-1, 1};
+    const double reach = roundUpToNiceStep(2 * std::abs(def));
+    return {def > 0 ? 0 : -reach, reach};
+}
+
+QPair<double, double> wholeRangeAround(double def) {
+    if (def == 0)
+        return {0, 10};
+    const auto [low, high] = rangeAround(def);
+    return {low, std::max(high, 2.0)};
+}
+
+int componentCount(const QString& type) {
+    return type.endsWith(QLatin1Char('2'))   ? 2
+           : type.endsWith(QLatin1Char('3')) ? 3
+           : type.endsWith('4')              ? 4
+                                             : 1;
+}
+
+// A default as the dialect writes it: a number, true/false, or a constructor such as vec2(0.5) or
+// ivec2(4, 4) with one value for every component or one for all.
+std::optional<QList<double>> parseDefault(const QString& type, const QString& text) {
+    static const QRegularExpression number(QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$)"));
+    static const QRegularExpression constructor(QStringLiteral(R"(^(\w+)\s*\((.*)\)$)"));
+    const int count = componentCount(type);
+    QStringList parts{text};
+    if (count > 1) {
+        const QRegularExpressionMatch call = constructor.match(text);
+        if (!call.hasMatch() || call.captured(1) != type)
+            return std::nullopt;
+        parts = call.captured(2).split(QLatin1Char(','));
+        if (parts.size() != 1 && parts.size() != count)
+            return std::nullopt;
+    }
+    QList<double> values;
+    for (const QString& part : parts) {
+        const QString value = part.trimmed();
+        if (type == QLatin1String("bool") &&
+            (value == QLatin1String("true") || value == QLatin1String("false")))
+            values.append(value == QLatin1String("true") ? 1 : 0);
+        else if (number.match(value).hasMatch())
+            values.append(value.toDouble());
+        else
+            return std::nullopt;
+    }
+    while (values.size() < count)
+        values.append(values.first());
+    const bool whole = type == QLatin1String("int") || type == QLatin1String("bool") || type.startsWith('i');
+    for (const double value : values)
+        if (!std::isfinite(value) || (whole && value != std::floor(value)) ||
+            (type == QLatin1String("bool") && value != 0 && value != 1))
+            return std::nullopt;
+    return values;
+}
+
+// What a uniform starts at when its file gives no default.
+QList<double> fallbackDefault(const QString& type, bool isPosition) {
+    if (type == QLatin1String("float"))
+        return {0.5};
+    if (type == QLatin1String("int"))
+        return {1};
+    if (isPosition)
+        return {0.5, 0.5};
+    if (type == QLatin1String("vec3") || type == QLatin1String("vec4"))
+        return {0, 0, 0, 1};
+    return QList<double>(componentCount(type), 0.0);
+}
+
+bool namesAPosition(const QString& name) {
+    static const QRegularExpression position(QStringLiteral("center|centre|position|origin"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    return position.match(name).hasMatch();
+}
+
+quint32 argbOf(const QList<double>& rgba) {
+    const auto channel = [](double v) { return quint32(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    const double alpha = rgba.size() > 3 ? rgba[3] : 1.0;
+    return channel(alpha) << 24 | channel(rgba[0]) << 16 | channel(rgba[1]) << 8 | channel(rgba[2]);
+}
+
+QString formatDefault(const QList<double>& values) {
+    QStringList parts;
+    for (const double v : values)
+        parts << QString::number(v);
+    return parts.join(QStringLiteral(", "));
+}
+
+// One parameter (two for a pair of sliders) for a uniform of a known type with its default.
+void declare(Reading& reading, const QString& type, const QString& name, const QString& desc,
+             const QList<double>& def) {
+    const QByteArray uniform = name.toUtf8();
+    if (type == QLatin1String("float")) {
+        const auto [low, high] = rangeAround(def[0]);
+        reading.params << number(name, desc, low, high, def[0]);
+    } else if (type == QLatin1String("int")) {
+        const auto [low, high] = wholeRangeAround(def[0]);
+        reading.params << number(name, desc, low, high, def[0]);
+    } else if (type == QLatin1String("bool")) {
+        reading.params << number(name, desc, 0, 1, def[0]);
+    } else if (type == QLatin1String("vec2") && namesAPosition(name)) {
+        // The dialect's positions run from the bottom-left corner up; ours from the top-left down.
+        reading.params << point(name, desc, {def[0], 1 - def[1]});
+        reading.conversions.append({Conversion::Position, uniform, name, {}});
+    } else if (type == QLatin1String("vec2") || type == QLatin1String("ivec2")) {
+        const bool whole = type == QLatin1String("ivec2");
+        const double largest = std::max(std::abs(def[0]), std::abs(def[1]));
+        const auto [low, high] = whole ? wholeRangeAround(largest) : rangeAround(largest);
+        const double bottom = std::min({low, def[0], def[1]}) < 0 ? -high : low;
+        const QString x = name + QStringLiteral(" x"), y = name + QStringLiteral(" y");
+        reading.params << number(x, desc, bottom, high, def[0]) << number(y, desc, bottom, high, def[1]);
+        reading.conversions.append({whole ? Conversion::WholeSliders : Conversion::Sliders, uniform, x, y});
+    } else if (type == QLatin1String("vec3")) {
+        // Uploads are four channels, so a three-channel colour takes a name of its own and the hook.
+        const QString colour = name + QStringLiteral(" RGB");
+        reading.params << color(colour, desc, argbOf(def));
+        reading.conversions.append({Conversion::Rgb, uniform, colour, {}});
+    } else {
+        reading.params << color(name, desc, argbOf(def));
+    }
+}
+
+bool isKnownType(const QString& type) {
+    static const QStringList known{"float", "int", "bool", "vec2", "ivec2", "vec3", "vec4"};
+    return known.contains(type);
+}
+
+// `uniform TYPE name;` with the default in a comment, `// = 0.5` after it or `/* = 0.5 */` before the `;`.
+// Whatever follows the default in the comment describes the uniform.
+void readUniform(Reading& reading, int line, const QString& text) {
+    static const QRegularExpression declaration(
+        QStringLiteral(R"(^\s*uniform\s+(\w+)\s+(\w+)\s*(?:/\*(.*)\*/)?\s*;\s*(?://(.*))?$)"));
+    static const QRegularExpression defaultComment(
+        QStringLiteral(R"(^\s*=\s*([^;]*?)\s*(?:;\s*(?://)?(.*))?$)"));
+    const QRegularExpressionMatch match = declaration.match(text);
+    if (!match.hasMatch()) {
+        reading.problem(line, QStringLiteral("cannot read this uniform declaration: %1").arg(text.trimmed()));
+        return;
+    }
+    const QString type = match.captured(1), name = match.captured(2);
+    if (!isKnownType(type)) {
+        reading.problem(line, QStringLiteral("uniform %1 is a %2; transitions take float, int, bool, vec2, "
+                                             "ivec2, vec3 and vec4 settings")
+                                  .arg(name, type));
+        return;
+    }
+    if (name == QLatin1String("progress") || name == QLatin1String("ratio")) {
+        reading.problem(line,
+                        QStringLiteral("%1 is given to every transition and cannot be a setting").arg(name));
+        return;
+    }
+    const QString comment = match.captured(3).isEmpty() ? match.captured(4) : match.captured(3);
+    const QRegularExpressionMatch withDefault = defaultComment.match(comment);
+    QString desc = (withDefault.hasMatch() ? withDefault.captured(2) : comment).trimmed();
+    QList<double> def;
+    if (withDefault.hasMatch()) {
+        const std::optional<QList<double>> parsed = parseDefault(type, withDefault.captured(1));
+        if (!parsed) {
+            reading.problem(line, QStringLiteral("cannot read the default of %1 %2: %3")
+                                      .arg(type, name, withDefault.captured(1)));
+            return;
+        }
+        def = *parsed;
+    } else {
+        def = fallbackDefault(type, type == QLatin1String("vec2") && namesAPosition(name));
+        reading.notes << QStringLiteral("%1 has no default in the file and starts at %2.")
+                             .arg(name, formatDefault(def.mid(0, componentCount(type))));
+    }
+    if (desc.isEmpty())
+        desc = QStringLiteral("The shader's setting %1 (%2)").arg(name, type);
+    const qsizetype before = reading.params.size();
+    declare(reading, type, name, desc, def);
+    for (qsizetype i = before; i < reading.params.size(); ++i)
+        for (qsizetype j = 0; j < before; ++j)
+            if (SameName(reading.params[i].Name, reading.params[j].Name)) {
+                reading.problem(line, QStringLiteral("setting %1 has the name of another, ignoring case")
+                                          .arg(reading.params[i].Name));
+                reading.params.resize(before);
+                return;
+            }
+}
+
+// The text after `// Key:` on the first comment line that has one.
+QString commentField(const QStringList& lines, const QString& key) {
+    const QRegularExpression field(QStringLiteral(R"(^\s*//\s*%1\s*:\s*(.*?)\s*$)").arg(key),
+                                   QRegularExpression::CaseInsensitiveOption);
+    for (const QString& line : lines)
+        if (const QRegularExpressionMatch match = field.match(line); match.hasMatch())
+            return match.captured(1);
+    return {};
+}
+
+QString description(const QStringList& lines, const QStringList& notes) {
+    const QString author = commentField(lines, QStringLiteral("Author"));
+    const QString licence = commentField(lines, QStringLiteral("Licen[cs]e"));
+    QStringList parts{
+        QStringLiteral("A transition in the gl-transitions format."),
+        QStringLiteral("Author: %1.").arg(author.isEmpty() ? QStringLiteral("not named") : author),
+        QStringLiteral("Licence: %1.").arg(licence.isEmpty() ? QStringLiteral("not named") : licence)};
+    return (parts + notes).join(QLatin1Char(' '));
+}
+
+// Sets the uniforms that the renderer cannot upload by the parameters' names.
+void setConverted(const QList<Conversion>& conversions, const ParamValues& values, const PassInput& input,
+                  Uniforms& uniforms) {
+    for (const Conversion& c : conversions) {
+        const char* name = c.uniform.constData();
+        switch (c.kind) {
+        case Conversion::Sliders:
+            uniforms.set(name, QPointF(values.number(c.first), values.number(c.second)));
+            break;
+        case Conversion::WholeSliders:
+            uniforms.set(name, int(std::lround(values.number(c.first))),
+                         int(std::lround(values.number(c.second))));
+            break;
+        case Conversion::Position: {
+            const QPointF p = values.point(c.first);
+            uniforms.set(name, QPointF(p.x() / input.size.width(), 1 - p.y() / input.size.height()));
+            break;
+        }
+        case Conversion::Rgb: {
+            const quint32 argb = values.color(c.first);
+            uniforms.set(name, float((argb >> 16) & 0xFF) / 255.f, float((argb >> 8) & 0xFF) / 255.f,
+                         float(argb & 0xFF) / 255.f);
+            break;
+        }
+        }
+    }
+}
+
+RenderPass transitionPass(const QString& path, const QList<Conversion>& conversions) {
+    RenderPass pass{path};
+    pass.defines = [](const ParamValues&, QSize) { return QByteArrayLiteral("#define TRANSITION_GLUE\n"); };
+    if (!conversions.isEmpty())
+        pass.uniforms = [conversions](const ParamValues& values, const PassInput& input, Uniforms& uniforms) {
+            setConverted(conversions, values, input, uniforms);
+        };
+    return pass;
+}
+
+QString transitionName(const QString& path) {
+    const QString name = QFileInfo(path).completeBaseName();
+    return IsBuiltinFilterName(name) ? name + QString::fromUtf16(TransitionNameSuffix) : name;
+}
+
+} // namespace
+
+FilterFileRead readTransitionFile(const QString& path, const QByteArray& source) {
+    Reading reading{path, {}, {}, {}, {}};
+    auto decode = QStringDecoder(QStringDecoder::Utf8);
+    const QString text = decode(source);
+    if (decode.hasError() || source.contains('\0')) {
+        reading.problem(0, QStringLiteral("is not a text file"));
+        return {std::nullopt, reading.problems};
+    }
+    static const QRegularExpression uniformLine(QStringLiteral(R"(^\s*uniform\b)"));
+    static const QRegularExpression entryPoint(QStringLiteral(R"(\bvec4\s+transition\s*\()"));
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (uniformLine.match(lines[i]).hasMatch())
+            readUniform(reading, int(i + 1), lines[i]);
+    if (!entryPoint.match(text).hasMatch())
+        reading.problem(0, QStringLiteral("has no entry point vec4 transition(vec2 uv)"));
+    if (!reading.problems.isEmpty())
+        return {std::nullopt, reading.problems};
+
+    const QList<FilterValueRec> params = QList{progress()} + reading.params + QList{target()};
+    FilterClass cls{QStringLiteral("Transition"),
+                    transitionName(path),
+                    description(lines, reading.notes),
+                    params,
+                    {transitionPass(path, reading.conversions)}};
+    return {std::move(cls), {}};
+}
