@@ -135,7 +135,11 @@ void TfrmMain::BuildEditors() {
     for (int i = 0; i < Rec.Values.size(); ++i) {
         switch (Rec.Values[i].ValueType) {
         case vtFloat:
+        case vtInteger: // the filter rounds what the slider writes
+        case vtChoice:
             AddFloatRow(i);
+            break;
+        case vtBool: // no filter has one yet
             break;
         case vtColor:
             AddColorRow(i);
@@ -377,6 +381,8 @@ void TfrmMain::ResetParameter(int index) {
     const FilterValueRec& P = Rec.Values[index];
     switch (P.ValueType) {
     case vtFloat:
+    case vtInteger:
+    case vtChoice:
         if (auto* track = RowEditor<TrackBar>(QStringLiteral("track"), index))
             track->setValue(P.Default.toDouble());
         break;
@@ -389,6 +395,7 @@ void TfrmMain::ResetParameter(int index) {
             if (handle->tag() == index)
                 handle->setPosition(P.Default.toPointF());
         break;
+    case vtBool:
     case vtBitmap:
         return;
     }

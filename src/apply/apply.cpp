@@ -45,7 +45,7 @@ constexpr ExitMeaning exitMeanings[] = {
     {Usage, "wrong arguments, or a Target picture missing or not used"},
     {UnknownFilter, "unknown filter (the closest names are suggested)"},
     {UnknownParameter, "unknown parameter (the filter's parameters are listed)"},
-    {BadValue, "a value that is not a number, point or colour, not finite, or out of range"},
+    {BadValue, "a value not of its parameter's kind, not finite, or out of range"},
     {UnreadableInput, "IN or the --target file is missing or cannot be read as a picture"},
     {UnwritableOutput, "OUT cannot be written (nothing is left behind)"},
     {NoGpu, "no GPU context: OpenGL 3.3 is not available (no display?)"},
@@ -53,8 +53,10 @@ constexpr ExitMeaning exitMeanings[] = {
 
 const char* const syntaxHelp = R"(
 FILTER is "Name" or "Name:Param=value,...", applied in the order given, each to the result of
-the one before. Numbers: 12.5 or -3e2, finite and inside the parameter's range. Points: (x,y) in
-pixels of the picture the filter receives. Colours: #RRGGBB or #AARRGGBB. Names ignore case.
+the one before. Numbers: 12.5 or -3e2, finite and inside the parameter's range; whole numbers
+likewise, with no fraction. Choices: a label (Mode=Screen) or its index. On/off: on, off, true,
+false, 1 or 0. Points: (x,y) in pixels of the picture the filter receives. Colours: #RRGGBB or
+#AARRGGBB. Names and labels ignore case.
 The output's format follows OUT's extension (png, jpg, bmp, ...).
 
 Examples:
@@ -91,14 +93,19 @@ QString helpText(const QCommandLineParser& parser) {
     return text;
 }
 
-QJsonValue jsonValue(FilterValueType type, const QVariant& value) {
-    switch (type) {
+QJsonValue jsonValue(const FilterValueRec& param, const QVariant& value) {
+    switch (param.ValueType) {
     case vtFloat:
         return value.toDouble();
+    case vtInteger:
+        return value.toInt();
+    case vtBool:
+        return value.toBool();
     case vtPoint:
         return QJsonArray{value.toPointF().x(), value.toPointF().y()};
     case vtColor:
-        return formatSettingValue(type, value);
+    case vtChoice:
+        return formatSettingValue(param, value);
     case vtBitmap:
         break;
     }
@@ -109,6 +116,12 @@ QString kindName(FilterValueType type) {
     switch (type) {
     case vtFloat:
         return QStringLiteral("number");
+    case vtInteger:
+        return QStringLiteral("integer");
+    case vtChoice:
+        return QStringLiteral("choice");
+    case vtBool:
+        return QStringLiteral("on/off");
     case vtPoint:
         return QStringLiteral("point");
     case vtColor:
@@ -127,11 +140,13 @@ void listJson() {
         for (const FilterValueRec& p : cls->Params) {
             QJsonObject param{{"name", p.Name}, {"kind", kindName(p.ValueType)}, {"description", p.Desc}};
             if (p.ValueType != vtBitmap)
-                param.insert("default", jsonValue(p.ValueType, p.Default));
-            if (p.ValueType == vtFloat) {
-                param.insert("min", p.Min.toDouble());
-                param.insert("max", p.Max.toDouble());
+                param.insert("default", jsonValue(p, p.Default));
+            if (p.ValueType == vtFloat || p.ValueType == vtInteger) {
+                param.insert("min", jsonValue(p, p.Min));
+                param.insert("max", jsonValue(p, p.Max));
             }
+            if (p.ValueType == vtChoice)
+                param.insert("choices", QJsonArray::fromStringList(p.Choices));
             params.append(param);
         }
         filters.append(QJsonObject{{"category", cls->Category},
@@ -148,13 +163,15 @@ void listText() {
         std::printf("%s / %s: %s\n", qPrintable(cls->Category), qPrintable(cls->Name), qPrintable(cls->Desc));
         for (const FilterValueRec& p : cls->Params) {
             QString kind = kindName(p.ValueType);
-            if (p.ValueType == vtFloat)
-                kind += QStringLiteral(" %1..%2").arg(formatSettingValue(vtFloat, p.Min),
-                                                      formatSettingValue(vtFloat, p.Max));
+            if (p.ValueType == vtFloat || p.ValueType == vtInteger)
+                kind +=
+                    QStringLiteral(" %1..%2").arg(formatSettingValue(p, p.Min), formatSettingValue(p, p.Max));
+            if (p.ValueType == vtChoice)
+                kind += QStringLiteral(" of %1").arg(p.Choices.join(QStringLiteral(", ")));
             if (p.ValueType == vtBitmap)
                 kind += QStringLiteral(" (--target FILE)");
             else
-                kind += QStringLiteral(" = %1").arg(formatSettingValue(p.ValueType, p.Default));
+                kind += QStringLiteral(" = %1").arg(formatSettingValue(p, p.Default));
             std::printf("    %-12s %-24s %s\n", qPrintable(p.Name), qPrintable(kind), qPrintable(p.Desc));
         }
     }

@@ -30,32 +30,75 @@ bool isPoint(const QVariant& v) {
     return v.typeId() == QMetaType::QPointF || v.typeId() == QMetaType::QPoint;
 }
 
-// The value as the parameter stores it, or an invalid variant when it is of the wrong kind (NaN counts as
-// the wrong kind: no range or position can be derived from it).
-QVariant accepted(const FilterValueRec& param, const QVariant& value) {
+// A value as a parameter stores it, and whether it was pulled into the declared range to get there. The
+// value is invalid when the written one is of the wrong kind.
+struct Acceptance {
+    QVariant value;
+    bool clamped = false;
+};
+
+// Pulls a number to Min, then Max, as the declaration states them (a range written backwards ends at Max).
+Acceptance clampedNumber(const FilterValueRec& param, double x) {
+    const double inRange = std::min(std::max(x, param.Min.toDouble()), param.Max.toDouble());
+    return {inRange, inRange != x};
+}
+
+// NaN counts as the wrong kind: no range or position can be derived from it.
+bool isUsableNumber(const QVariant& v) {
+    return isNumber(v) && !std::isnan(v.toDouble());
+}
+
+// The nearest whole number, then clamped; the rounding itself is not a clamp.
+Acceptance wholeNumber(const FilterValueRec& param, const QVariant& value) {
+    if (!isUsableNumber(value))
+        return {};
+    const Acceptance number = clampedNumber(param, std::round(value.toDouble()));
+    return {int(number.value.toDouble()), number.clamped};
+}
+
+Acceptance choiceIndex(const FilterValueRec& param, const QVariant& value) {
+    if (value.typeId() != QMetaType::QString)
+        return wholeNumber(param, value);
+    const QString label = value.toString();
+    for (qsizetype i = 0; i < param.Choices.size(); ++i)
+        if (SameName(param.Choices[i], label))
+            return {int(i)};
+    return {};
+}
+
+// On or off: a bool, or the numbers 0 and 1.
+Acceptance onOff(const QVariant& value) {
+    if (value.typeId() == QMetaType::Bool)
+        return {value.toBool()};
+    if (isNumber(value) && (value.toDouble() == 0 || value.toDouble() == 1))
+        return {value.toDouble() == 1};
+    return {};
+}
+
+Acceptance accepted(const FilterValueRec& param, const QVariant& value) {
     switch (param.ValueType) {
-    case vtFloat: {
-        if (!isNumber(value) || std::isnan(value.toDouble()))
-            return {};
-        double x = value.toDouble();
-        x = std::max(x, param.Min.toDouble());
-        x = std::min(x, param.Max.toDouble());
-        return x;
-    }
+    case vtFloat:
+        return isUsableNumber(value) ? clampedNumber(param, value.toDouble()) : Acceptance{};
+    case vtInteger:
+        return wholeNumber(param, value);
+    case vtChoice:
+        return choiceIndex(param, value);
+    case vtBool:
+        return onOff(value);
     case vtPoint: {
         if (!isPoint(value))
             return {};
         const QPointF p = value.toPointF();
         if (std::isnan(p.x()) || std::isnan(p.y()))
             return {};
-        return p;
+        return {p};
     }
     case vtColor:
         if (value.typeId() == QMetaType::QColor)
-            return quint32(value.value<QColor>().rgba());
+            return {quint32(value.value<QColor>().rgba())};
         if (!isNumber(value))
             return {};
-        return quint32(value.toLongLong());
+        return {quint32(value.toLongLong())};
     case vtBitmap:
         return {}; // pictures go through Bitmaps
     }
@@ -84,12 +127,11 @@ Filter::ValueWrite Filter::setValue(const QString& name, const QVariant& value) 
     for (FilterValueRec& v : values_)
         if (SameName(v.Name, name)) {
             modified_ = true;
-            QVariant stored = accepted(v, value);
-            if (!stored.isValid())
+            Acceptance stored = accepted(v, value);
+            if (!stored.value.isValid())
                 return ValueWrite::WrongKind;
-            const bool clamped = v.ValueType == vtFloat && stored.toDouble() != value.toDouble();
-            v.Value = std::move(stored);
-            return clamped ? ValueWrite::Clamped : ValueWrite::Stored;
+            v.Value = std::move(stored.value);
+            return stored.clamped ? ValueWrite::Clamped : ValueWrite::Stored;
         }
     return ValueWrite::UnknownName;
 }

@@ -27,13 +27,15 @@ public:
     // What setValue did with a value.
     enum class ValueWrite {
         Stored,      // stored as given
-        Clamped,     // a number outside the declared range, stored at the nearer end
+        Clamped,     // a number outside the declared range, stored at the nearer end (rounding is no clamp)
         WrongKind,   // not a value of the parameter's kind (or NaN): dropped, though the filter is modified
         UnknownName, // the filter declares no such parameter: nothing changed
     };
 
     // Writes a parameter by name (ignoring the case of A to Z): a number is clamped to Min, then Max; a
-    // point is stored unclamped; a colour (ARGB number or QColor) unchanged.
+    // whole number is rounded to the nearest, then clamped; a choice takes its index (as a whole number) or
+    // its label (ignoring case); on/off takes a bool or the numbers 0 and 1; a point is stored unclamped; a
+    // colour (ARGB number or QColor) unchanged.
     ValueWrite setValue(const QString& name, const QVariant& value);
     // The current value of a declared parameter (an invalid variant for the Target picture); nullopt for a
     // name the filter does not declare.

@@ -19,6 +19,16 @@ double ParamValues::number(const QString& name) const {
     return v ? v->Value.toDouble() : 0.0;
 }
 
+int ParamValues::integer(const QString& name) const {
+    const FilterValueRec* v = find(name);
+    return v ? v->Value.toInt() : 0;
+}
+
+bool ParamValues::flag(const QString& name) const {
+    const FilterValueRec* v = find(name);
+    return v && v->Value.toBool();
+}
+
 QPointF ParamValues::point(const QString& name) const {
     const FilterValueRec* v = find(name);
     return v ? v->Value.toPointF() : QPointF();
@@ -75,6 +85,18 @@ bool FilterClass::declaresTarget() const {
 
 FilterValueRec number(const QString& name, const QString& desc, double min, double max, double def) {
     return {name, desc, vtFloat, def, min, max, def};
+}
+
+FilterValueRec integer(const QString& name, const QString& desc, int min, int max, int def) {
+    return {name, desc, vtInteger, def, min, max, def};
+}
+
+FilterValueRec choice(const QString& name, const QString& desc, const QStringList& labels, int def) {
+    return {name, desc, vtChoice, def, 0, int(labels.size()) - 1, def, {}, labels};
+}
+
+FilterValueRec toggle(const QString& name, const QString& desc, bool def) {
+    return {name, desc, vtBool, def, false, true, def};
 }
 
 FilterValueRec point(const QString& name, const QString& desc, RelativePoint def) {

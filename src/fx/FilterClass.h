@@ -17,6 +17,9 @@ public:
     explicit ParamValues(const QList<FilterValueRec>& values) : values_(values) {}
 
     double number(const QString& name) const;
+    // A whole number, or the index of a choice.
+    int integer(const QString& name) const;
+    bool flag(const QString& name) const;
     QPointF point(const QString& name) const;
     quint32 color(const QString& name) const;
 
@@ -104,6 +107,10 @@ struct FilterClass {
 
 // Parameter declarations, in the units of the catalogue (pixels, degrees, plain factors).
 FilterValueRec number(const QString& name, const QString& desc, double min, double max, double def);
+FilterValueRec integer(const QString& name, const QString& desc, int min, int max, int def);
+// One of the labels, by index; `def` is the index of the default.
+FilterValueRec choice(const QString& name, const QString& desc, const QStringList& labels, int def);
+FilterValueRec toggle(const QString& name, const QString& desc, bool def);
 FilterValueRec point(const QString& name, const QString& desc, RelativePoint def);
 FilterValueRec color(const QString& name, const QString& desc, quint32 argb);
 // A transition's Progress, 0..100: playback animates it.

@@ -184,8 +184,8 @@ std::optional<FilterValueRec> HeaderReader::parseKind(int line, const QString& n
         problem(line, QStringLiteral("\"%1\" is set by the renderer and cannot be a parameter").arg(name));
         return std::nullopt;
     }
-    if (kind == QLatin1String("number")) {
-        const bool whole = false;
+    if (kind == QLatin1String("number") || kind == QLatin1String("whole")) {
+        const bool whole = kind == QLatin1String("whole");
         static const QRegularExpression bounds(QStringLiteral("^(\\S+)\\s*\\.\\.\\s*(\\S+)$"));
         const QRegularExpressionMatch match = bounds.match(range);
         if (!match.hasMatch()) {
@@ -214,11 +214,38 @@ std::optional<FilterValueRec> HeaderReader::parseKind(int line, const QString& n
                 QStringLiteral("the default %1 is outside the range %2..%3").arg(*value).arg(*min).arg(*max));
             return std::nullopt;
         }
-        return number(name, {}, *min, *max, *value);
+        return whole ? integer(name, {}, int(*min), int(*max), int(*value))
+                     : number(name, {}, *min, *max, *value);
+    }
+    if (kind == QLatin1String("choice")) {
+        QStringList labels = range.split(QLatin1Char('|'));
+        for (QString& label : labels)
+            label = label.trimmed();
+        if (labels.size() < 2 || labels.contains(QString()) || labels.removeDuplicates() > 0) {
+            problem(line, QStringLiteral("a choice needs two or more different labels \"A | B | ...\""));
+            return std::nullopt;
+        }
+        if (!needDefault())
+            return std::nullopt;
+        const qsizetype index = labels.indexOf(def);
+        if (index < 0) {
+            problem(line, QStringLiteral("the default \"%1\" is not one of the labels").arg(def));
+            return std::nullopt;
+        }
+        return choice(name, {}, labels, int(index));
     }
     if (!range.isEmpty()) {
         problem(line, QStringLiteral("a %1 takes only a default, \"= VALUE\"").arg(kind));
         return std::nullopt;
+    }
+    if (kind == QLatin1String("on/off")) {
+        if (!needDefault())
+            return std::nullopt;
+        if (def != QLatin1String("on") && def != QLatin1String("off")) {
+            problem(line, QStringLiteral("an on/off default is \"on\" or \"off\", not \"%1\"").arg(def));
+            return std::nullopt;
+        }
+        return toggle(name, {}, def == QLatin1String("on"));
     }
     if (kind == QLatin1String("point")) {
         if (!needDefault())
@@ -275,6 +302,11 @@ QString glslType(FilterValueType type) {
     switch (type) {
     case vtFloat:
         return QStringLiteral("float");
+    case vtInteger:
+    case vtChoice:
+        return QStringLiteral("int");
+    case vtBool:
+        return QStringLiteral("bool");
     case vtPoint:
         return QStringLiteral("vec2");
     case vtColor:
@@ -381,13 +413,24 @@ FilterFileRead readFilterHeader(const QString& path, const QByteArray& source) {
         lines.append({i + 1, texts[i]});
 
     HeaderReader reader(path, read);
-    int headerEnd = 0; // lines before this index are blank or header lines
+    int headerEnd = 0;           // lines before this index are blank or header lines
+    std::optional<Line> pending; // a line ending in "|" goes on with the labels of the next
     while (headerEnd < lines.size() &&
            (lines[headerEnd].text.trimmed().isEmpty() || lines[headerEnd].text.startsWith(headerMarker))) {
-        if (!lines[headerEnd].text.trimmed().isEmpty())
-            reader.readLine(lines[headerEnd]);
-        ++headerEnd;
+        const Line& line = lines[headerEnd++];
+        if (line.text.trimmed().isEmpty())
+            continue;
+        if (pending)
+            pending->text += QLatin1Char(' ') + line.text.mid(headerMarker.size()).trimmed();
+        else
+            pending = line;
+        if (!pending->text.trimmed().endsWith(QLatin1Char('|'))) {
+            reader.readLine(*pending);
+            pending.reset();
+        }
     }
+    if (pending)
+        reader.readLine(*pending);
     const QList<Line> code = codeLines(lines.mid(headerEnd));
     for (const Line& line : lines.mid(headerEnd))
         if (line.text.trimmed().startsWith(headerMarker))

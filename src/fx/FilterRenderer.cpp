@@ -45,6 +45,13 @@ void uploadDeclaredValues(QOpenGLShaderProgram& program, const QList<FilterValue
         case vtFloat:
             program.setUniformValue(name.constData(), float(v.Value.toDouble()));
             break;
+        case vtInteger:
+        case vtChoice:
+            program.setUniformValue(name.constData(), GLint(v.Value.toInt()));
+            break;
+        case vtBool: // a GLSL bool is set as an int
+            program.setUniformValue(name.constData(), GLint(v.Value.toBool()));
+            break;
         case vtPoint: {
             const QPointF p = v.Value.toPointF();
             program.setUniformValue(name.constData(), float(p.x()), float(p.y()));

@@ -24,6 +24,12 @@ QString kindOf(const FilterValueRec& param) {
     switch (param.ValueType) {
     case vtFloat:
         return QStringLiteral("number ") + rangeOf(param);
+    case vtInteger:
+        return QStringLiteral("whole number ") + rangeOf(param);
+    case vtChoice:
+        return QStringLiteral("one of ") + param.Choices.join(QStringLiteral(", "));
+    case vtBool:
+        return QStringLiteral("on or off");
     case vtPoint:
         return QStringLiteral("point");
     case vtColor:
@@ -96,6 +102,90 @@ QString parameterList(const FilterClass& cls) {
                             : QStringLiteral("its parameters: %1").arg(params.join(QStringLiteral(", ")));
 }
 
+// A setting's value as the parameter takes it, or why it is refused.
+struct SettingValue {
+    QVariant value;  // invalid when refused
+    QString problem; // the refusal
+    QString note;    // a number clamped into its range
+};
+
+SettingValue refused(const QString& problem) {
+    return {{}, problem, {}};
+}
+
+// A number, or with `whole` a whole number, checked against the parameter's range.
+SettingValue numberSetting(const FilterValueRec& param, const QString& written, const QString& text,
+                           OutOfRange outOfRange, bool whole) {
+    const std::optional<double> number = parseNumber(text);
+    if (!number)
+        return refused(QStringLiteral("%1 is not a number").arg(written));
+    if (!std::isfinite(*number))
+        return refused(
+            QStringLiteral("%1 is not a finite number; the range is %2").arg(written, rangeOf(param)));
+    if (whole && *number != std::floor(*number))
+        return refused(
+            QStringLiteral("%1 is not a whole number; the range is %2").arg(written, rangeOf(param)));
+    const double inRange = std::min(std::max(*number, param.Min.toDouble()), param.Max.toDouble());
+    QString note;
+    if (inRange != *number) {
+        if (outOfRange == OutOfRange::Refuse)
+            return refused(QStringLiteral("%1 is out of range %2").arg(written, rangeOf(param)));
+        note = QStringLiteral("%1 is out of range %2; clamped to %3")
+                   .arg(written, rangeOf(param), formatNumber(inRange));
+    }
+    // The filter clamps a number itself; a whole number is stored clamped, as an int holds it.
+    return {whole ? QVariant(int(inRange)) : QVariant(*number), {}, note};
+}
+
+// A label (ignoring case) or the index of one.
+SettingValue choiceSetting(const FilterValueRec& param, const QString& written, const QString& text,
+                           OutOfRange outOfRange) {
+    for (qsizetype i = 0; i < param.Choices.size(); ++i)
+        if (SameName(param.Choices[i], text))
+            return {int(i), {}, {}};
+    if (!parseNumber(text))
+        return refused(QStringLiteral("%1 is not a choice; write %2=label, one of %3")
+                           .arg(written, param.Name, param.Choices.join(QStringLiteral(", "))));
+    return numberSetting(param, written, text, outOfRange, true);
+}
+
+SettingValue onOffSetting(const FilterValueRec& param, const QString& written, const QString& text) {
+    static const QStringList on{QStringLiteral("on"), QStringLiteral("true"), QStringLiteral("1")};
+    static const QStringList off{QStringLiteral("off"), QStringLiteral("false"), QStringLiteral("0")};
+    if (on.contains(text, Qt::CaseInsensitive))
+        return {true, {}, {}};
+    if (off.contains(text, Qt::CaseInsensitive))
+        return {false, {}, {}};
+    return refused(QStringLiteral("%1 is not on or off; write %2=on or %2=off").arg(written, param.Name));
+}
+
+SettingValue parseValue(const FilterValueRec& param, const QString& text, OutOfRange outOfRange) {
+    const QString written = param.Name + QLatin1Char('=') + text;
+    switch (param.ValueType) {
+    case vtFloat:
+        return numberSetting(param, written, text, outOfRange, false);
+    case vtInteger:
+        return numberSetting(param, written, text, outOfRange, true);
+    case vtChoice:
+        return choiceSetting(param, written, text, outOfRange);
+    case vtBool:
+        return onOffSetting(param, written, text);
+    case vtPoint:
+        if (const std::optional<QPointF> point = parsePoint(text))
+            return {*point, {}, {}};
+        return refused(
+            QStringLiteral("%1 is not a point; write %2=(x,y) in pixels").arg(written, param.Name));
+    case vtColor:
+        if (const std::optional<quint32> color = parseColor(text))
+            return {*color, {}, {}};
+        return refused(
+            QStringLiteral("%1 is not a colour; write %2=#RRGGBB or #AARRGGBB").arg(written, param.Name));
+    case vtBitmap:
+        break;
+    }
+    return refused(QStringLiteral("%1 takes no value").arg(param.Name));
+}
+
 // Parses one "Param=value" of the filter into `parsed`; false with the error filled in when it cannot.
 bool parseSetting(const FilterClass& cls, const QString& setting, OutOfRange outOfRange,
                   ParsedFilterChoice& parsed) {
@@ -117,48 +207,13 @@ bool parseSetting(const FilterClass& cls, const QString& setting, OutOfRange out
         return fail(ChoiceError::BadValue,
                     QStringLiteral("%1 has no value; write %1=value").arg(param->Name));
 
-    const QString text = setting.mid(equals + 1).trimmed();
-    const QString written = param->Name + QLatin1Char('=') + text;
-    switch (param->ValueType) {
-    case vtFloat: {
-        const std::optional<double> number = parseNumber(text);
-        if (!number)
-            return fail(ChoiceError::BadValue, QStringLiteral("%1 is not a number").arg(written));
-        if (!std::isfinite(*number))
-            return fail(
-                ChoiceError::BadValue,
-                QStringLiteral("%1 is not a finite number; the range is %2").arg(written, rangeOf(*param)));
-        const double min = param->Min.toDouble(), max = param->Max.toDouble();
-        if (*number < min || *number > max) {
-            if (outOfRange == OutOfRange::Refuse)
-                return fail(ChoiceError::BadValue,
-                            QStringLiteral("%1 is out of range %2").arg(written, rangeOf(*param)));
-            parsed.notes << QStringLiteral("%1: %2 is out of range %3; clamped to %4")
-                                .arg(cls.Name, written, rangeOf(*param),
-                                     formatNumber(std::clamp(*number, min, max)));
-        }
-        parsed.choice.values.append({param->Name, *number});
-        return true;
-    }
-    case vtPoint:
-        if (const std::optional<QPointF> point = parsePoint(text)) {
-            parsed.choice.values.append({param->Name, *point});
-            return true;
-        }
-        return fail(ChoiceError::BadValue,
-                    QStringLiteral("%1 is not a point; write %2=(x,y) in pixels").arg(written, param->Name));
-    case vtColor:
-        if (const std::optional<quint32> color = parseColor(text)) {
-            parsed.choice.values.append({param->Name, *color});
-            return true;
-        }
-        return fail(
-            ChoiceError::BadValue,
-            QStringLiteral("%1 is not a colour; write %2=#RRGGBB or #AARRGGBB").arg(written, param->Name));
-    case vtBitmap:
-        break;
-    }
-    return false;
+    const SettingValue value = parseValue(*param, setting.mid(equals + 1).trimmed(), outOfRange);
+    if (!value.value.isValid())
+        return fail(ChoiceError::BadValue, value.problem);
+    if (!value.note.isEmpty())
+        parsed.notes << cls.Name + QStringLiteral(": ") + value.note;
+    parsed.choice.values.append({param->Name, value.value});
+    return true;
 }
 
 // Edit distance between two names, ignoring the case of A to Z.
@@ -215,7 +270,11 @@ ParsedFilterChoice parseFilterChoice(const QString& text, OutOfRange outOfRange)
 QString formatSettingValue(FilterValueType type, const QVariant& value) {
     switch (type) {
     case vtFloat:
+    case vtInteger:
+    case vtChoice:
         return formatNumber(value.toDouble());
+    case vtBool:
+        return value.toBool() ? QStringLiteral("on") : QStringLiteral("off");
     case vtPoint: {
         const QPointF p = value.toPointF();
         return QStringLiteral("(%1,%2)").arg(formatNumber(p.x()), formatNumber(p.y()));
@@ -226,6 +285,12 @@ QString formatSettingValue(FilterValueType type, const QVariant& value) {
         break;
     }
     return {};
+}
+
+QString formatSettingValue(const FilterValueRec& param, const QVariant& value) {
+    if (param.ValueType == vtChoice)
+        return param.Choices.value(value.toInt());
+    return formatSettingValue(param.ValueType, value);
 }
 
 QStringList closestFilterNames(const QString& name, int count) {

@@ -12,10 +12,11 @@ class Filter;
 //   Name                        the filter at its defaults, e.g. Vignette
 //   Name:Param=value,...        e.g. "Swirl:Angle=90,Center=(120,80)"
 //
-// Numbers are written as 12.5 or -3e2 and must be finite and inside the parameter's range; points as (x,y),
-// in pixels of the picture the filter receives; colours as #RRGGBB (opaque) or #AARRGGBB. Filter and
-// parameter names ignore the case of A to Z; spaces around names and values are ignored. The Target picture
-// is not a setting: the tools take it as a file of its own.
+// Numbers are written as 12.5 or -3e2 and must be finite and inside the parameter's range; whole numbers
+// likewise, with no fraction; a choice as its label (ignoring case) or its index; on/off as on, off, true,
+// false, 1 or 0; points as (x,y), in pixels of the picture the filter receives; colours as #RRGGBB (opaque)
+// or #AARRGGBB. Filter and parameter names ignore the case of A to Z; spaces around names and values are
+// ignored. The Target picture is not a setting: the tools take it as a file of its own.
 struct FilterChoice {
     const FilterClass* filterClass = nullptr;
     QList<QPair<QString, QVariant>> values; // declared names, each with a value of its parameter's kind
@@ -41,8 +42,11 @@ struct ParsedFilterChoice {
 
 ParsedFilterChoice parseFilterChoice(const QString& text, OutOfRange outOfRange = OutOfRange::Refuse);
 
-// A value in the syntax above ("5", "(300,223)", "#FFB0906A"); empty for a picture.
+// A value in the syntax above ("5", "(300,223)", "#FFB0906A", "on"); a choice as its index; empty for a
+// picture.
 QString formatSettingValue(FilterValueType type, const QVariant& value);
+// The same, with a choice as its label ("Screen").
+QString formatSettingValue(const FilterValueRec& param, const QVariant& value);
 
 // Up to `count` names of the catalogue that look like a mistyped one, the closest first.
 QStringList closestFilterNames(const QString& name, int count = 3);

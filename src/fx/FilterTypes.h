@@ -4,6 +4,7 @@
 #include <QPointF>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 // A position relative to a picture, as fractions of its width and height: {0.5, 0.5} is its middle.
@@ -16,11 +17,14 @@ struct RelativePoint {
 // the middle of a picture 447 pixels high is row 223).
 QPointF ResolvePoint(RelativePoint where, QSize pictureSize);
 
-// The kinds of value a filter parameter can hold.
-enum FilterValueType { vtFloat, vtPoint, vtColor, vtBitmap };
+// The kinds of value a filter parameter can hold: a number, a point, a colour, a picture, a whole number,
+// one of a few labelled choices, or on/off.
+enum FilterValueType { vtFloat, vtPoint, vtColor, vtBitmap, vtInteger, vtChoice, vtBool };
 
 // One declared parameter of a filter. For vtFloat the four variants hold doubles, for vtPoint QPointF
-// (pixels of the Input picture), for vtColor a 32-bit ARGB number (uint); vtBitmap carries no value.
+// (pixels of the Input picture), for vtColor a 32-bit ARGB number (uint); vtBitmap carries no value. A
+// vtInteger holds ints; a vtChoice the int index of a label in Choices (Min 0, Max the last index); a vtBool
+// a bool (Min false, Max true).
 struct FilterValueRec {
     QString Name;
     QString Desc;
@@ -31,6 +35,8 @@ struct FilterValueRec {
     QVariant Default;
     // vtPoint: where the default lies on the Input, whatever its size; Default is this resolved for one size.
     RelativePoint RelativeDefault = {};
+    // vtChoice: the labels of the choices, in index order; empty for the other kinds.
+    QStringList Choices = {};
 };
 
 // Resolves a point parameter's default (and its Value, Min and Max, which a fresh record sets to the default)

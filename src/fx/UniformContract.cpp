@@ -17,6 +17,11 @@ GLenum glTypeOf(FilterValueType type) {
     switch (type) {
     case vtFloat:
         return GL_FLOAT;
+    case vtInteger:
+    case vtChoice:
+        return GL_INT;
+    case vtBool:
+        return GL_BOOL;
     case vtPoint:
         return GL_FLOAT_VEC2;
     case vtColor:
@@ -31,6 +36,10 @@ QString glslTypeName(GLenum type) {
     switch (type) {
     case GL_FLOAT:
         return QStringLiteral("float");
+    case GL_INT:
+        return QStringLiteral("int");
+    case GL_BOOL:
+        return QStringLiteral("bool");
     case GL_FLOAT_VEC2:
         return QStringLiteral("vec2");
     case GL_FLOAT_VEC4:
@@ -40,6 +49,11 @@ QString glslTypeName(GLenum type) {
     default:
         return QStringLiteral("GL type 0x%1").arg(type, 0, 16);
     }
+}
+
+// "a float", "an int".
+QString withArticle(const QString& typeName) {
+    return (typeName.startsWith(QLatin1Char('i')) ? QStringLiteral("an ") : QStringLiteral("a ")) + typeName;
 }
 
 const FilterValueRec* declaredExactly(const QList<FilterValueRec>& declared, const QByteArray& name) {
@@ -57,9 +71,9 @@ void checkPass(const QList<FilterValueRec>& declared, const PassUniformUse& pass
             breaches << QStringLiteral("%1 samples Target, but the filter declares no Target picture")
                             .arg(pass.shader);
         else if (param && param->ValueType != vtBitmap && glTypeOf(param->ValueType) != it.value())
-            breaches << QStringLiteral("%1 reads %2 as a %3, but its declaration uploads a %4")
-                            .arg(pass.shader, QString::fromUtf8(name), glslTypeName(it.value()),
-                                 glslTypeName(glTypeOf(param->ValueType)));
+            breaches << QStringLiteral("%1 reads %2 as %3, but its declaration uploads %4")
+                            .arg(pass.shader, QString::fromUtf8(name), withArticle(glslTypeName(it.value())),
+                                 withArticle(glslTypeName(glTypeOf(param->ValueType))));
         else if (!param && !setByRenderer(name) && !pass.setByHook.contains(name))
             breaches << QStringLiteral("%1 reads uniform %2, which nothing declares or sets")
                             .arg(pass.shader, QString::fromUtf8(name));

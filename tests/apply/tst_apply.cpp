@@ -140,6 +140,16 @@ void ApplyTest::writesWhatTheLibraryRenders_data() {
         << Chain{{"Scale", {{"Scale", 0.5}}}, {"Rotate 90", {}}} << "";
     QTest::newRow("a transition with --target") << QStringList{"--target", "{target}", "Fade:Progress=75"}
                                                 << Chain{{"Fade", {{"Progress", 75.0}}}} << "";
+    QTest::newRow("whole numbers, and choices by label or index")
+        << QStringList{"--target", "{target}", "Posterize:Levels=3", "Blend:Mode=color dodge,Mix=1",
+                       "Blend:Mode=6"}
+        << Chain{{"Posterize", {{"Levels", 3}}},
+                 {"Blend", {{"Mode", 8}, {"Mix", 1.0}}},
+                 {"Blend", {{"Mode", 6}}}}
+        << "";
+    QTest::newRow("--clamp takes the nearer end of a whole number")
+        << QStringList{"--clamp", "Posterize:Levels=-5"} << Chain{{"Posterize", {{"Levels", 2}}}}
+        << "Posterize: Levels=-5 is out of range 2..32; clamped to 2";
     QTest::newRow("--clamp takes the nearer end and says so")
         << QStringList{"--clamp", "Swirl:Angle=1e30"} << Chain{{"Swirl", {{"Angle", 720.0}}}}
         << "Swirl: Angle=1e30 is out of range -720..720; clamped to 720";
@@ -184,6 +194,14 @@ void ApplyTest::badInputEndsWithOneLineAndItsOwnStatus_data() {
     row("unknown filter, nothing close", {"{in}", "{out}", "Qqqqqqqq"}, 3, R"(^unknown filter "Qqqqqqqq"$)");
     row("unknown parameter", {"{in}", "{out}", "Gaussian Blur:Radus=15"}, 4,
         R"(^Gaussian Blur: no parameter "Radus"; its parameters: Radius \(number 0\.\.50\)$)");
+    row("unknown parameter, whole number", {"{in}", "{out}", "Posterize:Level=3"}, 4,
+        R"(^Posterize: no parameter "Level"; its parameters: Levels \(whole number 2\.\.32\)$)");
+    row("unknown parameter, choice", {"--target", "{target}", "{in}", "{out}", "Blend:Mod=1"}, 4,
+        R"(its parameters: Mode \(one of Normal, Multiply, Screen, .*, Soft Light\), Mix \(number 0\.\.1\))");
+    row("a fraction for a whole number", {"{in}", "{out}", "Posterize:Levels=2.5"}, 5,
+        R"(^Posterize: Levels=2\.5 is not a whole number; the range is 2\.\.32$)");
+    row("an unknown choice", {"--target", "{target}", "{in}", "{out}", "Blend:Mode=Burn"}, 5,
+        R"(^Blend: Mode=Burn is not a choice; write Mode=label, one of Normal, Multiply, )");
     row("parameter of a filter without any", {"{in}", "{out}", "Invert:Amount=1"}, 4,
         R"(Invert has no parameters$)");
     row("not a number", {"{in}", "{out}", "Swirl:Angle=ninety"}, 5,
@@ -269,6 +287,9 @@ void ApplyTest::listsEveryFilterAsTextAndJson() {
         QVERIFY2(text.out.contains("/ " + name + ": "), qPrintable(name));
     QVERIFY(text.out.contains(QRegularExpression(R"(\n +Angle +number -720\.\.720 = 180 )")));
     QVERIFY(text.out.contains(QRegularExpression(R"(\n +Center +point = \(300,223\) )")));
+    QVERIFY(text.out.contains(QRegularExpression(R"(\n +Levels +integer 2\.\.32 = 6 )")));
+    QVERIFY(text.out.contains(
+        QRegularExpression(R"(\n +Mode +choice of Normal, Multiply, .*, Soft Light = Screen )")));
 
     const Outcome json = apply({"--list", "--json"});
     QCOMPARE(json.status, 0);
@@ -289,6 +310,17 @@ void ApplyTest::listsEveryFilterAsTextAndJson() {
     QCOMPARE(swirl[2]["max"].toDouble(), 720.0);
     QCOMPARE(swirl[2]["default"].toDouble(), 180.0);
     QCOMPARE(byName["Monochrome"]["parameters"][0]["default"].toString(), QString("#FFB0906A"));
+    const QJsonObject levels = byName["Posterize"]["parameters"][0].toObject();
+    QCOMPARE(levels["kind"].toString(), QString("integer"));
+    QCOMPARE(levels["min"], QJsonValue(2));
+    QCOMPARE(levels["max"], QJsonValue(32));
+    QCOMPARE(levels["default"], QJsonValue(6));
+    const QJsonObject mode = byName["Blend"]["parameters"][0].toObject();
+    QCOMPARE(mode["kind"].toString(), QString("choice"));
+    QCOMPARE(mode["choices"].toArray().size(), 12);
+    QCOMPARE(mode["choices"][11].toString(), QString("Soft Light"));
+    QCOMPARE(mode["default"].toString(), QString("Screen"));
+    QVERIFY(!mode.contains("min"));
     const QJsonArray fade = byName["Fade"]["parameters"].toArray();
     QCOMPARE(fade.last()["kind"].toString(), QString("picture"));
     QVERIFY(!fade.last().toObject().contains("default"));

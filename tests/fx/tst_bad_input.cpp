@@ -84,7 +84,7 @@ void BadInputTest::extremeNumbersAreClampedAndRender() {
     for (const QString& name : AllFilterNames()) {
         auto filter = CreateFilter(name);
         for (const FilterValueRec& param : filter->filterClass().Params) {
-            if (param.ValueType == vtFloat) {
+            if (param.ValueType == vtFloat || param.ValueType == vtInteger || param.ValueType == vtChoice) {
                 QCOMPARE(int(filter->setValue(param.Name, numberValue)), outcome);
                 const double stored = filter->value(param.Name)->toDouble();
                 const double low = std::min(param.Min.toDouble(), param.Max.toDouble());

@@ -107,10 +107,14 @@ void CatalogueTest::everyFilterIsWellDeclared() {
             const QString where = name + ": " + v.Name;
             QVERIFY2(!v.Desc.isEmpty(), qPrintable(where));
             QCOMPARE(v.Value, v.Default);
-            if (v.ValueType == vtFloat) {
+            if (v.ValueType == vtFloat || v.ValueType == vtInteger || v.ValueType == vtChoice) {
                 QVERIFY2(v.Min.toDouble() <= v.Default.toDouble(), qPrintable(where));
                 QVERIFY2(v.Default.toDouble() <= v.Max.toDouble(), qPrintable(where));
             }
+            if (v.ValueType == vtChoice)
+                QCOMPARE(v.Max.toInt(), v.Choices.size() - 1);
+            else
+                QVERIFY2(v.Choices.isEmpty(), qPrintable(where));
             hasTarget = hasTarget || (v.ValueType == vtBitmap && v.Name == "Target");
             if (v.Name == "Progress")
                 QVERIFY2(transition && i == 0, qPrintable(where));

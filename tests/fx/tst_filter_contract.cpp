@@ -4,7 +4,10 @@
 #include "FilterTestSupport.h"
 #include "GpuContext.h"
 
+#include <QColor>
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -39,6 +42,7 @@ private slots:
     void theWholeCatalogueKeepsIt();
     void aBreachIsNamedOnce_data();
     void aBreachIsNamedOnce();
+    void wholeNumbersChoicesAndFlagsReachTheShaderAsIntsAndBools();
 
 private:
     QImage input_ = noisePicture({64, 48}, false);
@@ -78,6 +82,16 @@ void FilterContractTest::aBreachIsNamedOnce_data() {
     QTest::newRow("a parameter of the wrong kind")
         << swirlWith({number("Center", "d", 0, 1, 0), radius, angle})
         << QStringList{"swirl.frag reads Center as a vec2, but its declaration uploads a float"} << false;
+    QTest::newRow("a whole number read as a float")
+        << FilterClass{"Test",
+                       "Contract Probe",
+                       "d",
+                       {number("Levels", "d", 2, 32, 6)},
+                       {shaderPass("color/posterize")}}
+        << QStringList{"posterize.frag reads Levels as an int, but its declaration uploads a float"} << false;
+    QTest::newRow("a choice read as a float")
+        << swirlWith({swirlCenter(), radius, choice("Angle", "d", {"Left", "Right"}, 0)})
+        << QStringList{"swirl.frag reads Angle as a float, but its declaration uploads an int"} << false;
     QTest::newRow("a hook setting a uniform the shader lacks")
         << FilterClass{"Test",
                        "Contract Probe",
@@ -124,6 +138,36 @@ void FilterContractTest::aBreachIsNamedOnce() {
     filter.setValue("Angle", 10.0);
     filter.setInput(input_);
     QCOMPARE(filter.Apply(), runs);
+}
+
+// A shader that shows its int and bool uniforms in the output's channels.
+void FilterContractTest::wholeNumbersChoicesAndFlagsReachTheShaderAsIntsAndBools() {
+    QTemporaryDir dir;
+    QFile shader(dir.filePath("kinds.frag"));
+    QVERIFY(shader.open(QIODevice::WriteOnly));
+    shader.write("uniform int Count;\n"
+                 "uniform int Pick;\n"
+                 "uniform bool Flag;\n"
+                 "vec4 effect(vec2 pixel) {\n"
+                 "    return vec4(float(Count) / 255.0, float(Pick) / 255.0, Flag ? 1.0 : 0.0, 1.0);\n"
+                 "}\n");
+    shader.close();
+    Filter filter(FilterClass{"Test",
+                              "Kinds Probe",
+                              "d",
+                              {integer("Count", "d", -10, 200, 3),
+                               choice("Pick", "d", {"a", "b", "c", "d"}, 0), toggle("Flag", "d", false)},
+                              {RenderPass{shader.fileName()}}});
+    filter.setInput(input_);
+    QCOMPARE(QColor(filter.render().pixel(5, 5)), QColor(3, 0, 0));
+
+    filter.setValue("Count", 99.6);
+    filter.setValue("Pick", "C");
+    filter.setValue("Flag", 1);
+    QCOMPARE(QColor(filter.render().pixel(5, 5)), QColor(100, 2, 255));
+    filter.setValue("Flag", false);
+    filter.setValue("Pick", 3);
+    QCOMPARE(QColor(filter.render().pixel(5, 5)), QColor(100, 3, 0));
 }
 
 QTEST_MAIN(FilterContractTest)

@@ -101,8 +101,18 @@ private slots:
 // The listing was written from the catalogue as it was declared in C++, before its single-pass filters moved
 // into their shader files.
 void FilterFilesTest::catalogueIsUnchangedByTheMoveToFiles() {
-    const QStringList expected =
-        fixtureLines(QStringLiteral(PRISMATICA_TEST_SOURCE_DIR "/catalogue_before.txt"));
+    // Parameters whose kind changed on purpose since: a whole number and a choice, described for their new
+    // controls.
+    const QHash<QString, QString> kindChanges{
+        {"    Levels | number | 2..32 = 6 | Levels per channel, black and full included; rounded to a whole "
+         "number",
+         "    Levels | whole | 2..32 = 6 | Levels per channel, black and full included"},
+        {"    Mode | number | 0..11 = 2 | Blend mode, rounded to the nearest of the twelve modes listed "
+         "above",
+         "    Mode | choice | 0..11 = 2 | How the Target's colours combine with the Input's"}};
+    QStringList expected = fixtureLines(QStringLiteral(PRISMATICA_TEST_SOURCE_DIR "/catalogue_before.txt"));
+    for (QString& line : expected)
+        line = kindChanges.value(line, line);
     const QStringList actual = catalogueListing();
     if (actual != expected) {
         QFile written(QStringLiteral("catalogue_now.txt"));
@@ -128,9 +138,17 @@ void FilterFilesTest::aGoodHeaderDeclaresEverything() {
         "//!     A tint\n"
         "//! param Solid: color = #102030\n"
         "//! param Target: target\n"
+        "//! param Count: whole -3..12 = 4\n"
+        "//! param Mode: choice Plain | Two Words |\n"
+        "//!     Last = Two Words\n"
+        "//!     Labels may go on over lines that end in a bar\n"
+        "//! param Flip: on/off = on\n"
         "uniform float Amount; // a comment\n"
         "uniform vec2 Center;\n"
         "uniform vec4 Tint, Solid;\n"
+        "uniform int Count;\n"
+        "uniform  int Mode;\n"
+        "uniform bool Flip;\n"
         "/* uniform float NotReally; */\n"
         "vec4 effect(vec2 pixel) { return Tint * Amount + Solid + sampleTarget(Center); }\n";
     const FilterFileRead read = readFilterHeader("/some/everything.frag", source);
@@ -145,7 +163,7 @@ void FilterFilesTest::aGoodHeaderDeclaresEverything() {
     QVERIFY(!read.listedFirst);
     QCOMPARE(cls.Passes.size(), 1);
     QCOMPARE(cls.Passes[0].shader, QString("/some/everything.frag"));
-    QCOMPARE(cls.Params.size(), 5);
+    QCOMPARE(cls.Params.size(), 8);
     const FilterValueRec& amount = cls.Params[0];
     QCOMPARE(amount.ValueType, vtFloat);
     QCOMPARE(amount.Min, QVariant(-1.5));
@@ -160,6 +178,16 @@ void FilterFilesTest::aGoodHeaderDeclaresEverything() {
     QCOMPARE(cls.Params[4].ValueType, vtBitmap);
     QVERIFY(cls.declaresTarget());
     QVERIFY(!cls.Params[4].Desc.isEmpty());
+    QCOMPARE(cls.Params[5].ValueType, vtInteger);
+    QCOMPARE(cls.Params[5].Min, QVariant(-3));
+    QCOMPARE(cls.Params[5].Default, QVariant(4));
+    const FilterValueRec& mode = cls.Params[6];
+    QCOMPARE(mode.ValueType, vtChoice);
+    QCOMPARE(mode.Choices, (QStringList{"Plain", "Two Words", "Last"}));
+    QCOMPARE(mode.Default, QVariant(1));
+    QCOMPARE(mode.Desc, QString("Labels may go on over lines that end in a bar"));
+    QCOMPARE(cls.Params[7].ValueType, vtBool);
+    QCOMPARE(cls.Params[7].Default, QVariant(true));
 }
 
 void FilterFilesTest::badFilesGiveOneProblemOnTheirLine_data() {
@@ -188,6 +216,14 @@ void FilterFilesTest::badFilesGiveOneProblemOnTheirLine_data() {
                                 << "no default";
     QTest::newRow("not a number") << head + "//! param A: number 0..one = 0\nuniform float A;\n" + effect << 3
                                   << "not a number";
+    QTest::newRow("whole number with a fraction")
+        << head + "//! param N: whole 0..10 = 2.5\nuniform int N;\n" + effect << 3 << "whole numbers";
+    QTest::newRow("choice default not a label")
+        << head + "//! param M: choice A | B = C\nuniform int M;\n" + effect << 3 << "not one of the labels";
+    QTest::newRow("choice of one") << head + "//! param M: choice A = A\nuniform int M;\n" + effect << 3
+                                   << "two or more different labels";
+    QTest::newRow("on/off default") << head + "//! param F: on/off = yes\nuniform bool F;\n" + effect << 3
+                                    << "\"on\" or \"off\"";
     QTest::newRow("point off the picture")
         << head + "//! param P: point = 0.5, 1.5\nuniform vec2 P;\n" + effect << 3 << "outside the picture";
     QTest::newRow("bad colour") << head + "//! param C: colour = red\nuniform vec4 C;\n" + effect << 3

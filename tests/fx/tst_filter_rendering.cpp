@@ -77,15 +77,16 @@ void FilterRenderingTest::everyFilterSurvivesExtremeValues_data() {
     }
 }
 
-// Every number at one end of its range and every point far outside the picture: the filter still gives a
-// picture, with no GL error.
+// Every number, choice and flag at one end of its range and every point far outside the picture: the filter
+// still gives a picture, with no GL error.
 void FilterRenderingTest::everyFilterSurvivesExtremeValues() {
     QFETCH(QString, name);
     QFETCH(int, extreme);
     auto filter = CreateFilter(name);
     QVERIFY(filter);
     for (const FilterValueRec& v : FindFilterClass(name)->Params) {
-        if (v.ValueType == vtFloat)
+        if (v.ValueType == vtFloat || v.ValueType == vtInteger || v.ValueType == vtChoice ||
+            v.ValueType == vtBool)
             filter->Values[v.Name] = extreme < 0 ? v.Min : v.Max;
         else if (v.ValueType == vtPoint)
             filter->Values[v.Name] = PointValue(extreme * 1e6, -extreme * 3e5);

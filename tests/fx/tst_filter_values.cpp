@@ -16,7 +16,9 @@ FilterClass probeClass() {
             "Probe",
             "Every kind of parameter",
             {number("Radius", "", 0, 50, 5), point("Center", "", {0.5, 0.5}), color("Tint", "", 0xFF3366AA),
-             number("Inverted", "", 5, 1, 3), target()},
+             number("Inverted", "", 5, 1, 3), integer("Levels", "", 2, 32, 6),
+             choice("Mode", "", {"Normal", "Multiply", "Color Dodge"}, 1), toggle("Flag", "", true),
+             target()},
             {shaderPass("color/invert")}};
 }
 
@@ -81,9 +83,46 @@ void FilterValuesTest::writesFollowTheParameterKind_data() {
     QTest::newRow("text dropped for colour")
         << "Tint" << QVariant("red") << QVariant(0xFF3366AAu) << W::WrongKind;
     QTest::newRow("value dropped for picture") << "Target" << QVariant(1.0) << QVariant() << W::WrongKind;
+
+    QTest::newRow("whole number") << "Levels" << QVariant(7) << QVariant(7) << W::Stored;
+    QTest::newRow("fraction rounds down") << "Levels" << QVariant(6.4) << QVariant(6) << W::Stored;
+    QTest::newRow("half rounds up") << "Levels" << QVariant(6.5) << QVariant(7) << W::Stored;
+    QTest::newRow("rounds into the range") << "Levels" << QVariant(32.4) << QVariant(32) << W::Stored;
+    QTest::newRow("rounds onto the minimum") << "Levels" << QVariant(1.5) << QVariant(2) << W::Stored;
+    QTest::newRow("whole number below min") << "Levels" << QVariant(1.4) << QVariant(2) << W::Clamped;
+    QTest::newRow("whole number above max") << "Levels" << QVariant(40u) << QVariant(32) << W::Clamped;
+    QTest::newRow("huge whole number") << "Levels" << QVariant(1e300) << QVariant(32) << W::Clamped;
+    QTest::newRow("infinity clamps a whole number")
+        << "Levels" << QVariant(-inf) << QVariant(2) << W::Clamped;
+    QTest::newRow("NaN dropped for whole number") << "Levels" << QVariant(nan) << QVariant(6) << W::WrongKind;
+    QTest::newRow("text dropped for whole number")
+        << "Levels" << QVariant("7") << QVariant(6) << W::WrongKind;
+    QTest::newRow("bool dropped for whole number")
+        << "Levels" << QVariant(true) << QVariant(6) << W::WrongKind;
+
+    QTest::newRow("choice index") << "Mode" << QVariant(2) << QVariant(2) << W::Stored;
+    QTest::newRow("choice index rounded") << "Mode" << QVariant(0.4) << QVariant(0) << W::Stored;
+    QTest::newRow("choice index above the last") << "Mode" << QVariant(3) << QVariant(2) << W::Clamped;
+    QTest::newRow("choice index below the first") << "Mode" << QVariant(-1.0) << QVariant(0) << W::Clamped;
+    QTest::newRow("choice label") << "Mode" << QVariant("Color Dodge") << QVariant(2) << W::Stored;
+    QTest::newRow("choice label case ignored") << "Mode" << QVariant("nORMAL") << QVariant(0) << W::Stored;
+    QTest::newRow("unknown label dropped") << "Mode" << QVariant("Dodge") << QVariant(1) << W::WrongKind;
+    QTest::newRow("empty label dropped") << "Mode" << QVariant("") << QVariant(1) << W::WrongKind;
+    QTest::newRow("NaN dropped for choice") << "Mode" << QVariant(nan) << QVariant(1) << W::WrongKind;
+    QTest::newRow("point dropped for choice") << "Mode" << PointValue(1, 1) << QVariant(1) << W::WrongKind;
+
+    QTest::newRow("off") << "Flag" << QVariant(false) << QVariant(false) << W::Stored;
+    QTest::newRow("0 is off") << "Flag" << QVariant(0) << QVariant(false) << W::Stored;
+    QTest::newRow("0.0 is off") << "Flag" << QVariant(0.0) << QVariant(false) << W::Stored;
+    QTest::newRow("1 is on") << "Flag" << QVariant(1u) << QVariant(true) << W::Stored;
+    QTest::newRow("2 dropped for on/off") << "Flag" << QVariant(2) << QVariant(true) << W::WrongKind;
+    QTest::newRow("0.5 dropped for on/off") << "Flag" << QVariant(0.5) << QVariant(true) << W::WrongKind;
+    QTest::newRow("NaN dropped for on/off") << "Flag" << QVariant(nan) << QVariant(true) << W::WrongKind;
+    QTest::newRow("text dropped for on/off") << "Flag" << QVariant("off") << QVariant(true) << W::WrongKind;
 }
 
-// setValue says what it did; the window's indexer does the same, through it.
+// setValue says what it did, and stores the value as its parameter's kind holds it; the window's indexer does
+// the same, through it.
 void FilterValuesTest::writesFollowTheParameterKind() {
     QFETCH(QString, name);
     QFETCH(QVariant, written);
@@ -95,6 +134,7 @@ void FilterValuesTest::writesFollowTheParameterKind() {
     QCOMPARE(filter.setValue(name, written), outcome);
     QVERIFY2(filter.isModified(), "every write to a declared name marks the filter modified");
     QCOMPARE(filter.value(name), std::optional(stored));
+    QCOMPARE(filter.value(name)->typeId(), stored.typeId()); // an int stays an int, a bool a bool
 
     Filter indexed(probeClass());
     settle(indexed);

@@ -17,7 +17,8 @@ namespace {
 QVariantMap extremeSettings(const QString& name, bool maximum, QPointF pointsAt) {
     QVariantMap settings;
     for (const FilterValueRec& v : FindFilterClass(name)->Params) {
-        if (v.ValueType == vtFloat && v.Name != "Progress")
+        if ((v.ValueType == vtFloat || v.ValueType == vtInteger || v.ValueType == vtChoice) &&
+            v.Name != "Progress")
             settings[v.Name] = maximum ? v.Max : v.Min;
         else if (v.ValueType == vtPoint)
             settings[v.Name] = PointValue(pointsAt.x(), pointsAt.y());

@@ -2,13 +2,13 @@
 //! category: Color
 //! listed: after Mask To Alpha
 //! description: Reduces every colour channel to a few evenly spaced levels, for a poster look.
-//! param Levels: number 2..32 = 6
-//!     Levels per channel, black and full included; rounded to a whole number
+//! param Levels: whole 2..32 = 6
+//!     Levels per channel, black and full included
 
-uniform float Levels;
+uniform int Levels;
 
 vec4 effect(vec2 pixel) {
     vec4 c = unpremultiply(inputTexel(ivec2(pixel)));
-    float steps = floor(Levels + 0.5) - 1.0;
+    float steps = float(Levels - 1);
     return premultiply(vec4(floor(c.rgb * steps + 0.5) / steps, c.a));
 }

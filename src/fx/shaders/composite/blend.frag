@@ -4,13 +4,14 @@
 //! description: Blends the Target picture, stretched to the Input's size, over the Input. Modes: 0 normal, 1
 //!     multiply, 2 screen, 3 overlay, 4 darken, 5 lighten, 6 difference, 7 exclusion, 8 color dodge, 9 color
 //!     burn, 10 hard light, 11 soft light.
-//! param Mode: number 0..11 = 2
-//!     Blend mode, rounded to the nearest of the twelve modes listed above
+//! param Mode: choice Normal | Multiply | Screen | Overlay | Darken | Lighten | Difference | Exclusion |
+//!     Color Dodge | Color Burn | Hard Light | Soft Light = Screen
+//!     How the Target's colours combine with the Input's
 //! param Mix: number 0..1 = 0.75
 //!     How much of the blended result shows: 0 the Input, 1 fully blended
 //! param Target: target
 
-uniform float Mode;
+uniform int Mode;
 uniform float Mix;
 
 float softLightChannel(float b, float s) {
@@ -48,7 +49,7 @@ vec4 effect(vec2 pixel) {
     vec3 b = unpremultiply(backdrop).rgb;
     vec3 s = unpremultiply(source).rgb;
     // Source-over compositing where the overlap takes the blended colour.
-    vec3 blended = clamp(blendColors(int(Mode + 0.5), b, s), 0.0, 1.0);
+    vec3 blended = clamp(blendColors(Mode, b, s), 0.0, 1.0);
     vec4 composed = vec4(source.a * backdrop.a * blended + source.rgb * (1.0 - backdrop.a) +
                              backdrop.rgb * (1.0 - source.a),
                          source.a + backdrop.a * (1.0 - source.a));
