@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class FilterFolders;
 class PreviewActions;
 
 // The main window: the category and filter lists, the preview and the parameter editors of the current
@@ -45,6 +46,10 @@ public:
     void ResetParameter(int index);
     void ResetAll();
     PreviewActions& Actions() { return *PictureActions; }
+    // Keeps the lists, the current filter and the settings panel's notice in step with the user's filter
+    // folders: a saved filter file re-runs at once with its settings kept, and the problems of the files
+    // (and the compiler's messages for the filter shown) stand above its settings.
+    void WatchFilterFolders(FilterFolders& folders);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -67,6 +72,10 @@ private:
     void SlideTransitionStripIn();
     void SlideTransitionStripOut();
     void RequestPreview();
+    void ReloadFilter(const QString& name);
+    void RestoreParameter(int index, const QVariant& value);
+    void RefreshLists();
+    void ShowFilterProblems();
     template <class Editor> Editor* RowEditor(const QString& binding, int index) const;
 
     std::unique_ptr<::Filter> Filter; // the filter shown; empty until one is chosen
@@ -80,6 +89,7 @@ private:
     bool TransitionStripWanted = false;
     QTimer PreviewTimer;            // runs UpdatePreview once for all the edits of one event-loop turn
     PreviewActions* PictureActions; // the preview's context menu, shortcuts and drops
+    FilterFolders* UserFilters = nullptr;
 };
 
 extern TfrmMain* frmMain;

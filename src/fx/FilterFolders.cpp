@@ -78,21 +78,30 @@ QStringList userFilterFolders(const QStringList& extraFolders) {
 }
 
 FilterFolders::FilterFolders(QStringList folders, QObject* parent)
-    : QObject(parent), folders_(std::move(folders)) {
-    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &FilterFolders::fileChanged);
-    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &FilterFolders::folderChanged);
-}
+    : QObject(parent), folders_(std::move(folders)) {}
 
 FilterFolders::~FilterFolders() {
     for (const QString& name : nameOfFile_)
         UnregisterFilter(name);
 }
 
+void FilterFolders::watchChanges() {
+    if (watcher_)
+        return;
+    watcher_ = std::make_unique<QFileSystemWatcher>();
+    connect(watcher_.get(), &QFileSystemWatcher::fileChanged, this, &FilterFolders::fileChanged);
+    connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, this, &FilterFolders::folderChanged);
+    for (const QString& folder : folders_)
+        if (QFileInfo(folder).isDir())
+            watcher_->addPath(folder);
+    for (const QString& path : order_)
+        watch(path);
+}
+
 void FilterFolders::load() {
     for (const QString& folder : folders_) {
         if (!QFileInfo(folder).isDir())
             continue;
-        watch(folder);
         for (const QString& path : filterFilesIn(folder))
             if (!order_.contains(path))
                 readFile(path);
@@ -101,9 +110,12 @@ void FilterFolders::load() {
     emit problemsChanged();
 }
 
+// Watched afresh: an editor that saves by renaming a new file over the old leaves a watch on nothing.
 void FilterFolders::watch(const QString& path) {
-    if (!watcher_.files().contains(path) && !watcher_.directories().contains(path))
-        watcher_.addPath(path);
+    if (!watcher_)
+        return;
+    watcher_->removePath(path);
+    watcher_->addPath(path);
 }
 
 QString FilterFolders::claimant(const QString& name, const QString& except) const {
@@ -124,9 +136,7 @@ QString FilterFolders::claimant(const QString& name, const QString& except) cons
 void FilterFolders::readFile(const QString& path) {
     if (!order_.contains(path))
         order_.append(path);
-    // Watched afresh: an editor that saves by renaming a new file over the old leaves a watch on nothing.
-    watcher_.removePath(path);
-    watcher_.addPath(path);
+    watch(path);
     FilterFileRead read = readFilterFile(path);
     const QString before = nameOfFile_.value(path);
     if (read.filter) {
@@ -180,7 +190,7 @@ void FilterFolders::folderChanged(const QString& folder) {
         if (!order_.contains(path)) {
             readFile(path);
             added = true;
-        } else if (!watcher_.files().contains(path))
+        } else if (!watcher_->files().contains(path))
             fileChanged(path); // replaced by rename: the watch on the old file is gone
     if (added) {
         emit catalogueChanged();

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <memory>
+
 // Reads one filter file in either dialect: our header (FilterHeader.h) or the gl-transitions one (a file with
 // no header of ours that defines `transition(`).
 FilterFileRead readFilterFile(const QString& path);
@@ -18,9 +20,10 @@ QList<FilterFileRead> readBuiltInFilterFiles();
 // ~/.local/share/prismatica/filters by default), then the given ones.
 QStringList userFilterFolders(const QStringList& extraFolders = {});
 
-// The `.frag` and `.glsl` files of folders, registered into the catalogue and kept in step with their files:
-// saving a loaded file re-reads it, and files appearing in a folder are loaded. A file that claims a name
-// already taken is skipped, and so is a file with problems; its problems stay listed until the file is fixed.
+// The `.frag` and `.glsl` files of folders, registered into the catalogue while this object lives. A file
+// that claims a name already taken is skipped, and so is a file with problems; its problems stay listed until
+// the file is fixed. Once watching, it keeps the catalogue in step with the files: saving a loaded file
+// re-reads it, and files appearing in a folder are loaded.
 class FilterFolders : public QObject {
     Q_OBJECT
 
@@ -30,6 +33,8 @@ public:
 
     // Reads every file of the folders (missing folders are passed over) and registers their filters.
     void load();
+    // Watches the folders and the files read (QFileSystemWatcher: needs an event loop to report).
+    void watchChanges();
 
     // The problems of every file, file by file in the order read.
     QList<FilterFileProblem> problems() const;
@@ -59,7 +64,7 @@ private:
     QString claimant(const QString& name, const QString& except) const;
 
     QStringList folders_;
-    QFileSystemWatcher watcher_;
+    std::unique_ptr<QFileSystemWatcher> watcher_;      // none until watching
     QMap<QString, QString> nameOfFile_;                // path -> name of the filter the file registered
     QMap<QString, QList<FilterFileProblem>> problems_; // path -> its problems
     QStringList order_;                                // paths in the order first read

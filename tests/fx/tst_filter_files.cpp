@@ -313,6 +313,7 @@ void FilterFilesTest::savingAFileReloadsItAndCompileErrorsNameTheirLines() {
     writeFile(path, paintFilter("Live Paint"));
     FilterFolders folders({dir.path()});
     folders.load();
+    folders.watchChanges();
     QCOMPARE(paintedColour("Live Paint"), qRgb(0, 255, 0));
 
     QSignalSpy changed(&folders, &FilterFolders::filterChanged);
