@@ -20,11 +20,6 @@ struct Line {
     QString text;
 };
 
-// One header entry being read: a parameter or the filter's description, which indented lines continue.
-struct Entry {
-    QString* description = nullptr;
-};
-
 class HeaderReader {
 public:
     HeaderReader(const QString& path, FilterFileRead& read) : path_(path), read_(read) {}
@@ -46,9 +41,9 @@ private:
     FilterFileRead& read_;
     FilterClass cls_;
     QHash<QString, int> keyLines_;
-    QList<int> paramLines_; // the header line of each parameter in cls_.Params
-    std::optional<Entry> current_;
-    QString discarded_;
+    QList<int> paramLines_;        // the header line of each parameter in cls_.Params
+    QString* continued_ = nullptr; // the description that indented lines continue, if any
+    QString discarded_;            // where the description of a parameter that failed goes
 };
 
 void HeaderReader::readLine(const Line& line) {
@@ -58,16 +53,16 @@ void HeaderReader::readLine(const Line& line) {
     if (body.isEmpty())
         return;
     if (indented) {
-        if (!current_) {
+        if (!continued_) {
             problem(line.number, QStringLiteral("an indented line continues nothing: put it under a "
                                                 "description or a param line"));
             return;
         }
-        QString& description = *current_->description;
+        QString& description = *continued_;
         description += (description.isEmpty() ? QString() : QStringLiteral(" ")) + body;
         return;
     }
-    current_.reset();
+    continued_ = nullptr;
     if (body.startsWith(QLatin1String("param "))) {
         readParam(line.number, body.mid(6).trimmed());
         return;
@@ -101,7 +96,7 @@ void HeaderReader::readKey(int line, const QString& key, const QString& value) {
         cls_.Category = value;
     else if (key == QLatin1String("description")) {
         cls_.Desc = value;
-        current_ = Entry{&cls_.Desc};
+        continued_ = &cls_.Desc;
     } else if (value == QLatin1String("first"))
         read_.listedFirst = true;
     else if (value.startsWith(QLatin1String("after ")) && !value.mid(6).trimmed().isEmpty())
@@ -111,7 +106,7 @@ void HeaderReader::readKey(int line, const QString& key, const QString& value) {
 }
 
 void HeaderReader::readParam(int line, const QString& declaration) {
-    current_ = Entry{&discarded_}; // a parameter that fails takes its description lines with it
+    continued_ = &discarded_; // a parameter that fails takes its description lines with it
     static const QRegularExpression shape(QStringLiteral("^([A-Za-z_][A-Za-z0-9_]*)\\s*:\\s*(\\S.*)$"));
     const QRegularExpressionMatch match = shape.match(declaration);
     if (!match.hasMatch()) {
@@ -133,7 +128,7 @@ void HeaderReader::readParam(int line, const QString& declaration) {
         return;
     cls_.Params.append(*param);
     paramLines_.append(line);
-    current_ = Entry{&cls_.Params.last().Desc};
+    continued_ = &cls_.Params.last().Desc;
 }
 
 std::optional<double> HeaderReader::parseNumber(int line, const QString& text, const QString& what) {

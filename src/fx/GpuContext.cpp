@@ -240,8 +240,9 @@ std::unique_ptr<QOpenGLShaderProgram> GpuContext::build(const QString& fragmentP
     const bool ok = program->addShaderFromSourceCode(QOpenGLShader::Vertex, fullScreenVertexShader) &&
                     program->addShaderFromSourceCode(QOpenGLShader::Fragment, source) && program->link();
     if (!ok) {
-        buildProblems_.insert(fragmentPath, withFileLines(program->log(), fragmentPath));
-        report(QStringLiteral("shader %1 failed:\n%2").arg(fragmentPath, program->log()));
+        const QString messages = withFileLines(program->log(), fragmentPath);
+        buildProblems_.insert(fragmentPath, messages);
+        report(QStringLiteral("shader %1 failed:\n%2").arg(fragmentPath, messages));
         return nullptr;
     }
     buildProblems_.remove(fragmentPath);
