@@ -8,13 +8,18 @@
 #include "GpuContext.h"
 #include "PointHandle.h"
 #include "PreviewActions.h"
+#include "ui_choiceitem.h"
 #include "ui_coloritem.h"
+#include "ui_toggleitem.h"
 #include "ui_trackitem.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QSignalBlocker>
 
 #include <chrono>
+#include <cmath>
 
 namespace {
 
@@ -24,6 +29,9 @@ constexpr int columnWidth = 278;
 constexpr int columnOverhang = 1;
 
 constexpr int rowHeight = 64;
+// The bindings of the rows' editors; each carries its parameter's index as its tag.
+const QStringList editorBindings{QStringLiteral("track"), QStringLiteral("color"), QStringLiteral("choice"),
+                                 QStringLiteral("toggle")};
 constexpr qreal transitionStripHeight = 36;
 constexpr double stripSlideSeconds = 0.3;
 const QString playCaption = QStringLiteral("Play");
@@ -48,6 +56,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     setupUi(this);
     Resources1.addForm<Ui::trackitem>(QStringLiteral("trackitem"));
     Resources1.addForm<Ui::coloritem>(QStringLiteral("coloritem"));
+    Resources1.addForm<Ui::choiceitem>(QStringLiteral("choiceitem"));
+    Resources1.addForm<Ui::toggleitem>(QStringLiteral("toggleitem"));
     move(497, 171);
     Splitter1->setSizes({235, height() - 235});
     Splitter4->setSizes({100, columnWidth - 100});
@@ -81,6 +91,9 @@ void TfrmMain::FormCreate(QObject*) {
     QStringList categories;
     FillCategoryList(categories);
     listCat->assign(categories);
+    // What the catalogue lacks (the gl-transitions collection, when the build had none) stays said above
+    // the settings.
+    panelSettings->setNotice(CatalogueNotice());
 }
 
 // The playback animation goes first and without writing a value, so that nothing renders while the window is
@@ -138,11 +151,14 @@ void TfrmMain::BuildEditors() {
     for (int i = 0; i < Rec.Values.size(); ++i) {
         switch (Rec.Values[i].ValueType) {
         case vtFloat:
-        case vtInteger: // the filter rounds what the slider writes
-        case vtChoice:
-            AddFloatRow(i);
+        case vtInteger:
+            AddTrackRow(i);
             break;
-        case vtBool: // no filter has one yet
+        case vtChoice:
+            AddChoiceRow(i);
+            break;
+        case vtBool:
+            AddToggleRow(i);
             break;
         case vtColor:
             AddColorRow(i);
@@ -164,23 +180,54 @@ FadeWidget* TfrmMain::AddRow(const QString& templateName) {
     return row;
 }
 
-void TfrmMain::AddFloatRow(int index) {
+// A number or a whole number: a slider, which for a whole number stops on whole numbers only.
+void TfrmMain::AddTrackRow(int index) {
     const FilterValueRec& P = Rec.Values[index];
+    const bool whole = P.ValueType == vtInteger;
+    const int decimals = whole ? 0 : 2;
     FadeWidget* row = AddRow(QStringLiteral("trackitem"));
     SetBindingText(row, QStringLiteral("text"),
                    QStringLiteral("%1 (%2-%3)")
-                       .arg(P.Name, FormatFloatFixed(P.Min.toDouble(), 10, 2),
-                            FormatFloatFixed(P.Max.toDouble(), 10, 2)));
+                       .arg(P.Name, FormatFloatFixed(P.Min.toDouble(), 10, decimals),
+                            FormatFloatFixed(P.Max.toDouble(), 10, decimals)));
     SetBindingText(row, QStringLiteral("desc"), P.Desc);
     if (auto* track = FindBinding<TrackBar>(row, QStringLiteral("track"))) {
         // Set up before the handler is attached, so that none of this is written back to the filter.
+        track->setWholeNumbers(whole);
         track->setMin(float(P.Min.toDouble()));
         track->setMax(float(P.Max.toDouble()));
         track->setValue(float(P.Default.toDouble()));
         track->setTag(index);
-        connect(track, &TrackBar::changed, this, [this, track] { DoFloatTrackChange(track); });
-        if (P.Name == QLatin1String("Progress"))
+        connect(track, &TrackBar::changed, this, [this, track] { DoTrackChange(track); });
+        if (P.ValueType == vtFloat && P.Name == QLatin1String("Progress"))
             MakePlaybackAnimation(track);
+    }
+    FadeIn(row, index);
+}
+
+void TfrmMain::AddChoiceRow(int index) {
+    const FilterValueRec& P = Rec.Values[index];
+    FadeWidget* row = AddRow(QStringLiteral("choiceitem"));
+    SetBindingText(row, QStringLiteral("text"), P.Name);
+    SetBindingText(row, QStringLiteral("desc"), P.Desc);
+    if (auto* box = FindBinding<QComboBox>(row, QStringLiteral("choice"))) {
+        box->addItems(P.Choices);
+        box->setCurrentIndex(P.Default.toInt()); // before the handler is attached: nothing is written back
+        SetEditorTag(box, index);
+        connect(box, &QComboBox::currentIndexChanged, this, [this, box] { DoChoiceChanged(box); });
+    }
+    FadeIn(row, index);
+}
+
+void TfrmMain::AddToggleRow(int index) {
+    const FilterValueRec& P = Rec.Values[index];
+    FadeWidget* row = AddRow(QStringLiteral("toggleitem"));
+    SetBindingText(row, QStringLiteral("text"), P.Name);
+    SetBindingText(row, QStringLiteral("desc"), P.Desc);
+    if (auto* check = FindBinding<QCheckBox>(row, QStringLiteral("toggle"))) {
+        check->setChecked(P.Default.toBool()); // before the handler is attached: nothing is written back
+        SetEditorTag(check, index);
+        connect(check, &QCheckBox::toggled, this, [this, check] { DoToggleChanged(check); });
     }
     FadeIn(row, index);
 }
@@ -207,9 +254,20 @@ void TfrmMain::AddPointHandle(int index) {
     handle->show();
 }
 
-void TfrmMain::DoFloatTrackChange(QObject* Sender) {
+void TfrmMain::DoTrackChange(QObject* Sender) {
     if (const auto* track = qobject_cast<TrackBar*>(Sender))
-        WriteParameter(track->tag(), track->value());
+        WriteParameter(track->tag(), track->wholeNumbers() ? QVariant(int(std::lround(track->value())))
+                                                           : QVariant(track->value()));
+}
+
+void TfrmMain::DoChoiceChanged(QObject* Sender) {
+    if (const auto* box = qobject_cast<QComboBox*>(Sender); box && box->currentIndex() >= 0)
+        WriteParameter(EditorTag(box), box->currentIndex());
+}
+
+void TfrmMain::DoToggleChanged(QObject* Sender) {
+    if (const auto* check = qobject_cast<QCheckBox*>(Sender))
+        WriteParameter(EditorTag(check), check->isChecked());
 }
 
 void TfrmMain::DoColorChanged(QObject* Sender) {
@@ -372,7 +430,7 @@ const QImage& TfrmMain::Result() {
 template <class Editor> Editor* TfrmMain::RowEditor(const QString& binding, int index) const {
     for (int i = 0; i < panelSettings->rowCount(); ++i)
         if (auto* editor = FindBinding<Editor>(panelSettings->row(i), binding);
-            editor && editor->tag() == index)
+            editor && EditorTag(editor) == index)
             return editor;
     return nullptr;
 }
@@ -385,9 +443,16 @@ void TfrmMain::ResetParameter(int index) {
     switch (P.ValueType) {
     case vtFloat:
     case vtInteger:
-    case vtChoice:
         if (auto* track = RowEditor<TrackBar>(QStringLiteral("track"), index))
             track->setValue(P.Default.toDouble());
+        break;
+    case vtChoice:
+        if (auto* box = RowEditor<QComboBox>(QStringLiteral("choice"), index))
+            box->setCurrentIndex(P.Default.toInt());
+        break;
+    case vtBool:
+        if (auto* check = RowEditor<QCheckBox>(QStringLiteral("toggle"), index))
+            check->setChecked(P.Default.toBool());
         break;
     case vtColor:
         if (auto* box = RowEditor<ColorComboBox>(QStringLiteral("color"), index))
@@ -398,11 +463,17 @@ void TfrmMain::ResetParameter(int index) {
             if (handle->tag() == index)
                 handle->setPosition(P.Default.toPointF());
         break;
-    case vtBool:
     case vtBitmap:
         return;
     }
     WriteParameter(index, P.Default);
+}
+
+int TfrmMain::RowParameter(const QWidget* row) const {
+    for (const QString& binding : editorBindings)
+        if (const QWidget* editor = FindBinding(row, binding))
+            return EditorTag(editor);
+    return -1;
 }
 
 void TfrmMain::ResetAll() {

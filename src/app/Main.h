@@ -45,6 +45,8 @@ public:
     bool PreviewPending() const { return PreviewTimer.isActive(); }
     void ResetParameter(int index);
     void ResetAll();
+    // The index of the parameter that a row of the settings panel edits; -1 for none.
+    int RowParameter(const QWidget* row) const;
     PreviewActions& Actions() { return *PictureActions; }
     // Keeps the lists, the current filter and the settings panel's notice in step with the user's filter
     // folders: a saved filter file re-runs at once with its settings kept, and the problems of the files
@@ -57,11 +59,15 @@ protected:
 private:
     void UpdatePreview();
     void BuildEditors();
-    void AddFloatRow(int index);
+    void AddTrackRow(int index);
+    void AddChoiceRow(int index);
+    void AddToggleRow(int index);
     void AddColorRow(int index);
     void AddPointHandle(int index);
     FadeWidget* AddRow(const QString& templateName);
-    void DoFloatTrackChange(QObject* Sender);
+    void DoTrackChange(QObject* Sender);
+    void DoChoiceChanged(QObject* Sender);
+    void DoToggleChanged(QObject* Sender);
     void DoColorChanged(QObject* Sender);
     void DoPointChanged(QObject* Sender);
     void WriteParameter(int index, const QVariant& value);

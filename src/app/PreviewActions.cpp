@@ -1,7 +1,5 @@
 #include "PreviewActions.h"
 
-#include "ColorComboBox.h"
-#include "FloatTrackBar.h"
 #include "Main.h"
 #include "PictureFiles.h"
 
@@ -213,10 +211,7 @@ bool PreviewActions::handleRowDoubleClick(QObject* watched) {
         const QWidget* row = rows->row(i);
         if (row != widget && !row->isAncestorOf(widget))
             continue;
-        if (const auto* track = FindBinding<TrackBar>(row, QStringLiteral("track")))
-            window_.ResetParameter(track->tag());
-        else if (const auto* box = FindBinding<ColorComboBox>(row, QStringLiteral("color")))
-            window_.ResetParameter(box->tag());
+        window_.ResetParameter(window_.RowParameter(row));
         return true;
     }
     return false;

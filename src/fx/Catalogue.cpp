@@ -100,8 +100,9 @@ QString& notice() {
     return text;
 }
 
-// The collection's transitions in the order of their names; a file that cannot be read is left out, and
-// said on the warning channel.
+// The collection's transitions in the order of their names. A file refused is left out quietly: the
+// collection is pinned, so its refusals are known (the tests hold them), and saying them at every start of
+// every program would be noise.
 QList<FilterClass> collectionTransitions() {
     const QDir folder(collectionFolder);
     const QStringList files =
@@ -117,8 +118,6 @@ QList<FilterClass> collectionTransitions() {
         QFile file(folder.filePath(name));
         const QByteArray source = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         FilterFileRead read = readTransitionFile(file.fileName(), source);
-        for (const FilterFileProblem& problem : read.problems)
-            qWarning("prismatica: %s", qPrintable(problem.text()));
         if (read.filter)
             transitions.append(std::move(*read.filter));
     }

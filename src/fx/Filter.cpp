@@ -56,7 +56,10 @@ Acceptance wholeNumber(const FilterValueRec& param, const QVariant& value) {
     return {int(number.value.toDouble()), number.clamped};
 }
 
+// A choice without labels has no index to take.
 Acceptance choiceIndex(const FilterValueRec& param, const QVariant& value) {
+    if (param.Choices.isEmpty())
+        return {};
     if (value.typeId() != QMetaType::QString)
         return wholeNumber(param, value);
     const QString label = value.toString();

@@ -21,7 +21,7 @@ struct Conversion {
 
 struct Reading {
     QString file;
-    QList<FilterValueRec> params;
+    QList<FilterValueRec> params; // Progress, then the uniforms' so far
     QList<Conversion> conversions;
     QStringList notes; // for the description
     QList<FilterFileProblem> problems;
@@ -139,9 +139,9 @@ void declare(Reading& reading, const QString& type, const QString& name, const Q
         reading.params << number(name, desc, low, high, def[0]);
     } else if (type == QLatin1String("int")) {
         const auto [low, high] = wholeRangeAround(def[0]);
-        reading.params << number(name, desc, low, high, def[0]);
+        reading.params << integer(name, desc, int(low), int(high), int(def[0]));
     } else if (type == QLatin1String("bool")) {
-        reading.params << number(name, desc, 0, 1, def[0]);
+        reading.params << toggle(name, desc, def[0] != 0);
     } else if (type == QLatin1String("vec2") && namesAPosition(name)) {
         // The dialect's positions run from the bottom-left corner up; ours from the top-left down.
         reading.params << point(name, desc, {def[0], 1 - def[1]});
@@ -152,7 +152,11 @@ void declare(Reading& reading, const QString& type, const QString& name, const Q
         const auto [low, high] = whole ? wholeRangeAround(largest) : rangeAround(largest);
         const double bottom = std::min({low, def[0], def[1]}) < 0 ? -high : low;
         const QString x = name + QStringLiteral(" x"), y = name + QStringLiteral(" y");
-        reading.params << number(x, desc, bottom, high, def[0]) << number(y, desc, bottom, high, def[1]);
+        if (whole)
+            reading.params << integer(x, desc, int(bottom), int(high), int(def[0]))
+                           << integer(y, desc, int(bottom), int(high), int(def[1]));
+        else
+            reading.params << number(x, desc, bottom, high, def[0]) << number(y, desc, bottom, high, def[1]);
         reading.conversions.append({whole ? Conversion::WholeSliders : Conversion::Sliders, uniform, x, y});
     } else if (type == QLatin1String("vec3")) {
         // Uploads are four channels, so a three-channel colour takes a name of its own and the hook.
@@ -215,8 +219,8 @@ void readUniform(Reading& reading, int line, const QString& text) {
     const qsizetype before = reading.params.size();
     declare(reading, type, name, desc, def);
     for (qsizetype i = before; i < reading.params.size(); ++i)
-        for (qsizetype j = 0; j < before; ++j)
-            if (SameName(reading.params[i].Name, reading.params[j].Name)) {
+        for (qsizetype j = 0; j <= before; ++j)
+            if (SameName(reading.params[i].Name, j < before ? reading.params[j].Name : target().Name)) {
                 reading.problem(line, QStringLiteral("setting %1 has the name of another, ignoring case")
                                           .arg(reading.params[i].Name));
                 reading.params.resize(before);
@@ -254,8 +258,7 @@ void setConverted(const QList<Conversion>& conversions, const ParamValues& value
             uniforms.set(name, QPointF(values.number(c.first), values.number(c.second)));
             break;
         case Conversion::WholeSliders:
-            uniforms.set(name, int(std::lround(values.number(c.first))),
-                         int(std::lround(values.number(c.second))));
+            uniforms.set(name, values.integer(c.first), values.integer(c.second));
             break;
         case Conversion::Position: {
             const QPointF p = values.point(c.first);
@@ -290,7 +293,7 @@ QString transitionName(const QString& path) {
 } // namespace
 
 FilterFileRead readTransitionFile(const QString& path, const QByteArray& source) {
-    Reading reading{path, {}, {}, {}, {}};
+    Reading reading{path, {progress()}, {}, {}, {}};
     auto decode = QStringDecoder(QStringDecoder::Utf8);
     const QString text = decode(source);
     if (decode.hasError() || source.contains('\0')) {
@@ -308,11 +311,10 @@ FilterFileRead readTransitionFile(const QString& path, const QByteArray& source)
     if (!reading.problems.isEmpty())
         return {std::nullopt, reading.problems};
 
-    const QList<FilterValueRec> params = QList{progress()} + reading.params + QList{target()};
     FilterClass cls{QStringLiteral("Transition"),
                     transitionName(path),
                     description(lines, reading.notes),
-                    params,
+                    reading.params + QList{target()},
                     {transitionPass(path, reading.conversions)}};
     return {std::move(cls), {}};
 }

@@ -43,15 +43,25 @@ void TrackBar::setMax(double max) {
     clampValueSilently();
 }
 
+void TrackBar::setWholeNumbers(bool whole) {
+    wholeNumbers_ = whole;
+    clampValueSilently();
+}
+
 void TrackBar::clampValueSilently() {
-    value_ = std::clamp(value_, min_, max_);
+    value_ = snapped(value_);
     update();
+}
+
+// Rounded first when whole, then clamped: a bound that is not whole itself still holds.
+float TrackBar::snapped(double value) const {
+    return std::clamp(ToSingle(wholeNumbers_ ? std::round(value) : value), min_, max_);
 }
 
 void TrackBar::setValue(double value) {
     if (std::isnan(value))
         return;
-    const float clamped = std::clamp(ToSingle(value), min_, max_);
+    const float clamped = snapped(value);
     if (clamped == value_)
         return;
     value_ = clamped;
@@ -143,13 +153,17 @@ void TrackBar::dragTo(double x) {
     if (tracking_) {
         setValue(value);
     } else {
-        dragValue_ = ToSingle(value);
+        dragValue_ = snapped(value);
         update();
     }
 }
 
 void TrackBar::stepBy(double steps) {
-    setValue(value_ + steps * (double(max_) - double(min_)) / kStepsPerRange);
+    double change = steps * (double(max_) - double(min_)) / kStepsPerRange;
+    // Whole numbers move by at least one, or a small range would round every step away.
+    if (wholeNumbers_ && change != 0)
+        change = std::copysign(std::max(1.0, std::round(std::abs(change))), change);
+    setValue(value_ + change);
 }
 
 void TrackBar::keyPressEvent(QKeyEvent* event) {

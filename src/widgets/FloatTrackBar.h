@@ -10,13 +10,15 @@ class QStyleOptionSlider;
 // along when they would cross). Setting the value clamps it into the range and emits changed() whenever the
 // stored value actually changes, whoever set it: the user, the code or an animation of the "value"
 // property. With tracking on (the default) dragging the thumb changes the value on every move; with it off,
-// only when the thumb is released.
+// only when the thumb is released. With whole numbers on, every value the bar takes is rounded to the nearest
+// whole number, and a key or wheel step moves by at least 1.
 class TrackBar : public QWidget {
     Q_OBJECT
     Q_PROPERTY(double min READ min WRITE setMin)
     Q_PROPERTY(double max READ max WRITE setMax)
     Q_PROPERTY(double value READ value WRITE setValue NOTIFY changed USER true)
     Q_PROPERTY(bool tracking READ hasTracking WRITE setTracking)
+    Q_PROPERTY(bool wholeNumbers READ wholeNumbers WRITE setWholeNumbers)
     Q_PROPERTY(int tag READ tag WRITE setTag)
 public:
     explicit TrackBar(QWidget* parent = nullptr);
@@ -29,6 +31,9 @@ public:
     void setValue(double value);
     bool hasTracking() const { return tracking_; }
     void setTracking(bool tracking) { tracking_ = tracking; }
+    bool wholeNumbers() const { return wholeNumbers_; }
+    // Rounds the value at once, silently, as the bounds pull it in.
+    void setWholeNumbers(bool whole);
     int tag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
 
@@ -54,11 +59,13 @@ private:
     void dragTo(double x);
     void stepBy(double steps);
     void clampValueSilently();
+    float snapped(double value) const;
 
     float min_ = 0;
     float max_ = 100;
     float value_ = 0;
     bool tracking_ = true;
+    bool wholeNumbers_ = false;
     int tag_ = 0;
 
     bool dragging_ = false;

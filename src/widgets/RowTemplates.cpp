@@ -23,6 +23,16 @@ QWidget* FindBinding(const QWidget* row, const QString& name) {
     return nullptr;
 }
 
+int EditorTag(const QObject* editor) {
+    bool ok = false;
+    const int tag = editor->property("tag").toInt(&ok);
+    return ok ? tag : -1;
+}
+
+void SetEditorTag(QObject* editor, int index) {
+    editor->setProperty("tag", index);
+}
+
 void SetBindingText(const QWidget* row, const QString& name, const QString& text) {
     if (auto* label = FindBinding<QLabel>(row, name))
         label->setText(text);

@@ -36,5 +36,10 @@ template <class Control> Control* FindBinding(const QWidget* row, const QString&
     return qobject_cast<Control*>(FindBinding(row, name));
 }
 
+// A row's editor carries the index of its parameter as its "tag" property: a declared one on the controls of
+// this library, a dynamic one on Qt's own (a QComboBox, a QCheckBox). -1 when it has none.
+int EditorTag(const QObject* editor);
+void SetEditorTag(QObject* editor, int index);
+
 // Shows `text` in the label bound to `name`; does nothing when the row has no such label.
 void SetBindingText(const QWidget* row, const QString& name, const QString& text);

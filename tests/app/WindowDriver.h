@@ -2,6 +2,8 @@
 
 #include "Main.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 // Drives the main window with real mouse events.
@@ -47,6 +49,27 @@ inline QImage outputWith(TfrmMain& window, const QString& filter, const QVariant
 
 inline QImage defaultOutput(TfrmMain& window, const QString& filter) {
     return outputWith(window, filter, {});
+}
+
+// A filter "Kinds" of the category "Test" with a whole number, a choice and an on/off parameter, which its
+// shader shows as the output's red, green and blue, so that every edit changes the picture.
+inline FilterClass kindsFilter() {
+    static QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("kinds.frag"));
+    if (QFile shader(path); !shader.exists() && shader.open(QIODevice::WriteOnly))
+        shader.write("uniform int Count;\n"
+                     "uniform int Pick;\n"
+                     "uniform bool Flag;\n"
+                     "vec4 effect(vec2 pixel) {\n"
+                     "    return vec4(float(Count) / 32.0, float(Pick) / 2.0, Flag ? 1.0 : 0.0, 1.0);\n"
+                     "}\n");
+    return FilterClass{"Test",
+                       "Kinds",
+                       "A whole number, a choice and a flag",
+                       {integer("Count", "How many", 2, 32, 6),
+                        choice("Pick", "Which one", {"Red", "Green", "Blue"}, 1),
+                        toggle("Flag", "Whether", false)},
+                       {RenderPass{path}}};
 }
 
 } // namespace WindowDriver

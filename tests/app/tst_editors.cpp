@@ -12,6 +12,8 @@
 #include "PointHandle.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QPointer>
 
 using namespace WindowDriver;
@@ -41,6 +43,10 @@ void RegisterTestFilters() {
                                 color("Tint", "Not the colour box's first colour", 0xFF102030),
                                 point("Spot", "A point", {0.084, 0.135})},
                                {counted}});
+
+    FilterClass kinds = kindsFilter();
+    kinds.Passes[0].uniforms = [](const ParamValues&, QSize, Uniforms&) { ++renders; };
+    RegisterFilter(kinds);
 }
 
 QList<QWidget*> Rows(const TfrmMain& w) {
@@ -96,6 +102,10 @@ private slots:
     void resetAllRestoresEveryDefault();
     void arrowKeysNudgeTheFocusedHandle_data();
     void arrowKeysNudgeTheFocusedHandle();
+    void wholeNumbersChoicesAndFlagsHaveRowsOfTheirOwn_data();
+    void wholeNumbersChoicesAndFlagsHaveRowsOfTheirOwn();
+    void wholeNumberRowsShowNoDecimals();
+    void resetAllRestoresWholeNumbersChoicesAndFlags();
 
 private:
     std::unique_ptr<TfrmMain> window_;
@@ -375,6 +385,145 @@ void EditorsTest::arrowKeysNudgeTheFocusedHandle() {
     QCOMPARE(ValueIn(w, "Center").toPointF(), to);
     QVERIFY(waitForPreview(w));
     QCOMPARE(w.Dest->bitmap(), outputWith(w, "Vignette", {{"Center", to}}));
+}
+
+namespace {
+
+// What a row's editor shows, as the filter holds it.
+QVariant Shown(const QWidget* editor) {
+    if (const auto* track = qobject_cast<const TrackBar*>(editor))
+        return track->value();
+    if (const auto* check = qobject_cast<const QCheckBox*>(editor))
+        return check->isChecked();
+    if (const auto* box = qobject_cast<const QComboBox*>(editor))
+        return box->currentIndex();
+    return {};
+}
+
+// What the user does to change an editor of each kind: a key on a slider or a list, a click on a check box.
+void Edit(QWidget* editor) {
+    if (qobject_cast<QCheckBox*>(editor))
+        QTest::mouseClick(editor, Qt::LeftButton, {}, editor->rect().center());
+    else
+        QTest::keyClick(editor, qobject_cast<QComboBox*>(editor) ? Qt::Key_Down : Qt::Key_Right);
+}
+
+} // namespace
+
+void EditorsTest::wholeNumbersChoicesAndFlagsHaveRowsOfTheirOwn_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("binding");
+    QTest::addColumn<QVariant>("shown");   // by the editor at the default
+    QTest::addColumn<QVariant>("written"); // into the filter by one edit
+    QTest::newRow("whole number") << 0 << "Count (2-32)"
+                                  << "track" << QVariant(6.0) << QVariant(7);
+    QTest::newRow("choice") << 1 << "Pick"
+                            << "choice" << QVariant(1) << QVariant(2);
+    QTest::newRow("on/off") << 2 << "Flag"
+                            << "toggle" << QVariant(false) << QVariant(true);
+}
+
+// Each kind has its row: its text and description, its editor at the default with the parameter's index
+// as its tag, the common height and fade-in. Setting it up writes nothing; an edit writes the parameter's
+// kind at once and redraws once; a double-click resets it.
+void EditorsTest::wholeNumbersChoicesAndFlagsHaveRowsOfTheirOwn() {
+    QFETCH(int, index);
+    QFETCH(QString, binding);
+    QFETCH(QVariant, shown);
+    QFETCH(QVariant, written);
+    TfrmMain& w = *window_;
+    QApplication::setActiveWindow(&w);
+    renders = 0;
+    QVERIFY(choose(w, "Test", "Kinds"));
+    QCOMPARE(renders, 1);
+    QCOMPARE(Rows(w).size(), 3);
+    const FilterValueRec declared = kindsFilter().Params[index];
+
+    QWidget* row = Rows(w)[index];
+    QTEST(RowText(row), "text");
+    QCOMPARE(FindBinding<QLabel>(row, "desc")->text(), declared.Desc);
+    QCOMPARE(row->height(), 64);
+    QVERIFY(row->property("opacity").toDouble() < 0.5);
+    QCOMPARE(FadeOf(row)->delay(), index / 10.0);
+    QCOMPARE(FadeOf(row)->duration(), 0.5);
+    QWidget* editor = FindBinding(row, binding);
+    QVERIFY(editor);
+    QCOMPARE(EditorTag(editor), index);
+    QCOMPARE(Shown(editor), shown);
+    if (auto* box = qobject_cast<QComboBox*>(editor)) {
+        QStringList labels;
+        for (int i = 0; i < box->count(); ++i)
+            labels << box->itemText(i);
+        QCOMPARE(labels, declared.Choices);
+    }
+    QCOMPARE(ValueIn(w, declared.Name), declared.Default);
+    QVERIFY(!w.PreviewPending());
+
+    const QImage before = w.Dest->bitmap();
+    Edit(editor);
+    QCOMPARE(ValueIn(w, declared.Name), written);
+    QCOMPARE(ValueIn(w, declared.Name).typeId(), written.typeId());
+    QCOMPARE(Shown(editor).toInt(), written.toInt());
+    QVERIFY(waitForPreview(w));
+    QCOMPARE(renders, 2);
+    QCOMPARE(w.Dest->bitmap(), outputWith(w, "Kinds", {{declared.Name, written}}));
+    QVERIFY(w.Dest->bitmap() != before);
+
+    QTest::mouseDClick(FindBinding<QLabel>(row, "desc"), Qt::LeftButton);
+    QCOMPARE(Shown(editor), shown);
+    QCOMPARE(ValueIn(w, declared.Name), declared.Default);
+    QVERIFY(waitForPreview(w));
+    QCOMPARE(w.Dest->bitmap(), before);
+}
+
+// The slider of a whole number stops on whole numbers, and its range is written without decimals.
+void EditorsTest::wholeNumberRowsShowNoDecimals() {
+    TfrmMain& w = *window_;
+    QVERIFY(choose(w, "Color", "Posterize"));
+    QWidget* row = RowOf(w, "Levels");
+    QVERIFY(row);
+    QCOMPARE(RowText(row), QString("Levels (2-32)"));
+    auto* track = FindBinding<TrackBar>(row, "track");
+    QVERIFY(track->wholeNumbers());
+    QCOMPARE(track->value(), 6.0);
+    QTest::mouseClick(track, Qt::LeftButton, {}, QPoint(track->width() * 2 / 5, track->height() / 2));
+    QCOMPARE(track->value(), std::round(track->value()));
+    QVERIFY(track->value() > 6);
+    QCOMPARE(ValueIn(w, "Levels"), QVariant(int(track->value())));
+    QVERIFY(waitForPreview(w));
+    QCOMPARE(w.Dest->bitmap(), outputWith(w, "Posterize", {{"Levels", int(track->value())}}));
+
+    QVERIFY(clickRow(w.listCat, "Composite"));
+    QVERIFY(clickRow(w.listFX, "Blend"));
+    auto* mode = FindBinding<QComboBox>(RowOf(w, "Mode"), "choice");
+    QVERIFY(mode);
+    QCOMPARE(mode->count(), 12);
+    QCOMPARE(mode->currentText(), QString("Screen"));
+}
+
+void EditorsTest::resetAllRestoresWholeNumbersChoicesAndFlags() {
+    TfrmMain& w = *window_;
+    QVERIFY(choose(w, "Test", "Kinds"));
+    QList<QWidget*> editors;
+    for (QWidget* row : Rows(w))
+        editors << FindBinding(row, "track") << FindBinding(row, "choice") << FindBinding(row, "toggle");
+    editors.removeAll(nullptr);
+    QCOMPARE(editors.size(), 3);
+    for (QWidget* editor : editors)
+        Edit(editor);
+    QVERIFY(waitForPreview(w));
+    QVERIFY(w.Dest->bitmap() != defaultOutput(w, "Kinds"));
+
+    w.ResetAll();
+
+    for (int i = 0; i < editors.size(); ++i) {
+        const FilterValueRec& declared = w.currentRec().Values[i];
+        QCOMPARE(ValueIn(w, declared.Name), declared.Default);
+        QCOMPARE(Shown(editors[i]).toInt(), declared.Default.toInt());
+    }
+    QVERIFY(waitForPreview(w));
+    QCOMPARE(w.Dest->bitmap(), defaultOutput(w, "Kinds"));
 }
 
 QTEST_MAIN(EditorsTest)

@@ -1,7 +1,7 @@
 // Random user actions at machine speed, with real events and real timers: selections, slider and handle
-// drags, colour picks, Play/Stop, benchmarks with actions arriving between their passes, selections during
-// the transition strip's fades, resizes, and closing the window at any point. After every action the
-// window's invariants are checked.
+// drags, colour picks, choices, check boxes, Play/Stop, benchmarks with actions arriving between their
+// passes, selections during the transition strip's fades, resizes, and closing the window at any point. After
+// every action the window's invariants are checked.
 //
 // A failure names the seed and the step. Environment:
 //   PRISMATICA_RANDOM_SEED=n     replays seed n alone
@@ -16,6 +16,7 @@
 #include "FloatTrackBar.h"
 #include "PointHandle.h"
 
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -50,6 +51,7 @@ private:
     void act(bool nested);
     void check(const char* action);
     QString brokenInvariant();
+    QString editorOffItsValue(const QWidget* row);
     bool windowOpen() const { return window_ && window_->isVisible(); }
     int below(int bound) { return bound > 0 ? int(random_.bounded(bound)) : 0; }
     // Runs a random nested action after `delayMs`, inside whatever the window is waiting in by then.
@@ -61,6 +63,8 @@ private:
     void pressSliderKey();
     void dragHandle();
     void pickListColour();
+    void pickChoice();
+    void clickCheckBox();
     void openColourDialog();
     void answerColourDialog();
     void pressPlay();
@@ -88,6 +92,8 @@ const QList<Session::Choice>& Session::choices() {
         {"press a key on a slider", &Session::pressSliderKey, 6},
         {"drag a point handle", &Session::dragHandle, 10},
         {"pick a colour from the list", &Session::pickListColour, 5},
+        {"pick a choice", &Session::pickChoice, 4},
+        {"click a check box", &Session::clickCheckBox, 4},
         {"open the colour dialog", &Session::openColourDialog, 2},
         {"answer the colour dialog", &Session::answerColourDialog, 4},
         {"press Play or Stop", &Session::pressPlay, 10},
@@ -170,7 +176,7 @@ QString Session::brokenInvariant() {
             return QStringLiteral("the record is %1's, the filter %2's")
                 .arg(rec.Name, filter->filterClass().Name);
         for (const FilterValueRec& value : rec.Values) {
-            rows += value.ValueType == vtFloat || value.ValueType == vtColor;
+            rows += value.ValueType != vtPoint && value.ValueType != vtBitmap;
             handles += value.ValueType == vtPoint;
         }
     }
@@ -178,6 +184,9 @@ QString Session::brokenInvariant() {
         return QStringLiteral("%1 rows for %2 parameters with rows")
             .arg(w.panelSettings->rowCount())
             .arg(rows);
+    for (int i = 0; i < w.panelSettings->rowCount(); ++i)
+        if (const QString wrong = editorOffItsValue(w.panelSettings->row(i)); !wrong.isEmpty())
+            return wrong;
     const auto shownHandles = w.Dest->findChildren<PointHandle*>(Qt::FindDirectChildrenOnly);
     if (shownHandles.size() != handles)
         return QStringLiteral("%1 handles for %2 point parameters").arg(shownHandles.size()).arg(handles);
@@ -213,6 +222,36 @@ QString Session::brokenInvariant() {
         return QStringLiteral("the preview changed with no filter chosen");
     }
     return {};
+}
+
+// A row's editor shows what the filter holds: a slider the value in single precision, a list its colour or
+// its choice, a check box its flag.
+QString Session::editorOffItsValue(const QWidget* row) {
+    const TfrmMain& w = *window_;
+    const int index = w.RowParameter(row);
+    if (index < 0 || index >= w.currentRec().Values.size())
+        return QStringLiteral("a row edits parameter %1 of %2").arg(index).arg(w.currentRec().Values.size());
+    const FilterValueRec& declared = w.currentRec().Values[index];
+    const QVariant value = const_cast<::Filter*>(w.currentFilter())->Values[declared.Name];
+    QVariant shown;
+    bool same = false;
+    if (const auto* track = FindBinding<TrackBar>(row, "track")) {
+        shown = track->value();
+        same = float(value.toDouble()) == float(track->value());
+    } else if (const auto* colour = FindBinding<ColorComboBox>(row, "color")) {
+        shown = colour->color();
+        same = value.toUInt() == colour->color();
+    } else if (const auto* box = FindBinding<QComboBox>(row, "choice")) {
+        shown = box->currentIndex();
+        same = value.toInt() == box->currentIndex();
+    } else if (const auto* check = FindBinding<QCheckBox>(row, "toggle")) {
+        shown = check->isChecked();
+        same = value.toBool() == check->isChecked();
+    }
+    if (same)
+        return {};
+    return QStringLiteral("the editor of %1 shows %2, the filter holds %3")
+        .arg(declared.Name, shown.toString(), value.toString());
 }
 
 void Session::chooseCategory() {
@@ -273,6 +312,26 @@ void Session::pickListColour() {
     const auto boxes = window_->panelSettings->findChildren<ColorComboBox*>();
     if (!boxes.isEmpty())
         QTest::keyClick(boxes[below(boxes.size())], below(2) ? Qt::Key_Down : Qt::Key_Up);
+}
+
+void Session::pickChoice() {
+    QList<QComboBox*> boxes;
+    for (QComboBox* box : window_->panelSettings->findChildren<QComboBox*>())
+        if (box->objectName() == QLatin1String("choice"))
+            boxes << box;
+    if (boxes.isEmpty())
+        return;
+    static const Qt::Key keys[] = {Qt::Key_Down, Qt::Key_Up, Qt::Key_Home, Qt::Key_End};
+    QTest::keyClick(boxes[below(boxes.size())], keys[below(std::size(keys))]);
+}
+
+void Session::clickCheckBox() {
+    const auto checks = window_->panelSettings->findChildren<QCheckBox*>();
+    if (checks.isEmpty())
+        return;
+    QCheckBox* check = checks[below(checks.size())];
+    window_->panelSettings->ensureWidgetVisible(check);
+    QTest::mouseClick(check, Qt::LeftButton, {}, check->rect().center());
 }
 
 void Session::openColourDialog() {
@@ -357,6 +416,7 @@ class RandomActionsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { RegisterFilter(kindsFilter()); }
     void invariantsHoldUnderRandomActions_data();
     void invariantsHoldUnderRandomActions();
 };

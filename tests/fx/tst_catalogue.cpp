@@ -238,11 +238,12 @@ void CatalogueTest::pointDefaultsOnTheBuiltInPicture() {
         QCOMPARE(declared->Default.toPointF(), pixel);
         QCOMPARE(declared->Value.toPointF(), pixel);
     }
-    // Every point of the catalogue is in this table.
+    // Every point of the built-in filters is in this table; the collection's come from its files.
     int points = 0;
     for (const QString& name : AllFilterNames())
-        for (const FilterValueRec& v : FindFilterClass(name)->Params)
-            points += v.ValueType == vtPoint;
+        if (IsBuiltinFilterName(name))
+            for (const FilterValueRec& v : FindFilterClass(name)->Params)
+                points += v.ValueType == vtPoint;
     QCOMPARE(points, 28);
 }
 

@@ -18,7 +18,7 @@ FilterClass probeClass() {
             {number("Radius", "", 0, 50, 5), point("Center", "", {0.5, 0.5}), color("Tint", "", 0xFF3366AA),
              number("Inverted", "", 5, 1, 3), integer("Levels", "", 2, 32, 6),
              choice("Mode", "", {"Normal", "Multiply", "Color Dodge"}, 1), toggle("Flag", "", true),
-             target()},
+             choice("Empty", "", {}, 0), target()},
             {shaderPass("color/invert")}};
 }
 
@@ -110,6 +110,8 @@ void FilterValuesTest::writesFollowTheParameterKind_data() {
     QTest::newRow("empty label dropped") << "Mode" << QVariant("") << QVariant(1) << W::WrongKind;
     QTest::newRow("NaN dropped for choice") << "Mode" << QVariant(nan) << QVariant(1) << W::WrongKind;
     QTest::newRow("point dropped for choice") << "Mode" << PointValue(1, 1) << QVariant(1) << W::WrongKind;
+    QTest::newRow("a choice without labels takes nothing")
+        << "Empty" << QVariant(0) << QVariant(0) << W::WrongKind;
 
     QTest::newRow("off") << "Flag" << QVariant(false) << QVariant(false) << W::Stored;
     QTest::newRow("0 is off") << "Flag" << QVariant(0) << QVariant(false) << W::Stored;

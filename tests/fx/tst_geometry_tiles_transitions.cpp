@@ -13,6 +13,14 @@
 
 namespace {
 
+// The transitions written here; those of the gl-transitions collection keep their own promises
+// (tst_gl_transitions).
+QStringList builtinTransitions() {
+    QStringList names = filtersOf("Transition");
+    names.removeIf([](const QString& name) { return !IsBuiltinFilterName(name); });
+    return names;
+}
+
 // Every number except Progress at one end of its range, and every point at the given place.
 QVariantMap extremeSettings(const QString& name, bool maximum, QPointF pointsAt) {
     QVariantMap settings;
@@ -111,8 +119,8 @@ void GeometryTilesTransitionsTest::transitionsStartAtTheInputAndEndAtTheTarget_d
     QTest::addColumn<QString>("name");
     QTest::addColumn<QVariantMap>("settings");
     QTest::addColumn<QSize>("targetSize");
-    QVERIFY(filtersOf("Transition").size() >= 10);
-    for (const QString& name : filtersOf("Transition")) {
+    QVERIFY(builtinTransitions().size() >= 10);
+    for (const QString& name : builtinTransitions()) {
         const QList<QPair<const char*, QVariantMap>> variants{
             {"defaults", {}},
             {"numbers at minimum, points outside", extremeSettings(name, false, {-40, 500})},
@@ -154,7 +162,7 @@ void GeometryTilesTransitionsTest::transitionsStartAtTheInputAndEndAtTheTarget()
 
 void GeometryTilesTransitionsTest::transitionsMoveSmoothlyWithProgress_data() {
     QTest::addColumn<QString>("name");
-    for (const QString& name : filtersOf("Transition"))
+    for (const QString& name : builtinTransitions())
         QTest::newRow(qPrintable(name)) << name;
 }
 
@@ -490,7 +498,7 @@ void GeometryTilesTransitionsTest::opaquePicturesGetNoHoles_data() {
         QTest::addRow("Hex Tiles of %g", size) << "Hex Tiles" << QVariantMap{{"Size", size}};
     // Fractional progress puts the moving edges between pixels.
     for (double progress : {0.7, 37.3, 50.0, 81.9, 99.6})
-        for (const QString& name : filtersOf("Transition")) {
+        for (const QString& name : builtinTransitions()) {
             QVariantMap settings{{"Progress", progress}};
             if (name == "Swirl Transition")
                 settings["Turns"] = 4.0;

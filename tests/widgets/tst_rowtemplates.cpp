@@ -1,6 +1,8 @@
+#include <QCheckBox>
 #include <QLabel>
 #include <QTest>
 
+#include "FloatTrackBar.h"
 #include "RowTemplates.h"
 
 class TestRowTemplates : public QObject {
@@ -10,6 +12,7 @@ private slots:
     void unknownTemplateLeavesRowAlone();
     void bindingsAreFoundDepthFirstIgnoringCase();
     void textGoesOnlyToALabel();
+    void editorsCarryTheirParameterAsTag();
 };
 
 namespace {
@@ -60,6 +63,20 @@ void TestRowTemplates::textGoesOnlyToALabel() {
     SetBindingText(&row, "box", "ignored");
     SetBindingText(&row, "missing", "ignored");
     QCOMPARE(FindBinding<QLabel>(&row, "caption")->text(), QStringLiteral("new"));
+}
+
+// Through the declared property of the library's controls and a dynamic one on Qt's own.
+void TestRowTemplates::editorsCarryTheirParameterAsTag() {
+    TrackBar track;
+    QCheckBox check;
+    QLabel label;
+    QCOMPARE(EditorTag(&check), -1);
+    QCOMPARE(EditorTag(&label), -1);
+    SetEditorTag(&track, 4);
+    SetEditorTag(&check, 0);
+    QCOMPARE(track.tag(), 4);
+    QCOMPARE(EditorTag(&track), 4);
+    QCOMPARE(EditorTag(&check), 0);
 }
 
 QTEST_MAIN(TestRowTemplates)

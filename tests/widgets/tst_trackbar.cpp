@@ -22,6 +22,9 @@ private slots:
     void pressBesideThumbMovesItThere();
     void keysStepThroughRange_data();
     void keysStepThroughRange();
+    void wholeNumbersSnap_data();
+    void wholeNumbersSnap();
+    void draggingWholeNumbersGivesOnlyWholeNumbers();
 };
 
 namespace {
@@ -187,6 +190,65 @@ void TestTrackBar::keysStepThroughRange() {
     bar.setValue(100);
     QTest::keyClick(&bar, Qt::Key(key));
     QTEST(bar.value(), "value");
+}
+
+void TestTrackBar::wholeNumbersSnap_data() {
+    QTest::addColumn<double>("max");
+    QTest::addColumn<QString>("change"); // "set" or a key
+    QTest::addColumn<double>("set");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("signals");
+
+    // Every row starts from the range 2 to max at 6, with whole numbers on.
+    QTest::newRow("fraction rounds down") << 32.0 << "set" << 6.4 << 6.0 << 0;
+    QTest::newRow("half rounds up") << 32.0 << "set" << 6.5 << 7.0 << 1;
+    QTest::newRow("rounds, then clamps") << 32.0 << "set" << 40.6 << 32.0 << 1;
+    QTest::newRow("a small range steps by 1") << 32.0 << "right" << 0.0 << 7.0 << 1;
+    QTest::newRow("a page of a small range") << 32.0 << "page up" << 0.0 << 9.0 << 1;
+    QTest::newRow("a wide range steps by its hundredth") << 1002.0 << "right" << 0.0 << 16.0 << 1;
+    QTest::newRow("a very small range still steps") << 3.0 << "left" << 0.0 << 2.0 << 1;
+}
+
+void TestTrackBar::wholeNumbersSnap() {
+    QFETCH(double, max);
+    QFETCH(QString, change);
+    QFETCH(double, set);
+    TrackBar bar;
+    bar.setMin(2);
+    bar.setMax(max);
+    bar.setValue(6);
+    bar.setWholeNumbers(true);
+    QSignalSpy changed(&bar, &TrackBar::changed);
+
+    if (change == "set")
+        bar.setValue(set);
+    else
+        QTest::keyClick(&bar, change == "right"  ? Qt::Key_Right
+                              : change == "left" ? Qt::Key_Left
+                                                 : Qt::Key_PageUp);
+
+    QTEST(bar.value(), "value");
+    QTEST(int(changed.count()), "signals");
+}
+
+void TestTrackBar::draggingWholeNumbersGivesOnlyWholeNumbers() {
+    ShownBar shown(0, 7, 0);
+    QVERIFY(shown.exposed());
+    TrackBar& bar = shown.bar;
+    bar.setValue(2.7); // not whole before the switch: rounded silently by it
+    QSignalSpy changed(&bar, &TrackBar::changed);
+    bar.setWholeNumbers(true);
+    QCOMPARE(bar.value(), 3.0);
+    QCOMPARE(changed.count(), 0);
+
+    QList<double> values;
+    connect(&bar, &TrackBar::changed, this, [&] { values << bar.value(); });
+    QTest::mousePress(&bar, Qt::LeftButton, {}, shown.at(0.02));
+    for (int x = 0; x < bar.width(); x += 3)
+        QTest::mouseMove(&bar, QPoint(x, bar.height() / 2));
+    QTest::mouseRelease(&bar, Qt::LeftButton, {}, QPoint(bar.width() - 1, bar.height() / 2));
+    // One change for each whole number passed, and no value in between.
+    QCOMPARE(values, (QList<double>{0, 1, 2, 3, 4, 5, 6, 7}));
 }
 
 QTEST_MAIN(TestTrackBar)

@@ -25,8 +25,9 @@ void main() { FragColor = effect(gl_FragCoord.xy).STORED_ORDER; }
 // from (0, 0) at the bottom-left of the picture to (1, 1) at the top-right, and sees the pictures as straight
 // (not premultiplied) RGBA. It brings its own helpers (many define PI), so the rest of this file stays out.
 uniform float Progress;
-float progress; // 0 at the Input, 1 at the Target
-float ratio;    // the Input's width / height
+// Initialised here, before the transition's own globals, which often start from them.
+float progress = Progress / 100.0; // 0 at the Input, 1 at the Target
+float ratio = OriginalSize.x / OriginalSize.y;
 
 // The dialect was written for older GLSL.
 #define texture2D texture
@@ -44,8 +45,6 @@ vec4 getToColor(vec2 uv) {
 vec4 transition(vec2 uv);
 
 vec4 effect(vec2 pixel) {
-    progress = Progress / 100.0;
-    ratio = OriginalSize.x / OriginalSize.y;
     vec4 c = clamp(transition(vec2(pixel.x, OutputSize.y - pixel.y) / OutputSize), 0.0, 1.0);
     return vec4(c.rgb * c.a, c.a);
 }
