@@ -534,6 +534,8 @@ void TfrmMain::ShowFilterProblems() {
     if (!UserFilters || !GpuContext::unavailableReason().isEmpty()) // that reason is the notice then
         return;
     QStringList problems = UserFilters->problemLines();
+    if (!CatalogueNotice().isEmpty())
+        problems.prepend(CatalogueNotice());
     if (Filter && GpuContext::existing())
         for (const RenderPass& pass : Filter->filterClass().Passes) {
             const QString compileProblem = GpuContext::existing()->buildProblem(pass.shader);
