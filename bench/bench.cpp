@@ -10,6 +10,7 @@
 // With --warm-up each filter's category is warmed up first, so first use shows what a window that warms a
 // category up when it is chosen still pays.
 #include "Catalogue.h"
+#include "FilterFolders.h"
 #include "FilterSettings.h"
 #include "GpuContext.h"
 #include "ImageView.h"
@@ -163,12 +164,20 @@ int main(int argc, char* argv[]) {
         QStringLiteral("warm-up"),
         QStringLiteral("Warm each filter's category up before its first use, as the "
                        "window does when a category is chosen."));
-    parser.addOptions({inputOption, targetOption, runsOption, csvOption, warmUpOption});
+    const QCommandLineOption filtersOption(
+        QStringLiteral("filters"),
+        QStringLiteral("Also loads the filter files (.frag, .glsl) of the folder; may be repeated."),
+        QStringLiteral("dir"));
+    parser.addOptions({inputOption, targetOption, runsOption, csvOption, warmUpOption, filtersOption});
     parser.addPositionalArgument(
         QStringLiteral("filters"),
         QStringLiteral("\"Name[:Param=value,...]\" ...: numbers as 12.5, points as (x,y), "
                        "colours as #RRGGBB or #AARRGGBB."));
     parser.process(application);
+    FilterFolders userFilters(userFilterFolders(parser.values(filtersOption)));
+    userFilters.load();
+    for (const QString& problem : userFilters.problemLines())
+        std::fprintf(stderr, "prismatica-bench: %s\n", qPrintable(problem));
 
     const QImage input = loadPicture(parser.value(inputOption));
     const QImage target = loadPicture(parser.value(targetOption));

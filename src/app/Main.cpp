@@ -2,6 +2,7 @@
 
 #include "Animations.h"
 #include "ColorComboBox.h"
+#include "FilterFolders.h"
 #include "FloatTrackBar.h"
 #include "FormatFloat.h"
 #include "GpuContext.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QSignalBlocker>
 
 #include <chrono>
 #include <cmath>
@@ -147,6 +149,7 @@ void TfrmMain::UpdatePreview() {
     Filter->Bitmaps["Target"] = &Target->bitmap();
     if (const QImage* output = Filter->Bitmaps["output"])
         Dest->setBitmap(*output);
+    ShowFilterProblems();
 }
 
 void TfrmMain::BuildEditors() {
@@ -487,4 +490,70 @@ int TfrmMain::RowParameter(const QWidget* row) const {
 void TfrmMain::ResetAll() {
     for (int i = 0; i < Rec.Values.size(); ++i)
         ResetParameter(i);
+}
+
+void TfrmMain::WatchFilterFolders(FilterFolders& folders) {
+    UserFilters = &folders;
+    connect(&folders, &FilterFolders::filterChanged, this, &TfrmMain::ReloadFilter);
+    connect(&folders, &FilterFolders::catalogueChanged, this, &TfrmMain::RefreshLists);
+    connect(&folders, &FilterFolders::problemsChanged, this, &TfrmMain::ShowFilterProblems);
+    RefreshLists();
+    ShowFilterProblems();
+}
+
+// The filter shown is made anew from its file's new class; the parameters that still exist keep their values.
+// When the new shader does not build, the preview keeps the last good picture and the notice says why.
+void TfrmMain::ReloadFilter(const QString& name) {
+    if (!Filter || !SameName(Filter->filterClass().Name, name))
+        return;
+    const QList<FilterValueRec> before = Filter->attributes().Values;
+    listFX1Click(listFX);
+    for (const FilterValueRec& old : before)
+        for (int i = 0; i < Rec.Values.size(); ++i)
+            if (Rec.Values[i].Name == old.Name && Rec.Values[i].ValueType == old.ValueType &&
+                old.ValueType != vtBitmap)
+                RestoreParameter(i, old.Value);
+}
+
+// Sets the editor and the filter to a value the way a reset sets them to the default.
+void TfrmMain::RestoreParameter(int index, const QVariant& value) {
+    const QVariant defaultValue = std::exchange(Rec.Values[index].Default, value);
+    ResetParameter(index);
+    Rec.Values[index].Default = defaultValue;
+}
+
+// The lists follow filters that came or went; the selections stay, and nothing is re-run.
+void TfrmMain::RefreshLists() {
+    const auto selectQuietly = [](ListBox* list, const QString& text) {
+        const QSignalBlocker blocker(list);
+        const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly);
+        list->setItemIndex(found.isEmpty() ? -1 : list->row(found.first()));
+    };
+    const QString category = listCat->selectedText(), filter = listFX->selectedText();
+    QStringList names;
+    FillCategoryList(names);
+    listCat->assign(names);
+    selectQuietly(listCat, category);
+    if (listCat->itemIndex() < 0)
+        return;
+    FillFilterList(category, names);
+    listFX->assign(names);
+    selectQuietly(listFX, filter);
+}
+
+void TfrmMain::ShowFilterProblems() {
+    if (!UserFilters || !GpuContext::unavailableReason().isEmpty()) // that reason is the notice then
+        return;
+    QStringList problems = UserFilters->problemLines();
+    if (!CatalogueNotice().isEmpty())
+        problems.prepend(CatalogueNotice());
+    if (Filter && GpuContext::existing())
+        for (const RenderPass& pass : Filter->filterClass().Passes) {
+            const QString compileProblem = GpuContext::existing()->buildProblem(pass.shader);
+            if (!compileProblem.isEmpty() && !problems.contains(compileProblem))
+                problems.append(compileProblem);
+        }
+    const QString notice = problems.join(QLatin1Char('\n'));
+    if (panelSettings->notice() != notice)
+        panelSettings->setNotice(notice);
 }

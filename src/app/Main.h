@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class FilterFolders;
 class PreviewActions;
 
 // The main window: the category and filter lists, the preview and the parameter editors of the current
@@ -50,6 +51,10 @@ public:
     // The index of the parameter that a row of the settings panel edits; -1 for none.
     int RowParameter(const QWidget* row) const;
     PreviewActions& Actions() { return *PictureActions; }
+    // Keeps the lists, the current filter and the settings panel's notice in step with the user's filter
+    // folders: a saved filter file re-runs at once with its settings kept, and the problems of the files
+    // (and the compiler's messages for the filter shown) stand above its settings.
+    void WatchFilterFolders(FilterFolders& folders);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -77,6 +82,10 @@ private:
     void SlideTransitionStripOut();
     void RequestPreview();
     bool MachineBusy() const;
+    void ReloadFilter(const QString& name);
+    void RestoreParameter(int index, const QVariant& value);
+    void RefreshLists();
+    void ShowFilterProblems();
     template <class Editor> Editor* RowEditor(const QString& binding, int index) const;
 
     std::unique_ptr<::Filter> Filter; // the filter shown; empty until one is chosen
@@ -91,6 +100,7 @@ private:
     QTimer PreviewTimer;            // runs UpdatePreview once for all the edits of one event-loop turn
     PreviewActions* PictureActions; // the preview's context menu, shortcuts and drops
     CategoryWarmUp WarmUp;          // compiles the chosen category's filters before they are chosen
+    FilterFolders* UserFilters = nullptr;
 };
 
 extern TfrmMain* frmMain;

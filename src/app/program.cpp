@@ -1,3 +1,4 @@
+#include "FilterFolders.h"
 #include "Main.h"
 #include "PreviewActions.h"
 
@@ -5,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QMessageBox>
 
+#include <cstdio>
 #include <exception>
 
 namespace {
@@ -38,9 +40,24 @@ int main(int argc, char* argv[]) {
     arguments.addPositionalArgument(QStringLiteral("second-picture"),
                                     QStringLiteral("The second picture, for transitions and Blend"),
                                     QStringLiteral("[SECOND-PICTURE]"));
+    const QCommandLineOption filtersOption(
+        QStringLiteral("filters"),
+        QStringLiteral(
+            "Also loads the filter files (.frag, .glsl) of DIR, and reloads them when saved; may be "
+            "repeated."),
+        QStringLiteral("DIR"));
+    arguments.addOption(filtersOption);
     arguments.process(application);
 
+    // Loaded before the window lists the catalogue; problems go to stderr once and stay in the window.
+    FilterFolders userFilters(userFilterFolders(arguments.values(filtersOption)));
+    userFilters.load();
+    for (const QString& problem : userFilters.problemLines())
+        std::fprintf(stderr, "prismatica: %s\n", qPrintable(problem));
+    userFilters.watchChanges();
+
     TfrmMain window;
+    window.WatchFilterFolders(userFilters);
     frmMain = &window;
     window.show();
     window.Actions().openFiles(arguments.positionalArguments());

@@ -3,6 +3,7 @@
 //   prismatica-apply photo.jpg out.png "Swirl:Angle=90" Vignette
 //   prismatica-apply --list [--json]
 #include "Catalogue.h"
+#include "FilterFolders.h"
 #include "FilterSettings.h"
 #include "GpuContext.h"
 
@@ -325,10 +326,20 @@ int main(int argc, char* argv[]) {
         QStringLiteral("list"), QStringLiteral("Lists every filter with its parameters, kinds, ranges "
                                                "and defaults."));
     const QCommandLineOption jsonOption(QStringLiteral("json"), QStringLiteral("With --list: as JSON."));
-    parser.addOptions({helpOption, targetOption, clampOption, listOption, jsonOption});
+    const QCommandLineOption filtersOption(
+        QStringLiteral("filters"),
+        QStringLiteral("Also loads the filter files (.frag, .glsl) of DIR, as the user's filter folder is; "
+                       "may be repeated."),
+        QStringLiteral("DIR"));
+    parser.addOptions({helpOption, targetOption, clampOption, listOption, jsonOption, filtersOption});
 
     if (!parser.parse(arguments))
         return fail(Usage, parser.errorText() + QStringLiteral("; --help explains"));
+    // A filter file with problems is left out, and each problem said once; the rest of the chain still runs.
+    FilterFolders userFilters(userFilterFolders(parser.values(filtersOption)));
+    userFilters.load();
+    for (const QString& problem : userFilters.problemLines())
+        say(problem);
     if (parser.isSet(helpOption) || parser.isSet(listOption)) {
         const QCoreApplication application(argc, argv); // gives the help its program name; no GPU needed
         if (parser.isSet(helpOption))

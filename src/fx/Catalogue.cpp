@@ -1,6 +1,7 @@
 #include "Catalogue.h"
 
 #include "Filter.h"
+#include "FilterFolders.h"
 #include "GpuContext.h"
 #include "TransitionFile.h"
 #include "categories/Categories.h"
@@ -12,13 +13,83 @@
 
 namespace {
 
-QList<FilterClass> builtinFilters() {
-    QList<FilterClass> builtins;
-    for (const auto& category :
-         {blurFilters, colorFilters, colorAdjustFilters, compositeFilters, distortionFilters,
-          generatorFilters, geometryFilters, styleFilters, tilesFilters, transitionFilters})
-        builtins += category();
-    return builtins;
+struct Category {
+    QString name;
+    QList<FilterClass> classes;
+    int listedFirst = 0; // how many classes at the front of the list asked to be listed first
+};
+
+// The built-in categories in the order they are listed, with the filters declared in C++.
+QList<Category> builtInCategories() {
+    return {{QStringLiteral("Blur"), blurFilters()},
+            {QStringLiteral("Color"), {}},
+            {QStringLiteral("Color Adjust"), colorAdjustFilters()},
+            {QStringLiteral("Composite"), {}},
+            {QStringLiteral("Distortion"), distortionFilters()},
+            {QStringLiteral("Generator"), {}},
+            {QStringLiteral("Geometry"), geometryFilters()},
+            {QStringLiteral("Style"), styleFilters()},
+            {QStringLiteral("Tiles"), tilesFilters()},
+            {QStringLiteral("Transition"), transitionFilters()}};
+}
+
+// Puts a filter file's class where the file asks to be listed; false while the filter it follows is not
+// listed yet.
+bool place(QList<Category>& categories, FilterFileRead& read) {
+    auto category = std::find_if(categories.begin(), categories.end(),
+                                 [&](const Category& c) { return c.name == read.filter->Category; });
+    if (category == categories.end())
+        category = categories.insert(categories.end(), {read.filter->Category, {}});
+    QList<FilterClass>& classes = category->classes;
+    if (read.listedFirst) {
+        classes.insert(category->listedFirst++, std::move(*read.filter));
+        return true;
+    }
+    if (read.listedAfter.isEmpty()) {
+        classes.append(std::move(*read.filter));
+        return true;
+    }
+    const auto after = std::find_if(classes.cbegin(), classes.cend(),
+                                    [&](const FilterClass& c) { return SameName(c.Name, read.listedAfter); });
+    if (after == classes.cend())
+        return false;
+    classes.insert(after - classes.cbegin() + 1, std::move(*read.filter));
+    return true;
+}
+
+// The classes declared in C++ and those of the built-in filter files, category by category. A built-in file
+// that cannot be read is a fault of the build, said on the warning channel.
+QList<FilterClass> readBuiltinFilters() {
+    QList<Category> categories = builtInCategories();
+    QList<FilterFileRead> pending;
+    for (FilterFileRead& read : readBuiltInFilterFiles()) {
+        for (const FilterFileProblem& problem : read.problems)
+            qWarning("prismatica: built-in filter file: %s", qPrintable(problem.text()));
+        if (read.filter)
+            pending.append(std::move(read));
+    }
+    // Firsts in file order, then each file after the one it follows, until no more can be placed.
+    for (bool placedAny = true; placedAny && !pending.isEmpty();) {
+        placedAny = false;
+        for (auto it = pending.begin(); it != pending.end();)
+            if (place(categories, *it)) {
+                it = pending.erase(it);
+                placedAny = true;
+            } else
+                ++it;
+    }
+    for (const FilterFileRead& read : pending)
+        qWarning("prismatica: built-in filter \"%s\" follows \"%s\", which is not in its category",
+                 qPrintable(read.filter->Name), qPrintable(read.listedAfter));
+    QList<FilterClass> classes;
+    for (const Category& category : categories)
+        classes += category.classes;
+    return classes;
+}
+
+const QList<FilterClass>& builtinFilters() {
+    static const QList<FilterClass> classes = readBuiltinFilters();
+    return classes;
 }
 
 // The build embeds the gl-transitions collection here when scripts/setup has fetched it.

@@ -21,4 +21,8 @@ struct FilterFileProblem {
 struct FilterFileRead {
     std::optional<FilterClass> filter;
     QList<FilterFileProblem> problems;
+    // Where the file asks to be listed in its category: first, right after a filter it names, or (neither)
+    // after every filter listed before it.
+    bool listedFirst = false;
+    QString listedAfter = {};
 };

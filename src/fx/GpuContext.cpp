@@ -9,6 +9,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLShaderProgram>
+#include <QRegularExpression>
 #include <QThread>
 
 #ifndef GL_TEXTURE_SWIZZLE_RGBA
@@ -40,6 +41,19 @@ const GLint storedOrderSampling[4] = {GL_BLUE, GL_GREEN, GL_RED, GL_ALPHA};
 const char* const storedOrderSwizzle = "argb";
 const GLint storedOrderSampling[4] = {GL_GREEN, GL_BLUE, GL_ALPHA, GL_RED};
 #endif
+
+// Compiler messages name lines as "0:12(5): " (Mesa) or "0(12) : " (others); the effect's lines start at
+// line 1 of its file, so they become "path:12:5: " and "path:12: ".
+QString withFileLines(const QString& log, const QString& path) {
+    static const QRegularExpression mesa(QStringLiteral("^\\d+:(\\d+)\\((\\d+)\\):\\s*"),
+                                         QRegularExpression::MultilineOption);
+    static const QRegularExpression others(QStringLiteral("^\\d+\\((\\d+)\\)\\s*:\\s*"),
+                                           QRegularExpression::MultilineOption);
+    QString text = log.trimmed();
+    text.replace(mesa, path + QStringLiteral(":\\1:\\2: "));
+    text.replace(others, path + QStringLiteral(":\\1: "));
+    return text;
+}
 
 void report(const QString& message) {
     qWarning("prismatica: %s", qPrintable(message));
@@ -197,10 +211,22 @@ QOpenGLShaderProgram* GpuContext::program(const QString& fragmentPath, const QBy
     return built;
 }
 
+void GpuContext::forgetPrograms(const QString& fragmentPath) {
+    makeCurrent();
+    for (auto it = programs_.begin(); it != programs_.end();)
+        if (it.key().first == fragmentPath) {
+            delete it.value();
+            it = programs_.erase(it);
+        } else
+            ++it;
+    buildProblems_.remove(fragmentPath);
+}
+
 std::unique_ptr<QOpenGLShaderProgram> GpuContext::build(const QString& fragmentPath,
                                                         const QByteArray& defines) {
     const QString effect = readResource(fragmentPath);
     if (effect.isEmpty()) {
+        buildProblems_.insert(fragmentPath, fragmentPath + QStringLiteral(": cannot be read"));
         report(QStringLiteral("shader %1 not found").arg(fragmentPath));
         return nullptr;
     }
@@ -214,9 +240,12 @@ std::unique_ptr<QOpenGLShaderProgram> GpuContext::build(const QString& fragmentP
     const bool ok = program->addShaderFromSourceCode(QOpenGLShader::Vertex, fullScreenVertexShader) &&
                     program->addShaderFromSourceCode(QOpenGLShader::Fragment, source) && program->link();
     if (!ok) {
-        report(QStringLiteral("shader %1 failed:\n%2").arg(fragmentPath, program->log()));
+        const QString messages = withFileLines(program->log(), fragmentPath);
+        buildProblems_.insert(fragmentPath, messages);
+        report(QStringLiteral("shader %1 failed:\n%2").arg(fragmentPath, messages));
         return nullptr;
     }
+    buildProblems_.remove(fragmentPath);
     program->bind();
     program->setUniformValue("Input", 0);
     program->setUniformValue("Original", 1);

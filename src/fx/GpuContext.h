@@ -47,6 +47,12 @@ public:
     // The program for a fragment shader resource with compile-time `defines` before it, compiled once with
     // the shared preamble; null if it does not compile or link (the log is printed once).
     QOpenGLShaderProgram* program(const QString& fragmentPath, const QByteArray& defines = {});
+    // Drops the programs built from a shader file, so that the next program() call reads the file again:
+    // for files that changed on disk.
+    void forgetPrograms(const QString& fragmentPath);
+    // Why the last build of a shader failed: the compiler's messages with their lines in the shader's file
+    // ("path:line:column: error: ..."); empty when it built or has not been built.
+    QString buildProblem(const QString& fragmentPath) const { return buildProblems_.value(fragmentPath); }
 
     // Every texture holds its pixels in the byte order of Qt's premultiplied ARGB32, so that pictures upload
     // and read back as plain copies (GL_RGBA, GL_UNSIGNED_BYTE): shaders write that order, and this makes the
@@ -78,4 +84,5 @@ private:
     unsigned edgeSampler_ = 0;
     // By path and defines; null entries remember shaders that failed.
     QHash<QPair<QString, QByteArray>, QOpenGLShaderProgram*> programs_;
+    QHash<QString, QString> buildProblems_; // by path
 };

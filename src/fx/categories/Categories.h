@@ -2,13 +2,11 @@
 
 #include "../FilterClass.h"
 
-// The built-in filters, one function and one source file per category.
+// The built-in filters that need more than one shader pass, hooks or output sizes, one function and one
+// source file per category; the others are declared by the headers of their shader files.
 QList<FilterClass> blurFilters();
-QList<FilterClass> colorFilters();
 QList<FilterClass> colorAdjustFilters();
-QList<FilterClass> compositeFilters();
 QList<FilterClass> distortionFilters();
-QList<FilterClass> generatorFilters();
 QList<FilterClass> geometryFilters();
 QList<FilterClass> styleFilters();
 QList<FilterClass> tilesFilters();

@@ -1,3 +1,13 @@
+//! name: Color Key Alpha
+//! category: Color
+//! listed: after False Color
+//! description: Chroma key: makes the pixels close to a key colour transparent, with a soft edge.
+//! param Key: colour = #FF5A7894
+//!     The colour to remove; its alpha is not used
+//! param Tolerance: number 0..1 = 0.2
+//!     How far a colour may be from the key and still go: within half of it fully, then fading out; 0 removes
+//!     only the key itself
+
 uniform vec4 Key;
 uniform float Tolerance;
 

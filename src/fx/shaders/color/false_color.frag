@@ -1,3 +1,13 @@
+//! name: False Color
+//! category: Color
+//! listed: after Fill
+//! description: Maps the brightness of every pixel onto a gradient from a shadow colour to a highlight
+//!     colour.
+//! param Shadow: colour = #FF1A0033
+//!     The colour that black becomes
+//! param Highlight: colour = #FFFFD040
+//!     The colour that white becomes
+
 uniform vec4 Shadow;
 uniform vec4 Highlight;
 

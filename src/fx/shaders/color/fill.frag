@@ -1,3 +1,10 @@
+//! name: Fill
+//! category: Color
+//! listed: after Monochrome
+//! description: Paints every pixel in one colour, keeping the picture's transparency.
+//! param Color: colour = #FF3366AA
+//!     The colour to fill with; its alpha is multiplied with the picture's
+
 uniform vec4 Color;
 
 vec4 effect(vec2 pixel) {

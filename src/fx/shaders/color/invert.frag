@@ -1,3 +1,8 @@
+//! name: Invert
+//! category: Color
+//! listed: first
+//! description: Inverts the red, green and blue channels; alpha is kept.
+
 vec4 effect(vec2 pixel) {
     vec4 c = inputTexel(ivec2(pixel));
     // In premultiplied alpha, 1 - colour becomes alpha - colour.

@@ -1,3 +1,13 @@
+//! name: Monochrome
+//! category: Color
+//! listed: after Sepia
+//! description: A black-and-white picture toned with one colour: black and white stay, mid grey takes the
+//!     colour.
+//! param Color: colour = #FFB0906A
+//!     The tone of the mid greys; its alpha scales the intensity
+//! param Intensity: number 0..1 = 1
+//!     How far toward the toned picture: 0 leaves the picture as it is
+
 uniform vec4 Color;
 uniform float Intensity;
 

@@ -1,3 +1,10 @@
+//! name: Posterize
+//! category: Color
+//! listed: after Mask To Alpha
+//! description: Reduces every colour channel to a few evenly spaced levels, for a poster look.
+//! param Levels: whole 2..32 = 6
+//!     Levels per channel, black and full included
+
 uniform int Levels;
 
 vec4 effect(vec2 pixel) {

@@ -1,3 +1,10 @@
+//! name: Sepia
+//! category: Color
+//! listed: after Invert
+//! description: Tones the picture in the warm browns of an old photograph.
+//! param Amount: number 0..1 = 1
+//!     How far toward the sepia tone: 0 leaves the picture as it is, 1 is fully toned
+
 uniform float Amount;
 
 // The classic sepia tone matrix (columns: the contributions of red, green and blue). Being linear, it

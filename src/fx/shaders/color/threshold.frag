@@ -1,3 +1,10 @@
+//! name: Threshold
+//! category: Color
+//! listed: after Posterize
+//! description: Makes every pixel black or white by comparing its brightness with a level.
+//! param Level: number 0..1 = 0.5
+//!     Brightness from which a pixel becomes white; 0 makes everything white
+
 uniform float Level;
 
 vec4 effect(vec2 pixel) {

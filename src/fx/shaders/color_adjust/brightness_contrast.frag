@@ -1,3 +1,12 @@
+//! name: Brightness Contrast
+//! category: Color Adjust
+//! listed: first
+//! description: Adds brightness and stretches the colours away from mid grey (or pulls them toward it).
+//! param Brightness: number -1..1 = 0.1
+//!     Added to every channel: -1 is black, 1 is white, 0 leaves it as it is
+//! param Contrast: number 0..4 = 1.3
+//!     Factor on the distance from mid grey: 0 is flat grey, 1 unchanged
+
 uniform float Brightness;
 uniform float Contrast;
 

@@ -1,3 +1,10 @@
+//! name: Exposure
+//! category: Color Adjust
+//! listed: after Hue Saturation
+//! description: Brightens or darkens as a camera's exposure would, multiplying the light itself.
+//! param EV: number -5..5 = 0.8
+//!     Exposure change in stops: +1 doubles the light, -1 halves it, 0 leaves it
+
 uniform float EV;
 
 vec4 effect(vec2 pixel) {

@@ -1,3 +1,11 @@
+//! name: Gamma
+//! category: Color Adjust
+//! listed: after Exposure
+//! description: Bends every channel with a power curve: lifts or deepens the mid tones, keeps black and
+//!     white.
+//! param Gamma: number 0.1..5 = 1.6
+//!     Above 1 brightens the mid tones, below 1 darkens them; 1 leaves them
+
 uniform float Gamma;
 
 vec4 effect(vec2 pixel) {

@@ -1,3 +1,14 @@
+//! name: Hue Saturation
+//! category: Color Adjust
+//! listed: after Brightness Contrast
+//! description: Turns the hue, scales the saturation and shifts the lightness (HSL).
+//! param Hue: number -180..180 = 45
+//!     Turn of the colour wheel in degrees
+//! param Saturation: number 0..2 = 1.2
+//!     Factor on the saturation: 0 is grey, 1 unchanged, 2 doubled
+//! param Lightness: number -1..1 = 0
+//!     Toward black (-1) or white (1); 0 leaves the lightness as it is
+
 uniform float Hue;
 uniform float Saturation;
 uniform float Lightness;

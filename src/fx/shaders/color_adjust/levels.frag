@@ -1,3 +1,15 @@
+//! name: Levels
+//! category: Color Adjust
+//! listed: after Temperature Tint
+//! description: Stretches the range between a black and a white point over the full range, with a mid-tone
+//!     gamma.
+//! param Black: number 0..1 = 0.05
+//!     Input level that becomes black; everything darker is black too
+//! param White: number 0..1 = 0.95
+//!     Input level that becomes white; everything brighter is white too
+//! param Gamma: number 0.1..5 = 1
+//!     Mid-tone curve: above 1 brightens, below 1 darkens, 1 is a straight ramp
+
 uniform float Black;
 uniform float White;
 uniform float Gamma;

@@ -1,3 +1,12 @@
+//! name: Temperature Tint
+//! category: Color Adjust
+//! listed: after Vibrance
+//! description: White balance: makes the light warmer or cooler, and greener or more magenta.
+//! param Temperature: number -1..1 = 0.3
+//!     Toward blue (-1) or orange (1); 0 leaves the colours
+//! param Tint: number -1..1 = 0
+//!     Toward green (-1) or magenta (1); 0 leaves the colours
+
 uniform float Temperature;
 uniform float Tint;
 

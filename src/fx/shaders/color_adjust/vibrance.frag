@@ -1,3 +1,10 @@
+//! name: Vibrance
+//! category: Color Adjust
+//! listed: after Gamma
+//! description: Raises the saturation of dull colours more than of vivid ones, or lowers it the same way.
+//! param Amount: number -1..1 = 0.5
+//!     Saturation change for dull colours: -1 makes them grey, 0 leaves them
+
 uniform float Amount;
 
 vec4 effect(vec2 pixel) {

@@ -1,3 +1,16 @@
+//! name: Blend
+//! category: Composite
+//! listed: first
+//! description: Blends the Target picture, stretched to the Input's size, over the Input. Modes: 0 normal, 1
+//!     multiply, 2 screen, 3 overlay, 4 darken, 5 lighten, 6 difference, 7 exclusion, 8 color dodge, 9 color
+//!     burn, 10 hard light, 11 soft light.
+//! param Mode: choice Normal | Multiply | Screen | Overlay | Darken | Lighten | Difference | Exclusion |
+//!     Color Dodge | Color Burn | Hard Light | Soft Light = Screen
+//!     How the Target's colours combine with the Input's
+//! param Mix: number 0..1 = 0.75
+//!     How much of the blended result shows: 0 the Input, 1 fully blended
+//! param Target: target
+
 uniform int Mode;
 uniform float Mix;
 

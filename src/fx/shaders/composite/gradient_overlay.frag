@@ -1,3 +1,16 @@
+//! name: Gradient Overlay
+//! category: Composite
+//! listed: after Color Overlay
+//! description: Lays a linear colour gradient over the picture, keeping the picture's transparency.
+//! param Start: point = 0, 0
+//!     Where the gradient has StartColor; before it the colour stays StartColor
+//! param End: point = 0.667, 0.895
+//!     Where the gradient has EndColor; beyond it the colour stays EndColor
+//! param StartColor: colour = #C0FF0080
+//!     Colour at Start; its alpha is its opacity
+//! param EndColor: colour = #000080FF
+//!     Colour at End; its alpha is its opacity
+
 uniform vec2 Start;
 uniform vec2 End;
 uniform vec4 StartColor;

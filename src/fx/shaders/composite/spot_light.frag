@@ -1,3 +1,16 @@
+//! name: Spot Light
+//! category: Composite
+//! listed: after Vignette
+//! description: Shines a soft round coloured light on the picture; the light fades out toward its rim.
+//! param Center: point = 0.634, 0.36
+//!     Centre of the light
+//! param Radius: number 0..600 = 220
+//!     Distance from Center, in pixels, at which the light has faded out
+//! param Brightness: number 0..3 = 1.5
+//!     Light added at the centre: 0 none, 1 doubles white-lit colours
+//! param Color: colour = #FFFFF0C0
+//!     Colour of the light; its alpha scales it
+
 uniform vec2 Center;
 uniform float Radius;
 uniform float Brightness;

@@ -1,3 +1,13 @@
+//! name: Lens Distortion
+//! category: Distortion
+//! listed: after Magnifier
+//! description: Bends straight lines like a camera lens: barrel for positive strength, pincushion for
+//!     negative.
+//! param Strength: number -1..1 = 0.4
+//!     Positive bows lines outward (barrel), negative inward (pincushion); 0 leaves them straight
+//! param Zoom: number 0.5..2 = 1
+//!     Enlarges the corrected picture around its centre (1 = as it is)
+
 uniform float Strength;
 uniform float Zoom;
 

@@ -1,3 +1,14 @@
+//! name: Magnifier
+//! category: Distortion
+//! listed: after Wave
+//! description: A round magnifying glass with a thin frame held over the picture.
+//! param Center: point = 0.667, 0.895
+//!     Centre of the glass
+//! param Radius: number 10..400 = 120
+//!     Radius of the glass, in pixels
+//! param Magnification: number 1..5 = 2
+//!     How many times the glass enlarges; at 1 it, and its frame, vanish
+
 uniform vec2 Center;
 uniform float Radius;
 uniform float Magnification;

@@ -1,3 +1,9 @@
+//! name: Polar Coordinates
+//! category: Distortion
+//! listed: after Lens Distortion
+//! description: Wraps the picture into a disc: each row becomes a circle, the top row at the centre and the
+//!     bottom row at the rim; left to right runs clockwise from twelve o'clock.
+
 // The Input read with bilinear filtering that wraps around horizontally (the seam where the angle returns to
 // 0) and stops at the top and bottom rows (the centre and the rim), so neither shows a transparent line.
 vec4 sampleWrapped(vec2 pos) {

@@ -1,3 +1,14 @@
+//! name: Checkerboard
+//! category: Generator
+//! listed: after Solid Color
+//! description: A checkerboard of two colours with anti-aliased edges.
+//! param Size: number 2..200 = 32
+//!     Side of a square in pixels
+//! param Color1: colour = #FFFFFFFF
+//!     Colour of the square at the top-left corner
+//! param Color2: colour = #FF303030
+//!     Colour of the other squares
+
 uniform float Size;
 uniform vec4 Color1;
 uniform vec4 Color2;

@@ -1,3 +1,17 @@
+//! name: Linear Gradient
+//! category: Generator
+//! listed: after Stripes
+//! description: Blends two colours along the line from Start to End; before Start and past End the colour
+//!     stays.
+//! param Start: point = 0, 0
+//!     Where the gradient is Color1
+//! param End: point = 0.667, 0.895
+//!     Where the gradient is Color2
+//! param Color1: colour = #FFFF5722
+//!     Colour at Start and before it
+//! param Color2: colour = #FF3F51B5
+//!     Colour at End and past it
+
 uniform vec2 Start;
 uniform vec2 End;
 uniform vec4 Color1;

@@ -1,3 +1,19 @@
+//! name: Noise
+//! category: Generator
+//! listed: after Radial Gradient
+//! description: Fractal noise between two colours, like clouds or marble; the same seed always gives the same
+//!     pattern.
+//! param Scale: number 1..200 = 40
+//!     Size of the largest blobs, in pixels
+//! param Octaves: number 1..8 = 4
+//!     Layers of finer detail, each half the size of the one before
+//! param Seed: number 0..100 = 0
+//!     Picks the pattern: every whole number is a different one
+//! param Color1: colour = #FF000000
+//!     Colour of the lowest values
+//! param Color2: colour = #FFFFFFFF
+//!     Colour of the highest values
+
 uniform float Scale;
 uniform float Octaves;
 uniform float Seed;

@@ -1,3 +1,16 @@
+//! name: Stripes
+//! category: Generator
+//! listed: after Checkerboard
+//! description: Parallel stripes of two colours with anti-aliased edges.
+//! param Width: number 1..200 = 20
+//!     Width of each stripe in pixels
+//! param Angle: number -180..180 = 30
+//!     Direction of the stripes, in degrees clockwise from horizontal
+//! param Color1: colour = #FFFFC107
+//!     Colour of the stripe through the middle of the picture, and of every second one
+//! param Color2: colour = #FF263238
+//!     Colour of the stripes in between
+
 uniform float Width;
 uniform float Angle;
 uniform vec4 Color1;

@@ -1,3 +1,14 @@
+//! name: Sunbeams
+//! category: Generator
+//! listed: after Noise
+//! description: Rays of light from a centre that fade outward, on a transparent picture.
+//! param Center: point = 0.667, 0.27
+//!     Where the rays start
+//! param Rays: number 2..64 = 12
+//!     Number of rays around the centre
+//! param Color: colour = #FFFFE082
+//!     Colour of the light
+
 uniform vec2 Center;
 uniform float Rays;
 uniform vec4 Color;

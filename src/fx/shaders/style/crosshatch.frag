@@ -1,3 +1,12 @@
+//! name: Crosshatch
+//! category: Style
+//! listed: after Halftone
+//! description: Shades the picture with pen hatching: darker tones add lines in up to four directions.
+//! param Spacing: number 2..30 = 8
+//!     Distance between neighbouring lines in pixels
+//! param Width: number 0.5..5 = 1
+//!     Line width in pixels
+
 uniform float Spacing;
 uniform float Width;
 

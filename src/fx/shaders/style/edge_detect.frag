@@ -1,3 +1,10 @@
+//! name: Edge Detect
+//! category: Style
+//! listed: after Emboss
+//! description: Shows the edges of the picture as light lines on black (Sobel gradient of the brightness).
+//! param Intensity: number 0..10 = 2
+//!     Gain on the edge strength: 0 is black, higher shows fainter edges
+
 uniform float Intensity;
 
 vec4 effect(vec2 pixel) {

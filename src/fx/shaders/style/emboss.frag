@@ -1,3 +1,13 @@
+//! name: Emboss
+//! category: Style
+//! listed: after Pixelate
+//! description: Turns the picture into a grey relief, as if pressed into metal and lit from one side;
+//!     brightness is taken as height.
+//! param Amount: number 0..5 = 1.5
+//!     Depth of the relief: 0 is flat grey
+//! param Angle: number -180..180 = 135
+//!     Direction the light comes from, in degrees counter-clockwise from the right (90: from above)
+
 uniform float Amount;
 uniform float Angle;
 

@@ -1,3 +1,10 @@
+//! name: Sketch
+//! category: Style
+//! listed: after Edge Detect
+//! description: Draws the picture's edges in pencil on white paper.
+//! param Intensity: number 0..5 = 1.5
+//!     Pencil pressure: 0 is blank paper, higher draws fainter edges darker
+
 uniform float Intensity;
 
 const vec3 paper = vec3(1.0, 0.99, 0.96);

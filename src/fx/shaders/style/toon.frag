@@ -1,3 +1,12 @@
+//! name: Toon
+//! category: Style
+//! listed: after Sketch
+//! description: Cartoon look: colours reduced to a few flat bands, with dark outlines along strong edges.
+//! param Levels: number 2..16 = 6
+//!     Tones per colour channel
+//! param Edges: number 0..1 = 0.3
+//!     Outline strength: 0 draws none, higher outlines fainter edges too
+
 uniform float Levels;
 uniform float Edges;
 

@@ -1,3 +1,13 @@
+//! name: Glass Tiles
+//! category: Tiles
+//! listed: after Hex Tiles
+//! description: Shows the picture through a grid of square glass tiles: each tile magnifies what lies under
+//!     it and its bevelled rim bends and shades the view.
+//! param Size: number 4..100 = 30
+//!     Side of a tile, in pixels
+//! param Bevel: number 0..1 = 0.3
+//!     Width of each tile's slanted rim, as a fraction of half the tile; 0 gives flat tiles
+
 // Square glass tiles, one centred on the middle of the picture. Each magnifies what lies under it; the
 // slanted rim (Bevel, a fraction of half the tile) bends the view back toward the tile's middle and catches
 // the light from the top left.

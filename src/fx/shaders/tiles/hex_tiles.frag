@@ -1,3 +1,11 @@
+//! name: Hex Tiles
+//! category: Tiles
+//! listed: after Kaleidoscope
+//! description: Divides the picture into hexagonal cells, each filled with the colour at its centre and
+//!     outlined by a thin darker border.
+//! param Size: number 4..100 = 24
+//!     Width of a cell (the distance between neighbouring centres), in pixels
+
 // Hexagons with their flat sides facing left and right, one centred on the middle of the picture. Each shows
 // the colour at its centre; a border one pixel wide on each side of every edge darkens it.
 uniform float Size;

@@ -1,3 +1,15 @@
+//! name: Kaleidoscope
+//! category: Tiles
+//! listed: after Mirror Tile
+//! description: Repeats a mirrored wedge of the picture around a centre, like a kaleidoscope; where a wedge
+//!     reaches past the picture, it sees the picture mirrored at the edge.
+//! param Center: point = 0.5, 0.5
+//!     Centre of the kaleidoscope
+//! param Segments: number 2..24 = 6
+//!     Number of wedges around the centre
+//! param Angle: number 0..360 = 0
+//!     Turn of the wedges, in degrees
+
 uniform vec2 Center;
 uniform float Segments;
 uniform float Angle;

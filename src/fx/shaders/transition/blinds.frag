@@ -1,3 +1,15 @@
+//! name: Blinds
+//! category: Transition
+//! listed: after Clock Wipe
+//! description: The picture is cut into slats that open one beside the other onto the Target.
+//! param Progress: number 0..100 = 30
+//!     How far the transition has gone: 0 shows the Input, 100 the Target
+//! param Count: number 2..50 = 10
+//!     Number of slats
+//! param Angle: number -180..180 = 0
+//!     Turn of the slats in degrees: 0 gives horizontal slats opening downward
+//! param Target: target
+
 uniform float Progress;
 uniform float Count;
 uniform float Angle;

@@ -1,3 +1,15 @@
+//! name: Circle
+//! category: Transition
+//! listed: after Slide
+//! description: A growing circle around a centre reveals the Target.
+//! param Progress: number 0..100 = 30
+//!     How far the transition has gone: 0 shows the Input, 100 the Target
+//! param Center: point = 0.5, 0.5
+//!     Centre of the circle
+//! param Softness: number 0..1 = 0.05
+//!     Width of the circle's soft edge, as a fraction of the largest radius
+//! param Target: target
+
 uniform float Progress;
 uniform vec2 Center;
 uniform float Softness;

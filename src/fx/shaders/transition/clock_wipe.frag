@@ -1,3 +1,13 @@
+//! name: Clock Wipe
+//! category: Transition
+//! listed: after Circle
+//! description: A hand turning clockwise from twelve o'clock around a centre uncovers the Target.
+//! param Progress: number 0..100 = 30
+//!     How far the transition has gone: 0 shows the Input, 100 the Target
+//! param Center: point = 0.5, 0.5
+//!     Point the hand turns around
+//! param Target: target
+
 uniform float Progress;
 uniform vec2 Center;
 

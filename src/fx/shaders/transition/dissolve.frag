@@ -1,3 +1,11 @@
+//! name: Dissolve
+//! category: Transition
+//! listed: after Fade
+//! description: Pixels change from the Input to the Target one by one, in a fixed random order.
+//! param Progress: number 0..100 = 30
+//!     How far the transition has gone: 0 shows the Input, 100 the Target
+//! param Target: target
+
 uniform float Progress;
 
 // Each pixel fades over this share of the progress, starting at a random moment of its own.

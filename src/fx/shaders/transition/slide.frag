@@ -1,3 +1,14 @@
+//! name: Slide
+//! category: Transition
+//! listed: after Wipe
+//! description: The Target slides in and pushes the Input out of the frame. Off the axes the pictures leave
+//!     the frame's corners empty while they move.
+//! param Progress: number 0..100 = 30
+//!     How far the transition has gone: 0 shows the Input, 100 the Target
+//! param Angle: number -180..180 = 0
+//!     Direction of the movement in degrees: 0 moves left to right, 90 top to bottom
+//! param Target: target
+
 uniform float Progress;
 uniform float Angle;
 

@@ -1,3 +1,14 @@
+//! name: Swirl Transition
+//! category: Transition
+//! listed: after Pixelize
+//! description: The Input twists into a swirl around the middle, which unwinds into the Target. Where the
+//!     twist reaches past the frame, the pictures show reflected.
+//! param Progress: number 0..100 = 30
+//!     How far the transition has gone: 0 shows the Input, 100 the Target
+//! param Turns: number 0..4 = 1
+//!     Full turns of the twist at its strongest; 0 gives a plain cross-fade
+//! param Target: target
+
 uniform float Progress;
 uniform float Turns;
 

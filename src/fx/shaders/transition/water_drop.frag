@@ -1,3 +1,15 @@
+//! name: Water Drop
+//! category: Transition
+//! listed: after Swirl Transition
+//! description: A ring of ripples runs out from a centre, carrying the Target in behind it.
+//! param Progress: number 0..100 = 30
+//!     How far the transition has gone: 0 shows the Input, 100 the Target
+//! param Center: point = 0.5, 0.5
+//!     Where the drop falls
+//! param Amplitude: number 0..50 = 20
+//!     Height of the ripples: how far they displace the picture, in pixels
+//! param Target: target
+
 uniform float Progress;
 uniform vec2 Center;
 uniform float Amplitude;

@@ -1,3 +1,15 @@
+//! name: Wipe
+//! category: Transition
+//! listed: after Dissolve
+//! description: A straight edge sweeps across the picture, uncovering the Target behind it.
+//! param Progress: number 0..100 = 30
+//!     How far the transition has gone: 0 shows the Input, 100 the Target
+//! param Angle: number -180..180 = 0
+//!     Direction of the sweep in degrees: 0 runs left to right, 90 top to bottom
+//! param Softness: number 0..1 = 0.1
+//!     Width of the edge's soft band, as a fraction of the picture's length
+//! param Target: target
+
 uniform float Progress;
 uniform float Angle;
 uniform float Softness;

@@ -1,0 +1,224 @@
+#include "FilterFolders.h"
+
+#include "Catalogue.h"
+#include "FilterHeader.h"
+#include "GpuContext.h"
+#include "TransitionFile.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+// Far beyond any shader; a larger file is no shader and is not read whole.
+constexpr qint64 maxFilterFileSize = 1 << 20;
+
+const QStringList filterFilePatterns{QStringLiteral("*.frag"), QStringLiteral("*.glsl")};
+
+FilterFileRead problem(const QString& path, const QString& message) {
+    FilterFileRead read;
+    read.problems.append({path, 0, message});
+    return read;
+}
+
+QStringList filterFilesIn(const QString& folder) {
+    QStringList paths;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(filterFilePatterns, QDir::Files | QDir::Readable, QDir::Name))
+        paths.append(dir.filePath(name));
+    return paths;
+}
+
+} // namespace
+
+FilterFileRead readFilterFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return problem(path, QStringLiteral("cannot be read: %1").arg(file.errorString()));
+    if (file.size() > maxFilterFileSize)
+        return problem(path, QStringLiteral("is %1 bytes long, too long for a shader").arg(file.size()));
+    const QByteArray source = file.readAll();
+    if (hasFilterHeader(source) || source.trimmed().isEmpty() || source.contains('\0'))
+        return readFilterHeader(path, source);
+    if (source.contains("transition("))
+        return readTransitionFile(path, source);
+    return problem(path,
+                   QStringLiteral("has no filter header (a first line \"//! name: ...\") and defines no "
+                                  "transition() of the gl-transitions dialect"));
+}
+
+QList<FilterFileRead> readBuiltInFilterFiles() {
+    QStringList paths;
+    QDirIterator files(QStringLiteral(":/shaders"), {QStringLiteral("*.frag")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext())
+        paths.append(files.next());
+    paths.sort();
+    QList<FilterFileRead> reads;
+    for (const QString& path : paths) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray source = file.readAll();
+        if (hasFilterHeader(source))
+            reads.append(readFilterHeader(path, source));
+    }
+    return reads;
+}
+
+QStringList userFilterFolders(const QStringList& extraFolders) {
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    QStringList folders;
+    if (!data.isEmpty())
+        folders.append(data + QStringLiteral("/prismatica/filters"));
+    return folders + extraFolders;
+}
+
+FilterFolders::FilterFolders(QStringList folders, QObject* parent)
+    : QObject(parent), folders_(std::move(folders)) {}
+
+FilterFolders::~FilterFolders() {
+    for (const QString& name : nameOfFile_)
+        UnregisterFilter(name);
+}
+
+void FilterFolders::watchChanges() {
+    if (watcher_)
+        return;
+    watcher_ = std::make_unique<QFileSystemWatcher>();
+    connect(watcher_.get(), &QFileSystemWatcher::fileChanged, this, &FilterFolders::fileChanged);
+    connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, this, &FilterFolders::folderChanged);
+    for (const QString& folder : folders_)
+        if (QFileInfo(folder).isDir())
+            watcher_->addPath(folder);
+    for (const QString& path : order_)
+        watch(path);
+}
+
+void FilterFolders::load() {
+    for (const QString& folder : folders_) {
+        if (!QFileInfo(folder).isDir())
+            continue;
+        for (const QString& path : filterFilesIn(folder))
+            if (!order_.contains(path))
+                readFile(path);
+    }
+    emit catalogueChanged();
+    emit problemsChanged();
+}
+
+// Watched afresh: an editor that saves by renaming a new file over the old leaves a watch on nothing.
+void FilterFolders::watch(const QString& path) {
+    if (!watcher_)
+        return;
+    watcher_->removePath(path);
+    watcher_->addPath(path);
+}
+
+QString FilterFolders::claimant(const QString& name, const QString& except) const {
+    for (auto it = nameOfFile_.cbegin(); it != nameOfFile_.cend(); ++it)
+        if (it.key() != except && SameName(it.value(), name))
+            return it.key();
+    const FilterClass* existing = FindFilterClass(name);
+    if (!existing || SameName(nameOfFile_.value(except), existing->Name))
+        return {};
+    const QString shader = existing->Passes.isEmpty() ? QString() : existing->Passes.first().shader;
+    return existing->Passes.size() == 1 && shader.startsWith(QLatin1String(":/"))
+               ? shader
+               : QStringLiteral("the built-in filter \"%1\"").arg(existing->Name);
+}
+
+// Reads (or re-reads) one file and registers its filter; a file with problems keeps the last good class of
+// its name registered, so that what uses it goes on working until the file is fixed.
+void FilterFolders::readFile(const QString& path) {
+    if (!order_.contains(path))
+        order_.append(path);
+    watch(path);
+    FilterFileRead read = readFilterFile(path);
+    const QString before = nameOfFile_.value(path);
+    if (read.filter) {
+        const QString name = read.filter->Name;
+        const QString other = claimant(name, path);
+        if (!other.isEmpty())
+            read.problems.append({path, 0,
+                                  QStringLiteral("declares \"%1\", which %2 already declares; this file is "
+                                                 "skipped")
+                                      .arg(name, other)});
+        else {
+            if (!before.isEmpty() && !SameName(before, name)) {
+                UnregisterFilter(before);
+                nameOfFile_.remove(path);
+            }
+            if (GpuContext* context = GpuContext::existing())
+                context->forgetPrograms(path);
+            RegisterFilter(std::move(*read.filter));
+            nameOfFile_.insert(path, name);
+        }
+    }
+    problems_.insert(path, read.problems);
+}
+
+void FilterFolders::fileChanged(const QString& path) {
+    const QString before = nameOfFile_.value(path);
+    if (!QFileInfo::exists(path)) {
+        // Removed, or replaced by an editor that writes a new file and renames it over the old: the folder's
+        // change notice reads it again if it comes back.
+        if (!before.isEmpty())
+            UnregisterFilter(before);
+        nameOfFile_.remove(path);
+        problems_.remove(path);
+        order_.removeAll(path);
+        emit catalogueChanged();
+        emit problemsChanged();
+        return;
+    }
+    readFile(path);
+    const QString after = nameOfFile_.value(path);
+    if (before != after)
+        emit catalogueChanged();
+    emit problemsChanged();
+    if (!after.isEmpty())
+        emit filterChanged(after);
+}
+
+void FilterFolders::folderChanged(const QString& folder) {
+    bool added = false;
+    for (const QString& path : filterFilesIn(folder))
+        if (!order_.contains(path)) {
+            readFile(path);
+            added = true;
+        } else if (!watcher_->files().contains(path))
+            fileChanged(path); // replaced by rename: the watch on the old file is gone
+    if (added) {
+        emit catalogueChanged();
+        emit problemsChanged();
+    }
+}
+
+QList<FilterFileProblem> FilterFolders::problems() const {
+    QList<FilterFileProblem> all;
+    for (const QString& path : order_)
+        all += problems_.value(path);
+    return all;
+}
+
+QStringList FilterFolders::problemLines() const {
+    QStringList lines;
+    for (const FilterFileProblem& p : problems())
+        lines.append(p.text());
+    return lines;
+}
+
+QList<FilterFileProblem> FilterFolders::problemsOf(const QString& filterName) const {
+    return problems_.value(fileOf(filterName));
+}
+
+QString FilterFolders::fileOf(const QString& filterName) const {
+    for (auto it = nameOfFile_.cbegin(); it != nameOfFile_.cend(); ++it)
+        if (SameName(it.value(), filterName))
+            return it.key();
+    return {};
+}

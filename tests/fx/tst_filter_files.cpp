@@ -1,0 +1,353 @@
+// Filters declared by files: the header parser, the catalogue built from the built-in files, and folders of
+// user filters with their problems and reloads.
+#include "Catalogue.h"
+#include "FilterFolders.h"
+#include "FilterHeader.h"
+#include "FilterTestSupport.h"
+#include "GpuContext.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+
+namespace {
+
+QString kindName(FilterValueType type) {
+    static const QStringList names{"number", "point", "colour", "target", "whole", "choice", "on/off"};
+    return int(type) < names.size() ? names[int(type)] : QStringLiteral("kind %1").arg(int(type));
+}
+
+QString valueText(const QVariant& value, FilterValueType type) {
+    if (type == vtColor)
+        return QStringLiteral("#%1").arg(value.toUInt(), 8, 16, QLatin1Char('0'));
+    if (type == vtPoint)
+        return QStringLiteral("%1,%2").arg(value.toPointF().x()).arg(value.toPointF().y());
+    return value.toString();
+}
+
+// The built-in catalogue as a user sees it (the gl-transitions collection left out): filters in list order
+// with their categories, descriptions and every parameter's kind, range, default and description; points with
+// their relative defaults.
+QStringList catalogueListing() {
+    QStringList lines;
+    for (const QString& name : AllFilterNames()) {
+        if (!IsBuiltinFilterName(name))
+            continue;
+        const FilterClass* cls = FindFilterClass(name);
+        lines << QStringLiteral("%1 | %2 | %3").arg(cls->Category, cls->Name, cls->Desc);
+        for (const FilterValueRec& v : cls->Attributes().Values) {
+            QString line = QStringLiteral("    %1 | %2").arg(v.Name, kindName(v.ValueType));
+            if (v.ValueType == vtPoint)
+                line += QStringLiteral(" | at %1,%2").arg(v.RelativeDefault.x).arg(v.RelativeDefault.y);
+            else if (v.ValueType != vtBitmap)
+                line += QStringLiteral(" | %1..%2 = %3")
+                            .arg(valueText(v.Min, v.ValueType), valueText(v.Max, v.ValueType),
+                                 valueText(v.Default, v.ValueType));
+            lines << line + QStringLiteral(" | ") + v.Desc;
+        }
+    }
+    return lines;
+}
+
+QStringList fixtureLines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// A user filter that paints one colour parameter over the whole picture.
+QByteArray paintFilter(const QString& name, const QString& colour = QStringLiteral("#FF00FF00")) {
+    return QStringLiteral("//! name: %1\n"
+                          "//! category: Mine\n"
+                          "//! description: Paints one colour.\n"
+                          "//! param Paint: colour = %2\n"
+                          "//!     The colour\n"
+                          "uniform vec4 Paint;\n"
+                          "vec4 effect(vec2 pixel) { return premultiply(Paint); }\n")
+        .arg(name, colour)
+        .toUtf8();
+}
+
+void writeFile(const QString& path, const QByteArray& text) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+}
+
+// The colour of the middle pixel of what a new filter object of the class renders on a small picture.
+QRgb paintedColour(const QString& name) {
+    const QImage input = noisePicture({8, 8}, true);
+    const QImage output = renderWith(name, {}, input);
+    return output.isNull() ? 0 : output.pixel(4, 4);
+}
+
+} // namespace
+
+class FilterFilesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void catalogueIsUnchangedByTheMoveToFiles();
+    void aGoodHeaderDeclaresEverything();
+    void badFilesGiveOneProblemOnTheirLine_data();
+    void badFilesGiveOneProblemOnTheirLine();
+    void foldersLoadGoodFilesAndListTheRest();
+    void savingAFileReloadsItAndCompileErrorsNameTheirLines();
+};
+
+// The listing was written from the catalogue as it was declared in C++, before its single-pass filters moved
+// into their shader files.
+void FilterFilesTest::catalogueIsUnchangedByTheMoveToFiles() {
+    // Parameters whose kind changed on purpose since: a whole number and a choice, described for their new
+    // controls.
+    const QHash<QString, QString> kindChanges{
+        {"    Levels | number | 2..32 = 6 | Levels per channel, black and full included; rounded to a whole "
+         "number",
+         "    Levels | whole | 2..32 = 6 | Levels per channel, black and full included"},
+        {"    Mode | number | 0..11 = 2 | Blend mode, rounded to the nearest of the twelve modes listed "
+         "above",
+         "    Mode | choice | 0..11 = 2 | How the Target's colours combine with the Input's"}};
+    QStringList expected = fixtureLines(QStringLiteral(PRISMATICA_TEST_SOURCE_DIR "/catalogue_before.txt"));
+    for (QString& line : expected)
+        line = kindChanges.value(line, line);
+    const QStringList actual = catalogueListing();
+    if (actual != expected) {
+        QFile written(QStringLiteral("catalogue_now.txt"));
+        if (written.open(QIODevice::WriteOnly | QIODevice::Text))
+            written.write(actual.join(QLatin1Char('\n')).toUtf8() + '\n');
+        for (qsizetype i = 0; i < std::max(actual.size(), expected.size()); ++i)
+            QCOMPARE(actual.value(i), expected.value(i));
+    }
+}
+
+void FilterFilesTest::aGoodHeaderDeclaresEverything() {
+    const QByteArray source =
+        "\n"
+        "//! name: Everything\n"
+        "//! category: Tests\n"
+        "//! listed: after Other\n"
+        "//! description: Declares a parameter of each kind.\n"
+        "//!   Indented lines continue the description.\n"
+        "//! param Amount: number -1.5..2 = 0.25\n"
+        "//!     How much\n"
+        "//! param Center: point = 0.25, 1\n"
+        "//! param Tint: colour = #80102030\n"
+        "//!     A tint\n"
+        "//! param Solid: color = #102030\n"
+        "//! param Target: target\n"
+        "//! param Count: whole -3..12 = 4\n"
+        "//! param Mode: choice Plain | Two Words |\n"
+        "//!     Last = Two Words\n"
+        "//!     Labels may go on over lines that end in a bar\n"
+        "//! param Flip: on/off = on\n"
+        "uniform float Amount; // a comment\n"
+        "uniform vec2 Center;\n"
+        "uniform vec4 Tint, Solid;\n"
+        "uniform int Count;\n"
+        "uniform  int Mode;\n"
+        "uniform bool Flip;\n"
+        "/* uniform float NotReally; */\n"
+        "vec4 effect(vec2 pixel) { return Tint * Amount + Solid + sampleTarget(Center); }\n";
+    const FilterFileRead read = readFilterHeader("/some/everything.frag", source);
+    QVERIFY2(read.problems.isEmpty(), qPrintable(read.problems.value(0).text()));
+    QVERIFY(read.filter);
+    const FilterClass& cls = *read.filter;
+    QCOMPARE(cls.Name, QString("Everything"));
+    QCOMPARE(cls.Category, QString("Tests"));
+    QCOMPARE(cls.Desc,
+             QString("Declares a parameter of each kind. Indented lines continue the description."));
+    QCOMPARE(read.listedAfter, QString("Other"));
+    QVERIFY(!read.listedFirst);
+    QCOMPARE(cls.Passes.size(), 1);
+    QCOMPARE(cls.Passes[0].shader, QString("/some/everything.frag"));
+    QCOMPARE(cls.Params.size(), 8);
+    const FilterValueRec& amount = cls.Params[0];
+    QCOMPARE(amount.ValueType, vtFloat);
+    QCOMPARE(amount.Min, QVariant(-1.5));
+    QCOMPARE(amount.Max, QVariant(2.0));
+    QCOMPARE(amount.Default, QVariant(0.25));
+    QCOMPARE(amount.Desc, QString("How much"));
+    QCOMPARE(cls.Params[1].ValueType, vtPoint);
+    QCOMPARE(cls.Params[1].RelativeDefault.x, 0.25);
+    QCOMPARE(cls.Params[1].RelativeDefault.y, 1.0);
+    QCOMPARE(cls.Params[2].Default, QVariant(0x80102030u));
+    QCOMPARE(cls.Params[3].Default, QVariant(0xFF102030u));
+    QCOMPARE(cls.Params[4].ValueType, vtBitmap);
+    QVERIFY(cls.declaresTarget());
+    QVERIFY(!cls.Params[4].Desc.isEmpty());
+    QCOMPARE(cls.Params[5].ValueType, vtInteger);
+    QCOMPARE(cls.Params[5].Min, QVariant(-3));
+    QCOMPARE(cls.Params[5].Default, QVariant(4));
+    const FilterValueRec& mode = cls.Params[6];
+    QCOMPARE(mode.ValueType, vtChoice);
+    QCOMPARE(mode.Choices, (QStringList{"Plain", "Two Words", "Last"}));
+    QCOMPARE(mode.Default, QVariant(1));
+    QCOMPARE(mode.Desc, QString("Labels may go on over lines that end in a bar"));
+    QCOMPARE(cls.Params[7].ValueType, vtBool);
+    QCOMPARE(cls.Params[7].Default, QVariant(true));
+}
+
+void FilterFilesTest::badFilesGiveOneProblemOnTheirLine_data() {
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("message");
+    const QByteArray head = "//! name: Bad\n//! category: Tests\n";
+    const QByteArray effect = "vec4 effect(vec2 pixel) { return vec4(0.0); }\n";
+    QTest::newRow("empty file") << QByteArray("\n  \n") << 0 << "empty";
+    QTest::newRow("binary file") << QByteArray("//! name: X\n\x00\x01\xff\xfe", 16) << 0 << "not UTF-8";
+    QTest::newRow("malformed line") << head + "//! nonsense here\n" + effect << 3 << "expected";
+    QTest::newRow("unknown key") << head + "//! colour: red\n" + effect << 3 << "unknown header key";
+    QTest::newRow("key twice") << head + "//! name: Again\n" + effect << 3 << "given twice (first on line 1)";
+    QTest::newRow("no name") << QByteArray("//! category: Tests\n") + effect << 1 << "names no name";
+    QTest::newRow("indented line under nothing")
+        << "//!     floating text\n" + head + effect << 1 << "continues nothing";
+    QTest::newRow("unknown kind") << head + "//! param A: slider 0..1 = 0\nuniform float A;\n" + effect << 3
+                                  << "unknown kind \"slider\"";
+    QTest::newRow("default above range")
+        << head + "//! param A: number 0..1 = 2\nuniform float A;\n" + effect << 3 << "outside the range";
+    QTest::newRow("empty range") << head + "//! param A: number 1..1 = 1\nuniform float A;\n" + effect << 3
+                                 << "is empty";
+    QTest::newRow("number without range")
+        << head + "//! param A: number = 1\nuniform float A;\n" + effect << 3 << "range";
+    QTest::newRow("no default") << head + "//! param A: number 0..1\nuniform float A;\n" + effect << 3
+                                << "no default";
+    QTest::newRow("not a number") << head + "//! param A: number 0..one = 0\nuniform float A;\n" + effect << 3
+                                  << "not a number";
+    QTest::newRow("whole number with a fraction")
+        << head + "//! param N: whole 0..10 = 2.5\nuniform int N;\n" + effect << 3 << "whole numbers";
+    QTest::newRow("choice default not a label")
+        << head + "//! param M: choice A | B = C\nuniform int M;\n" + effect << 3 << "not one of the labels";
+    QTest::newRow("choice of one") << head + "//! param M: choice A = A\nuniform int M;\n" + effect << 3
+                                   << "two or more different labels";
+    QTest::newRow("on/off default") << head + "//! param F: on/off = yes\nuniform bool F;\n" + effect << 3
+                                    << "\"on\" or \"off\"";
+    QTest::newRow("point off the picture")
+        << head + "//! param P: point = 0.5, 1.5\nuniform vec2 P;\n" + effect << 3 << "outside the picture";
+    QTest::newRow("bad colour") << head + "//! param C: colour = red\nuniform vec4 C;\n" + effect << 3
+                                << "#AARRGGBB";
+    QTest::newRow("target by another name")
+        << head + "//! param Second: target\n" + effect << 3 << "always called Target";
+    QTest::newRow("renderer's uniform")
+        << head + "//! param InputSize: number 0..1 = 0\n" + effect << 3 << "set by the renderer";
+    QTest::newRow("name not an identifier")
+        << head + "//! param Two Words: number 0..1 = 0\n" + effect << 3 << "GLSL identifier";
+    QTest::newRow("duplicate parameter") << head +
+                                                "//! param Amount: number 0..1 = 0\n"
+                                                "//! param amount: number 0..1 = 0\nuniform float Amount;\n" +
+                                                effect
+                                         << 4 << "declared twice (first on line 3)";
+    QTest::newRow("no entry point") << head + "vec4 effects(vec2 pixel) { return vec4(0.0); }\n"
+                                    << 0 << "entry point";
+    QTest::newRow("entry point only in a comment")
+        << head + "// vec4 effect(vec2 pixel) { }\nvec4 main2() { return vec4(0.0); }\n"
+        << 0 << "entry point";
+    QTest::newRow("undeclared uniform")
+        << head + "\nuniform float Hidden;\n" + effect << 4 << "\"Hidden\" is not declared";
+    QTest::newRow("uniform of another type")
+        << head + "//! param A: number 0..1 = 0\nuniform vec2 A;\n" + effect << 4 << "is a vec2";
+    QTest::newRow("parameter reaching no uniform")
+        << head + "//! param A: number 0..1 = 0\n" + effect << 3 << "reaches no uniform";
+    QTest::newRow("header line after the code") << head + effect + "//! param A: number 0..1 = 0\n"
+                                                << 4 << "after the code";
+}
+
+// Each fault is one message naming the file and its line, and no filter comes of the file.
+void FilterFilesTest::badFilesGiveOneProblemOnTheirLine() {
+    QFETCH(QByteArray, source);
+    QFETCH(int, line);
+    QFETCH(QString, message);
+    const FilterFileRead read = readFilterHeader("bad.frag", source);
+    QVERIFY(!read.filter);
+    QCOMPARE(read.problems.size(), 1);
+    const FilterFileProblem& problem = read.problems.first();
+    QCOMPARE(problem.file, QString("bad.frag"));
+    QCOMPARE(problem.line, line);
+    QVERIFY2(problem.message.contains(message), qPrintable(problem.message));
+}
+
+void FilterFilesTest::foldersLoadGoodFilesAndListTheRest() {
+    QTemporaryDir dir;
+    const QString good = dir.filePath("a_good.frag"), bad = dir.filePath("b_bad.glsl"),
+                  twin = dir.filePath("c_twin.frag"), clash = dir.filePath("d_clash.frag");
+    writeFile(good, paintFilter("Green Paint"));
+    writeFile(bad, "//! name: Broken\n//! category: Mine\n//! param A: dial = 1\nvec4 effect(vec2 p) { "
+                   "return vec4(1.0); }\n");
+    writeFile(twin, paintFilter("green paint", "#FFFF0000"));
+    writeFile(clash, paintFilter("Invert"));
+    writeFile(dir.filePath("e_mix.glsl"),
+              "// Author: Test\n// License: MIT\nuniform float strength; // = 0.5\n"
+              "vec4 transition(vec2 uv) {\n"
+              "  return mix(getFromColor(uv), getToColor(uv), progress * strength);\n}\n");
+    writeFile(dir.filePath("notes.txt"), "not a filter");
+    {
+        FilterFolders folders({dir.path(), dir.filePath("missing")});
+        folders.load();
+        QCOMPARE(paintedColour("Green Paint"), qRgb(0, 255, 0));
+        QStringList mine;
+        FillFilterList("Mine", mine);
+        QCOMPARE(mine, QStringList{"Green Paint"});
+        QCOMPARE(FindFilterClass("Invert")->Category, QString("Color")); // the built-in stays
+
+        const QStringList problems = folders.problemLines();
+        QCOMPARE(problems.size(), 3);
+        QVERIFY2(problems[0].startsWith(bad + ":3: unknown kind"), qPrintable(problems[0]));
+        QVERIFY2(problems[1].startsWith(twin + ": ") && problems[1].contains(good), qPrintable(problems[1]));
+        QVERIFY2(problems[2].startsWith(clash + ": ") && problems[2].contains(":/shaders/color/invert.frag"),
+                 qPrintable(problems[2]));
+        QCOMPARE(folders.fileOf("GREEN PAINT"), good);
+        const FilterClass* transition = FindFilterClass("e_mix"); // the gl-transitions dialect
+        QVERIFY(transition);
+        QCOMPARE(transition->Category, QString("Transition"));
+    }
+    QCOMPARE(FindFilterClass("Green Paint"), nullptr); // the folders' filters leave with them
+}
+
+// The watcher re-reads a saved file at once; the new shader runs, not the cached program of the old one. A
+// compile error names the file's own lines; fixing the file clears it. New files in the folder are loaded.
+void FilterFilesTest::savingAFileReloadsItAndCompileErrorsNameTheirLines() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("paint.frag");
+    writeFile(path, paintFilter("Live Paint"));
+    FilterFolders folders({dir.path()});
+    folders.load();
+    folders.watchChanges();
+    QCOMPARE(paintedColour("Live Paint"), qRgb(0, 255, 0));
+
+    QSignalSpy changed(&folders, &FilterFolders::filterChanged);
+    writeFile(path, paintFilter("Live Paint")
+                        .replace("premultiply(Paint)",
+                                 "Paint.bgra * vec4(1.0, 0.0, 0.0, 1.0) + vec4(0.0, 0.0, 1.0, 0.0)"));
+    QVERIFY(changed.wait());
+    QCOMPARE(changed.last().first().toString(), QString("Live Paint"));
+    QCOMPARE(paintedColour("Live Paint"), qRgb(0, 0, 255));
+
+    writeFile(path, paintFilter("Live Paint").replace("premultiply(Paint)", "Paint + oops"));
+    QVERIFY(changed.wait());
+    QCOMPARE(paintedColour("Live Paint"), 0u);
+    const QString compileError = GpuContext::instance()->buildProblem(path);
+    QVERIFY2(compileError.contains(path + ":7:"), qPrintable(compileError));
+    QVERIFY2(compileError.contains("oops"), qPrintable(compileError));
+
+    writeFile(path, paintFilter("Live Paint", "#FFFF0000"));
+    QVERIFY(changed.wait());
+    QCOMPARE(paintedColour("Live Paint"), qRgb(255, 0, 0));
+    QVERIFY(GpuContext::instance()->buildProblem(path).isEmpty());
+
+    // A header error keeps the last good class and lists the problem until the file is fixed.
+    writeFile(path, paintFilter("Live Paint").replace("colour =", "hue ="));
+    QVERIFY(changed.wait());
+    QCOMPARE(folders.problemsOf("Live Paint").size(), 1);
+    QCOMPARE(folders.problemsOf("Live Paint").first().line, 4);
+    QCOMPARE(paintedColour("Live Paint"), qRgb(255, 0, 0));
+
+    QSignalSpy catalogueChanged(&folders, &FilterFolders::catalogueChanged);
+    writeFile(dir.filePath("new.frag"), paintFilter("Newcomer"));
+    QVERIFY(catalogueChanged.wait());
+    QCOMPARE(paintedColour("Newcomer"), qRgb(0, 255, 0));
+}
+
+QTEST_MAIN(FilterFilesTest)
+#include "tst_filter_files.moc"
