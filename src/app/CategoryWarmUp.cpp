@@ -4,6 +4,9 @@
 
 namespace {
 constexpr int busyRetryMs = 100;
+// A category may hold a whole collection of shader files; warming more than a screenful of its list in one
+// go would keep the event loop busy for seconds.
+constexpr int mostWarmedPerChoice = 24;
 }
 
 CategoryWarmUp::CategoryWarmUp(std::function<QImage()> picture, std::function<bool()> busy)
@@ -15,7 +18,7 @@ CategoryWarmUp::CategoryWarmUp(std::function<QImage()> picture, std::function<bo
 void CategoryWarmUp::warm(const QStringList& filters) {
     queue_.clear();
     for (const QString& name : filters)
-        if (!warm_.contains(name))
+        if (!warm_.contains(name) && queue_.size() < mostWarmedPerChoice)
             queue_.append(name);
     if (!queue_.isEmpty())
         timer_.start(0);

@@ -9,7 +9,8 @@
 
 // Runs the filters of a chosen category once each, one per turn of the event loop, so that choosing one of
 // them later does not wait for its shaders to compile. It holds back while `busy` says that the user or a
-// measurement needs the machine, and runs each filter once for the life of the window.
+// measurement needs the machine, runs each filter once for the life of the window, and warms the first two
+// dozen filters of a category not yet warm.
 class CategoryWarmUp {
 public:
     CategoryWarmUp(std::function<QImage()> picture, std::function<bool()> busy);
