@@ -7,7 +7,7 @@ constexpr int busyRetryMs = 100;
 // A category may hold a whole collection of shader files; warming more than a screenful of its list in one
 // go would keep the event loop busy for seconds.
 constexpr int mostWarmedPerChoice = 24;
-}
+} // namespace
 
 CategoryWarmUp::CategoryWarmUp(std::function<QImage()> picture, std::function<bool()> busy)
     : picture_(std::move(picture)), busy_(std::move(busy)) {

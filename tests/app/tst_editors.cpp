@@ -20,7 +20,9 @@ using namespace WindowDriver;
 
 namespace {
 
-int renders = 0; // runs of the "Counted" test filter
+// Runs of the "Counted" and of the "Kinds" test filters, each its own: choosing one warms the other up.
+int renders = 0;
+int kindsRenders = 0;
 
 void RegisterTestFilters() {
     RegisterFilter(FilterClass{"Test",
@@ -45,7 +47,7 @@ void RegisterTestFilters() {
                                {counted}});
 
     FilterClass kinds = kindsFilter();
-    kinds.Passes[0].uniforms = [](const ParamValues&, QSize, Uniforms&) { ++renders; };
+    kinds.Passes[0].uniforms = [](const ParamValues&, QSize, Uniforms&) { ++kindsRenders; };
     RegisterFilter(kinds);
 }
 
@@ -434,9 +436,9 @@ void EditorsTest::wholeNumbersChoicesAndFlagsHaveRowsOfTheirOwn() {
     QFETCH(QVariant, written);
     TfrmMain& w = *window_;
     QApplication::setActiveWindow(&w);
-    renders = 0;
+    kindsRenders = 0;
     QVERIFY(choose(w, "Test", "Kinds"));
-    QCOMPARE(renders, 1);
+    QCOMPARE(kindsRenders, 1);
     QCOMPARE(Rows(w).size(), 3);
     const FilterValueRec declared = kindsFilter().Params[index];
 
@@ -466,7 +468,7 @@ void EditorsTest::wholeNumbersChoicesAndFlagsHaveRowsOfTheirOwn() {
     QCOMPARE(ValueIn(w, declared.Name).typeId(), written.typeId());
     QCOMPARE(Shown(editor).toInt(), written.toInt());
     QVERIFY(waitForPreview(w));
-    QCOMPARE(renders, 2);
+    QCOMPARE(kindsRenders, 2);
     QCOMPARE(w.Dest->bitmap(), outputWith(w, "Kinds", {{declared.Name, written}}));
     QVERIFY(w.Dest->bitmap() != before);
 
