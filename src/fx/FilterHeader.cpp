@@ -34,7 +34,7 @@ private:
     void problem(int line, const QString& message) { read_.problems.append({path_, line, message}); }
     void readKey(int line, const QString& key, const QString& value);
     void readParam(int line, const QString& declaration);
-    std::optional<FilterValueRec> parseKind(int line, const QString& name, const QString& spec);
+    std::optional<FilterValueRec> parseKind(int line, const QString& name, const QString& declaration);
     std::optional<double> parseNumber(int line, const QString& text, const QString& what);
 
     const QString& path_;
@@ -141,18 +141,19 @@ std::optional<double> HeaderReader::parseNumber(int line, const QString& text, c
     return value;
 }
 
-// Splits "SPEC = DEFAULT" at its "="; the default is empty when there is no "=".
-std::pair<QString, QString> splitDefault(const QString& spec) {
-    const qsizetype equals = spec.indexOf(QLatin1Char('='));
+// Splits "RANGE = DEFAULT" at its "="; the default is empty when there is no "=".
+std::pair<QString, QString> splitDefault(const QString& declaration) {
+    const qsizetype equals = declaration.indexOf(QLatin1Char('='));
     if (equals < 0)
-        return {spec.trimmed(), {}};
-    return {spec.left(equals).trimmed(), spec.mid(equals + 1).trimmed()};
+        return {declaration.trimmed(), {}};
+    return {declaration.left(equals).trimmed(), declaration.mid(equals + 1).trimmed()};
 }
 
-std::optional<FilterValueRec> HeaderReader::parseKind(int line, const QString& name, const QString& spec) {
-    const qsizetype space = spec.indexOf(QLatin1Char(' '));
-    const QString kind = space < 0 ? spec : spec.left(space);
-    const auto [range, def] = splitDefault(space < 0 ? QString() : spec.mid(space + 1));
+std::optional<FilterValueRec> HeaderReader::parseKind(int line, const QString& name,
+                                                      const QString& declaration) {
+    const qsizetype space = declaration.indexOf(QLatin1Char(' '));
+    const QString kind = space < 0 ? declaration : declaration.left(space);
+    const auto [range, def] = splitDefault(space < 0 ? QString() : declaration.mid(space + 1));
     const auto needDefault = [&] {
         if (def.isEmpty())
             problem(
