@@ -72,7 +72,7 @@ qint64 MaxPicturePixels();
 // a channel, the output's format.
 enum class PassOutput {
     Colour,        // 8 bits a channel, the cheapest to write and to read
-    PreciseColour, // 16-bit floats: colours that pass after pass resamples, where 8-bit steps would add up
+    PreciseColour, // 16 bits a channel: colours that later passes sum again, where 8-bit steps would add up
     Statistics,    // 32-bit floats: means of squares, which 16 bits cannot hold finely enough
 };
 
@@ -90,7 +90,13 @@ struct RenderPass {
     // Whether the pass runs with these values; a pass that does not hands its input on unchanged.
     std::function<bool(const ParamValues&, QSize inputSize)> runs = {};
     PassOutput output = PassOutput::Colour;
+    // How many pictures of the same size the pass writes at once (at most maxPassOutputs). A pass with more
+    // than one is compiled with "#define OUTPUTS n" and defines `effects` instead of `effect` (common.glsl);
+    // the next pass reads them as Inputs[0] (also its Input), Inputs[1], ... It cannot be the last pass.
+    int outputs = 1;
 };
+
+inline constexpr int maxPassOutputs = 8;
 
 // The Input size the catalogue's pixel ranges are chosen for. Point defaults are resolved for it until a
 // filter object is given an Input, so a record read without a picture shows the numbers of the built-in

@@ -1,5 +1,7 @@
 #include "FilterHeader.h"
 
+#include "UniformContract.h"
+
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringConverter>
@@ -9,11 +11,6 @@
 namespace {
 
 const QLatin1String headerMarker("//!");
-
-// The uniforms of the shared preamble, which the renderer sets on every pass: no parameter may take their
-// names, except the Target picture.
-const QStringList rendererUniforms{"Input",     "Original",     "Target",     "InputEdgeRepeated",
-                                   "InputSize", "OriginalSize", "TargetSize", "OutputSize"};
 
 struct Line {
     int number; // 1-based
@@ -176,7 +173,8 @@ std::optional<FilterValueRec> HeaderReader::parseKind(int line, const QString& n
         }
         return target();
     }
-    if (rendererUniforms.contains(name)) {
+    // The preamble's uniforms cannot be parameters, except the Target picture.
+    if (isPreambleUniform(name)) {
         problem(line, QStringLiteral("\"%1\" is set by the renderer and cannot be a parameter").arg(name));
         return std::nullopt;
     }
@@ -328,7 +326,7 @@ void HeaderReader::checkUniforms(const QList<Line>& code) {
             const auto param = std::find_if(cls_.Params.cbegin(), cls_.Params.cend(),
                                             [&](const FilterValueRec& p) { return p.Name == name; });
             if (param == cls_.Params.cend()) {
-                if (!rendererUniforms.contains(name))
+                if (!isPreambleUniform(name))
                     problem(line.number, QStringLiteral("uniform \"%1\" is not declared in the header: add "
                                                         "\"//! param %1: ...\"")
                                              .arg(name));

@@ -86,7 +86,8 @@ FilterRenderer::~FilterRenderer() {
 void FilterRenderer::release(RenderTarget& target) {
     GpuContext* context = GpuContext::existing();
     context->deleteFramebuffer(target.framebuffer);
-    context->deleteTexture(target.texture.id);
+    for (Texture& texture : target.textures)
+        context->deleteTexture(texture.id);
     target = {};
 }
 
@@ -114,34 +115,40 @@ bool FilterRenderer::upload(Texture& texture, const QImage& picture, bool transp
     return true;
 }
 
-FilterRenderer::RenderTarget* FilterRenderer::renderTarget(std::size_t index, QSize size,
-                                                           PassOutput content) {
+FilterRenderer::RenderTarget* FilterRenderer::renderTarget(std::size_t index, QSize size, PassOutput content,
+                                                           int outputs) {
     GpuContext* context = GpuContext::existing();
     auto& gl = context->gl();
     if (passTargets_.size() <= index)
         passTargets_.resize(index + 1);
     RenderTarget& target = passTargets_[index];
-    if (target.framebuffer && target.texture.size == size && target.content == content)
+    if (target.framebuffer && target.textures.front().size == size && target.content == content &&
+        int(target.textures.size()) == outputs)
         return &target;
     if (target.framebuffer)
         release(target);
-    if (!fitsTexture(gl, size))
+    if (!fitsTexture(gl, size) || outputs < 1 || outputs > maxPassOutputs)
         return nullptr;
-    target.texture.id = context->makeTexture();
-    gl.glBindTexture(GL_TEXTURE_2D, target.texture.id);
-    configureSampling(gl, true);
-    context->sampleStoredOrder();
-    // 8 bits carry most colours between passes as well as the output does, and cost half of 16-bit floats to
-    // read and write on a software rasterizer.
+    // 8 bits carry most colours between passes as well as the output does, at half the cost of 16 to read and
+    // write on a software rasterizer. Colours stay within 0..1, where 16-bit fixed point is finer than
+    // 16-bit floats and, on llvmpipe, cheaper.
     const GLint format = content == PassOutput::Statistics      ? GL_RGBA32F
-                         : content == PassOutput::PreciseColour ? GL_RGBA16F
+                         : content == PassOutput::PreciseColour ? GL_RGBA16
                                                                 : GL_RGBA8;
-    gl.glTexImage2D(GL_TEXTURE_2D, 0, format, size.width(), size.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                    nullptr);
     target.framebuffer = context->makeFramebuffer();
     gl.glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
-    gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.texture.id, 0);
-    target.texture.size = size;
+    std::vector<GLenum> attachments;
+    for (int i = 0; i < outputs; ++i) {
+        Texture& texture = target.textures.emplace_back(Texture{context->makeTexture(), size, 0});
+        gl.glBindTexture(GL_TEXTURE_2D, texture.id);
+        configureSampling(gl, true);
+        context->sampleStoredOrder();
+        gl.glTexImage2D(GL_TEXTURE_2D, 0, format, size.width(), size.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                        nullptr);
+        attachments.push_back(GLenum(GL_COLOR_ATTACHMENT0 + i));
+        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, attachments.back(), GL_TEXTURE_2D, texture.id, 0);
+    }
+    gl.glDrawBuffers(outputs, attachments.data());
     target.content = content;
     if (gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         release(target);
@@ -172,19 +179,23 @@ bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<FilterV
     gl.glBindSampler(3, context->edgeRepeatingSampler());
     const ParamValues params(values);
     QList<PassUniformUse> uniformUses;
-    Texture passInput = input_;
+    std::vector<Texture> passInputs{input_};
     RenderTarget* drawn = nullptr;
     for (qsizetype i = 0; i < passes.size(); ++i) {
         const RenderPass& pass = passes[i];
+        const Texture& passInput = passInputs.front();
         if (!runs(pass, params, passInput.size))
             continue;
         const PassInput hookInput{passInput.size, context->maxTextureSide(), MaxPicturePixels(), input_.size};
         const QSize size = pass.outputSize ? pass.outputSize(params, hookInput) : input_.size;
         const bool last = std::none_of(passes.cbegin() + i + 1, passes.cend(),
                                        [&](const RenderPass& later) { return runs(later, params, size); });
-        drawn = renderTarget(std::size_t(i), size, last ? PassOutput::Colour : pass.output);
-        QOpenGLShaderProgram* program =
-            context->program(pass.shader, pass.defines ? pass.defines(params, passInput.size) : QByteArray());
+        const int outputs = last ? 1 : pass.outputs;
+        drawn = renderTarget(std::size_t(i), size, last ? PassOutput::Colour : pass.output, outputs);
+        QByteArray defines = pass.defines ? pass.defines(params, passInput.size) : QByteArray();
+        if (outputs > 1)
+            defines += QByteArrayLiteral("#define OUTPUTS ") + QByteArray::number(outputs) + '\n';
+        QOpenGLShaderProgram* program = context->program(pass.shader, defines);
         if (!drawn || !program)
             return false;
 
@@ -207,8 +218,12 @@ bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<FilterV
             gl.glActiveTexture(GL_TEXTURE0 + unit);
             gl.glBindTexture(GL_TEXTURE_2D, textures[unit]);
         }
+        for (std::size_t k = 0; k < passInputs.size(); ++k) {
+            gl.glActiveTexture(GLenum(GL_TEXTURE0 + GpuContext::firstInputsUnit + k));
+            gl.glBindTexture(GL_TEXTURE_2D, passInputs[k].id);
+        }
         gl.glDrawArrays(GL_TRIANGLES, 0, 3);
-        passInput = drawn->texture;
+        passInputs = drawn->textures;
     }
 
     if (!drawn)
@@ -224,9 +239,10 @@ bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<FilterV
     // goes into the previous output's buffer unless that is shared (a preview still showing it), which
     // writing would first copy. Reading back waits for the GPU, so the run has really finished when this
     // returns.
-    if (output.size() != drawn->texture.size || output.format() != QImage::Format_ARGB32_Premultiplied ||
+    const QSize outputSize = drawn->textures.front().size;
+    if (output.size() != outputSize || output.format() != QImage::Format_ARGB32_Premultiplied ||
         !output.isDetached())
-        output = QImage(drawn->texture.size, QImage::Format_ARGB32_Premultiplied);
+        output = QImage(outputSize, QImage::Format_ARGB32_Premultiplied);
     gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
     gl.glReadPixels(0, 0, output.width(), output.height(), GL_RGBA, GL_UNSIGNED_BYTE, output.bits());
     gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -29,13 +29,13 @@ private:
         qint64 sourceKey = 0; // cacheKey of the picture uploaded into it
     };
     struct RenderTarget {
-        Texture texture;
+        std::vector<Texture> textures; // the pass's outputs, all of one size; [0] is the next pass's Input
         unsigned framebuffer = 0;
         PassOutput content = PassOutput::Colour;
     };
 
     bool upload(Texture& texture, const QImage& picture, bool transparentBorder);
-    RenderTarget* renderTarget(std::size_t index, QSize size, PassOutput content);
+    RenderTarget* renderTarget(std::size_t index, QSize size, PassOutput content, int outputs);
     void release(RenderTarget& target);
 
     Texture input_;

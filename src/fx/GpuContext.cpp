@@ -1,6 +1,10 @@
 #include "GpuContext.h"
 
+#include "FilterClass.h"
+
 #include <algorithm>
+#include <array>
+#include <numeric>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -231,11 +235,12 @@ std::unique_ptr<QOpenGLShaderProgram> GpuContext::build(const QString& fragmentP
         return nullptr;
     }
     // "#line 1" makes compiler messages point at lines of the effect's own file.
-    const QString source = QStringLiteral("#version 330 core\n#define STORED_ORDER %1\n")
-                               .arg(QLatin1String(storedOrderSwizzle)) +
-                           QString::fromUtf8(defines) +
-                           readResource(QStringLiteral(":/shaders/common.glsl")) +
-                           QStringLiteral("\n#line 1\n") + effect;
+    const QString source =
+        QStringLiteral("#version 330 core\n#define STORED_ORDER %1\n#define MAX_PASS_OUTPUTS %2\n")
+            .arg(QLatin1String(storedOrderSwizzle))
+            .arg(maxPassOutputs) +
+        QString::fromUtf8(defines) + readResource(QStringLiteral(":/shaders/common.glsl")) +
+        QStringLiteral("\n#line 1\n") + effect;
     auto program = std::make_unique<QOpenGLShaderProgram>();
     const bool ok = program->addShaderFromSourceCode(QOpenGLShader::Vertex, fullScreenVertexShader) &&
                     program->addShaderFromSourceCode(QOpenGLShader::Fragment, source) && program->link();
@@ -251,6 +256,9 @@ std::unique_ptr<QOpenGLShaderProgram> GpuContext::build(const QString& fragmentP
     program->setUniformValue("Original", 1);
     program->setUniformValue("Target", 2);
     program->setUniformValue("InputEdgeRepeated", 3);
+    std::array<GLint, maxPassOutputs> inputsUnits{};
+    std::iota(inputsUnits.begin(), inputsUnits.end(), GLint(firstInputsUnit));
+    program->setUniformValueArray("Inputs", inputsUnits.data(), maxPassOutputs);
     return program;
 }
 

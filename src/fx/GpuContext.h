@@ -33,6 +33,10 @@ public:
     // display"); empty while none has been asked for or when there is one.
     static QString unavailableReason();
 
+    // Samplers: Input 0, Original 1, Target 2, InputEdgeRepeated 3, then Inputs[0], Inputs[1], ... (the
+    // pictures a pass with several outputs wrote) from this unit on.
+    static constexpr unsigned firstInputsUnit = 4;
+
     // Textures and framebuffers go through these, which keep count of them.
     unsigned makeTexture();
     void deleteTexture(unsigned& id); // and sets it to 0; nothing for 0

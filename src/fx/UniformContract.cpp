@@ -6,13 +6,6 @@
 
 namespace {
 
-// The uniforms of the shared preamble, which the renderer sets on every pass.
-bool setByRenderer(const QByteArray& name) {
-    static const QSet<QByteArray> names{"Input",     "InputEdgeRepeated", "Original",   "Target",
-                                        "InputSize", "OriginalSize",      "TargetSize", "OutputSize"};
-    return names.contains(name);
-}
-
 GLenum glTypeOf(FilterValueType type) {
     switch (type) {
     case vtFloat:
@@ -74,7 +67,7 @@ void checkPass(const QList<FilterValueRec>& declared, const PassUniformUse& pass
             breaches << QStringLiteral("%1 reads %2 as %3, but its declaration uploads %4")
                             .arg(pass.shader, QString::fromUtf8(name), withArticle(glslTypeName(it.value())),
                                  withArticle(glslTypeName(glTypeOf(param->ValueType))));
-        else if (!param && !setByRenderer(name) && !pass.setByHook.contains(name))
+        else if (!param && !isPreambleUniform(QString::fromLatin1(name)) && !pass.setByHook.contains(name))
             breaches << QStringLiteral("%1 reads uniform %2, which nothing declares or sets")
                             .arg(pass.shader, QString::fromUtf8(name));
     }
@@ -92,6 +85,12 @@ bool reachesAUniform(const QList<PassUniformUse>& passes, const QByteArray& name
 }
 
 } // namespace
+
+bool isPreambleUniform(QStringView name) {
+    static const QStringList names{"Input",     "InputEdgeRepeated", "Inputs",     "Original",  "Target",
+                                   "InputSize", "OriginalSize",      "TargetSize", "OutputSize"};
+    return names.contains(name);
+}
 
 QHash<QByteArray, unsigned> activeUniforms(QOpenGLShaderProgram& program) {
     QOpenGLExtraFunctions& gl = *QOpenGLContext::currentContext()->extraFunctions();

@@ -8,6 +8,10 @@
 
 class QOpenGLShaderProgram;
 
+// Whether a uniform belongs to the shared preamble (common.glsl), which the renderer sets on every pass: the
+// pictures, their sizes and the output's size.
+bool isPreambleUniform(QStringView name);
+
 // What one pass of a run used: the uniforms its linked program reads and those its hook set.
 struct PassUniformUse {
     QString shader;

@@ -7,6 +7,10 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
 namespace {
 
 // The largest channel difference over the pixels at least `inset` pixels inside the picture.
@@ -28,6 +32,30 @@ QImage cpuSharpen(const QImage& picture, double radius, double amount) {
     return out;
 }
 
+// The flat disc on the CPU: every pixel within Radius + 1/2 weighs by how much of it the disc covers, the
+// edge pixels repeated beyond the picture.
+QImage cpuDiscBlur(const QImage& picture, double radius) {
+    const int reach = int(std::ceil(radius + 0.5));
+    QImage out(picture.size(), picture.format());
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            std::array<double, 4> sum{};
+            double total = 0;
+            for (int dy = -reach; dy <= reach; ++dy)
+                for (int dx = -reach; dx <= reach; ++dx) {
+                    const double weight = std::clamp(radius + 0.5 - std::hypot(dx, dy), 0.0, 1.0);
+                    const int sx = std::clamp(x + dx, 0, picture.width() - 1);
+                    const int sy = std::clamp(y + dy, 0, picture.height() - 1);
+                    for (std::size_t c = 0; c < 4; ++c)
+                        sum[c] += weight * picture.constScanLine(sy)[4 * sx + int(c)];
+                    total += weight;
+                }
+            for (std::size_t c = 0; c < 4; ++c)
+                out.scanLine(y)[4 * x + int(c)] = uchar(std::lround(sum[c] / total));
+        }
+    return out;
+}
+
 } // namespace
 
 class RenderPathsTest : public QObject {
@@ -37,6 +65,8 @@ private slots:
     void initTestCase();
     void gaussianBlurStaysCloseToTheExactBlur_data();
     void gaussianBlurStaysCloseToTheExactBlur();
+    void discBlurStaysCloseToTheExactDisc_data();
+    void discBlurStaysCloseToTheExactDisc();
     void sharpenMatchesTheCpu_data();
     void sharpenMatchesTheCpu();
     void aPreviewCopyOfTheOutputIsNeverWrittenNorCopied();
@@ -85,6 +115,36 @@ void RenderPathsTest::gaussianBlurStaysCloseToTheExactBlur() {
           meanChannelDifference(output, exact));
     QVERIFY2(worst <= bound, qPrintable(QString::number(worst)));
     QVERIFY2(worstInside <= innerBound, qPrintable(QString::number(worstInside)));
+}
+
+void RenderPathsTest::discBlurStaysCloseToTheExactDisc_data() {
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<double>("radius");
+    QTest::addColumn<int>("bound"); // in 8-bit levels
+    // Up to a radius of 5 the disc runs on the picture itself, exact but for rounding.
+    QTest::newRow("exact") << "pebbles" << 3.5 << 1;
+    QTest::newRow("exact, noise") << "noise" << 4.2 << 1;
+    QTest::newRow("exact, largest") << "noise" << 5.0 << 1;
+    QTest::newRow("shrunk, default") << "pebbles" << 8.0 << 4;
+    QTest::newRow("shrunk, widest") << "pebbles" << 30.0 << 6;
+    QTest::newRow("shrunk, noise") << "noise" << 8.0 << 5;
+}
+
+// The disc is summed row by row, from one picture per distance to the middle row; from a radius of 5 on, on a
+// picture shrunk so that the disc keeps a radius of 5 texels, which softens its rim by about a texel
+// (measured: at most 4 levels off at the default radius, 5 at the widest, 3 on noise).
+void RenderPathsTest::discBlurStaysCloseToTheExactDisc() {
+    QFETCH(QString, picture);
+    QFETCH(double, radius);
+    QFETCH(int, bound);
+    const QImage input =
+        picture == "noise" ? noisePicture({90, 70}, false) : pebbles_.copy(QRect(100, 80, 200, 150));
+    const QImage output = renderWith("Disc Blur", {{"Radius", radius}}, input);
+    const QImage exact = cpuDiscBlur(input, radius);
+    const int worst = maxChannelDifference(output, exact);
+    qInfo("radius %.1f: at most %d levels off, %.3f on average", radius, worst,
+          meanChannelDifference(output, exact));
+    QVERIFY2(worst <= bound, qPrintable(QString::number(worst)));
 }
 
 void RenderPathsTest::sharpenMatchesTheCpu_data() {

@@ -141,11 +141,17 @@ void zoomUniforms(const ParamValues& values, const SampleFractions& fractions, U
 }
 
 // A wide disc is computed on a picture shrunk by a real factor, so that the disc there keeps a radius of at
-// most discReach texels: a constant footprint of 97 taps. The shrinking softens the disc's rim by about a
-// texel, a fifth of the radius, which a lens blur can afford. The shrunk picture has a margin wider than the
-// disc's reach, which the disc pass leaves out of its output: it never reads beyond its input.
+// most discReach texels: a constant footprint. The shrinking softens the disc's rim by about a texel, a fifth
+// of the radius, which a lens blur can afford. The shrunk picture has a margin wider than the disc's reach,
+// which the disc's passes leave out of their output: they never read beyond their input.
+//
+// On the shrunk picture the disc is summed row by row: a first pass writes, for each distance from the middle
+// row, the row's texels weighted as the disc covers them at that distance (one picture per distance, one read
+// of the row for all), and a second pass adds up the rows above and below. That reads 22 texels where the
+// disc has 97.
 constexpr int discReach = 5;
 constexpr int discMargin = discReach + 2;
+constexpr int discRowCount = discReach + 1; // distances 0..discReach from the middle row
 
 double discScale(const ParamValues& values) {
     return std::max(1.0, values.number(QStringLiteral("Radius")) / discReach);
@@ -153,6 +159,44 @@ double discScale(const ParamValues& values) {
 
 void setDiscScale(const ParamValues& values, QSize, Uniforms& u) {
     u.set("Scale", float(discScale(values)));
+}
+
+// Every tap weighs how much of its texel the disc covers, so that the kernel grows smoothly with the radius
+// instead of a ring at a time; the taps are those within the widest disc.
+struct DiscRows {
+    std::array<float, discRowCount * discRowCount> weights{}; // row r's by |dx|, each row adding up to 1
+    std::array<float, discRowCount> shares{};                 // each row's part of the whole disc
+};
+
+DiscRows discRows(const ParamValues& values) {
+    const double outer = values.number(QStringLiteral("Radius")) / discScale(values) + 0.5;
+    const double reach = discReach + 0.5;
+    std::array<double, discRowCount * discRowCount> weights{};
+    std::array<double, discRowCount> rowSums{};
+    double total = 0;
+    for (int r = 0; r < discRowCount; ++r) {
+        for (int dx = 0; dx < discRowCount; ++dx) {
+            const double weight =
+                dx * dx + r * r <= reach * reach ? std::clamp(outer - std::hypot(dx, r), 0.0, 1.0) : 0.0;
+            weights[std::size_t(r * discRowCount + dx)] = weight;
+            rowSums[std::size_t(r)] += dx == 0 ? weight : 2 * weight;
+        }
+        total += r == 0 ? rowSums[0] : 2 * rowSums[std::size_t(r)];
+    }
+    DiscRows rows;
+    for (int r = 0; r < discRowCount; ++r) {
+        const double rowSum = rowSums[std::size_t(r)];
+        for (int dx = 0; dx < discRowCount; ++dx) {
+            const std::size_t i = std::size_t(r * discRowCount + dx);
+            rows.weights[i] = rowSum > 0 ? float(weights[i] / rowSum) : 0.f;
+        }
+        rows.shares[std::size_t(r)] = float(rowSum / total);
+    }
+    return rows;
+}
+
+QByteArray discDefines(const ParamValues&, QSize) {
+    return QByteArrayLiteral("#define DISC_REACH ") + QByteArray::number(discReach) + '\n';
 }
 
 QList<RenderPass> discBlurPasses() {
@@ -166,20 +210,33 @@ QList<RenderPass> discBlurPasses() {
         setDiscScale(values, inputSize, u);
         u.set("Margin", discMargin);
     };
-    RenderPass disc = shaderPass(QStringLiteral("blur/disc"));
-    disc.outputSize = [](const ParamValues&, QSize inputSize) {
-        return inputSize - QSize(2 * discReach, 2 * discReach);
+    // A square of side Scale starting anywhere covers parts of at most ceil(Scale) + 1 pixels a side.
+    shrink.defines = [](const ParamValues& values, QSize) {
+        return QByteArrayLiteral("#define SPAN ") +
+               QByteArray::number(int(std::ceil(discScale(values))) + 1) + '\n';
     };
-    disc.uniforms = setDiscScale;
-    disc.defines = [](const ParamValues&, QSize) {
-        return QByteArrayLiteral("#define DISC_REACH ") + QByteArray::number(discReach) + '\n';
+    RenderPass rows = shaderPass(QStringLiteral("blur/disc_rows"));
+    rows.outputs = discRowCount;
+    // The rows pass on colours that the disc pass sums again: in 8 bits the two roundings would add up to
+    // visible steps in faint, nearly transparent colours.
+    rows.output = PassOutput::PreciseColour;
+    rows.outputSize = [](const ParamValues&, QSize inputSize) { return inputSize - QSize(2 * discReach, 0); };
+    rows.defines = discDefines;
+    rows.uniforms = [](const ParamValues& values, QSize, Uniforms& u) {
+        u.setArray("RowWeights", discRows(values).weights.data(), discRowCount * discRowCount);
+    };
+    RenderPass disc = shaderPass(QStringLiteral("blur/disc"));
+    disc.outputSize = [](const ParamValues&, QSize inputSize) { return inputSize - QSize(0, 2 * discReach); };
+    disc.defines = discDefines;
+    disc.uniforms = [](const ParamValues& values, QSize, Uniforms& u) {
+        u.setArray("RowShares", discRows(values).shares.data(), discRowCount);
     };
     RenderPass grow = shaderPass(QStringLiteral("blur/disc_grow"));
     grow.uniforms = [](const ParamValues& values, QSize inputSize, Uniforms& u) {
         setDiscScale(values, inputSize, u);
         u.set("Margin", discMargin - discReach);
     };
-    return {shrink, disc, grow};
+    return {shrink, rows, disc, grow};
 }
 
 const RelativePoint pictureCentre{0.5, 0.5};

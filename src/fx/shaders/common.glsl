@@ -8,17 +8,32 @@ uniform sampler2D Input;    // this pass's input: the filter's Input in the firs
 uniform sampler2D Original; // the filter's Input, in every pass
 uniform sampler2D Target;   // the second picture (one transparent pixel when there is none)
 uniform sampler2D InputEdgeRepeated; // Input again, its edge pixels repeated beyond it
+uniform sampler2D Inputs[MAX_PASS_OUTPUTS]; // every picture the previous pass wrote; Inputs[0] is Input
 uniform vec2 InputSize;
 uniform vec2 OriginalSize;
 uniform vec2 TargetSize;
 uniform vec2 OutputSize;
 
+// Written in the byte order of Qt's ARGB32 (STORED_ORDER), which the textures swizzle back when sampled.
+#ifdef OUTPUTS
+// A pass that writes several pictures at once defines effects() instead of effect().
+layout(location = 0) out vec4 FragColors[OUTPUTS];
+
+void effects(vec2 pixel, out vec4 results[OUTPUTS]);
+
+void main() {
+    vec4 results[OUTPUTS];
+    effects(gl_FragCoord.xy, results);
+    for (int i = 0; i < OUTPUTS; ++i)
+        FragColors[i] = results[i].STORED_ORDER;
+}
+#else
 out vec4 FragColor;
 
 vec4 effect(vec2 pixel);
 
-// Written in the byte order of Qt's ARGB32 (STORED_ORDER), which the textures swizzle back when sampled.
 void main() { FragColor = effect(gl_FragCoord.xy).STORED_ORDER; }
+#endif
 
 #ifdef TRANSITION_GLUE
 // The glue for a transition in the gl-transitions dialect, which defines `vec4 transition(vec2 uv)` with uv

@@ -1,23 +1,17 @@
-// Flat disc kernel on the shrunken picture, whose texels stand for Scale x Scale pixels. Every tap is
-// weighted by how much of its texel the disc covers, so the kernel grows smoothly with the radius instead of
-// a ring at a time. The taps are those of the widest disc, DISC_REACH texels (a compile-time constant: the
-// loops unroll and the taps outside it drop out); a narrower disc weights the outer ones zero. The output
-// leaves out the DISC_REACH texels of the input's margin that the disc cannot reach around.
-uniform float Radius;
-uniform float Scale;
+// The second half of the flat disc: the rows' sums of the first half, DISC_REACH above and below, each row's
+// sum weighted by its share of the disc (RowShares, by distance from the middle row). The output leaves out
+// the DISC_REACH rows at the top and the bottom that the disc cannot reach around.
+uniform float RowShares[DISC_REACH + 1];
+
+#if DISC_REACH != 5
+#error "the sum below names each row of a disc that reaches 5 texels"
+#endif
+
+// Samplers in an array take only constant indexes, so the rows are named one by one.
+#define ROWS_AT(r) ((texelFetch(Inputs[r], p + ivec2(0, r), 0) + texelFetch(Inputs[r], p - ivec2(0, r), 0)) * RowShares[r])
 
 vec4 effect(vec2 pixel) {
-    ivec2 p = ivec2(pixel) + DISC_REACH;
-    float outer = Radius / Scale + 0.5;
-    const float reach = float(DISC_REACH) + 0.5;
-    vec4 sum = vec4(0.0);
-    float total = 0.0;
-    for (int dy = -DISC_REACH; dy <= DISC_REACH; ++dy)
-        for (int dx = -DISC_REACH; dx <= DISC_REACH; ++dx)
-            if (float(dx * dx + dy * dy) <= reach * reach) {
-                float weight = clamp(outer - length(vec2(dx, dy)), 0.0, 1.0);
-                sum += texelFetch(Input, p + ivec2(dx, dy), 0) * weight;
-                total += weight;
-            }
-    return sum / total;
+    ivec2 p = ivec2(pixel) + ivec2(0, DISC_REACH);
+    return texelFetch(Inputs[0], p, 0) * RowShares[0] + ROWS_AT(1) + ROWS_AT(2) + ROWS_AT(3) + ROWS_AT(4) +
+           ROWS_AT(5);
 }
