@@ -6,10 +6,13 @@
 #include "GpuContext.h"
 
 #include <QTest>
+#include <QtMath>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
+#include <tuple>
 
 namespace {
 
@@ -56,6 +59,42 @@ QImage cpuDiscBlur(const QImage& picture, double radius) {
     return out;
 }
 
+// A bilinear sample at a position in pixels, the edge pixels repeated beyond the picture.
+std::array<double, 4> cpuSample(const QImage& picture, QPointF position) {
+    const double u = position.x() - 0.5, v = position.y() - 0.5;
+    const int x0 = int(std::floor(u)), y0 = int(std::floor(v));
+    const double fx = u - x0, fy = v - y0;
+    std::array<double, 4> sample{};
+    for (const auto& [dx, dy, weight] :
+         {std::tuple{0, 0, (1 - fx) * (1 - fy)}, std::tuple{1, 0, fx * (1 - fy)},
+          std::tuple{0, 1, (1 - fx) * fy}, std::tuple{1, 1, fx * fy}}) {
+        const int x = std::clamp(x0 + dx, 0, picture.width() - 1);
+        const int y = std::clamp(y0 + dy, 0, picture.height() - 1);
+        for (std::size_t c = 0; c < 4; ++c)
+            sample[c] += weight * picture.constScanLine(y)[4 * x + int(c)];
+    }
+    return sample;
+}
+
+// The average of `samples` bilinear samples along a path, for every pixel: `along(centre, t)` is the point at
+// t in [0, 1] of the pixel's path.
+QImage cpuPathAverage(const QImage& picture, const std::function<QPointF(QPointF, double)>& along) {
+    constexpr int samples = 512;
+    QImage out(picture.size(), picture.format());
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            std::array<double, 4> sum{};
+            for (int i = 0; i < samples; ++i) {
+                const auto sample = cpuSample(picture, along(QPointF(x + 0.5, y + 0.5), i / (samples - 1.0)));
+                for (std::size_t c = 0; c < 4; ++c)
+                    sum[c] += sample[c] / samples;
+            }
+            for (std::size_t c = 0; c < 4; ++c)
+                out.scanLine(y)[4 * x + int(c)] = uchar(std::lround(sum[c]));
+        }
+    return out;
+}
+
 } // namespace
 
 class RenderPathsTest : public QObject {
@@ -67,6 +106,8 @@ private slots:
     void gaussianBlurStaysCloseToTheExactBlur();
     void discBlurStaysCloseToTheExactDisc_data();
     void discBlurStaysCloseToTheExactDisc();
+    void motionBlursStayCloseToTheirPaths_data();
+    void motionBlursStayCloseToTheirPaths();
     void sharpenMatchesTheCpu_data();
     void sharpenMatchesTheCpu();
     void aPreviewCopyOfTheOutputIsNeverWrittenNorCopied();
@@ -144,6 +185,59 @@ void RenderPathsTest::discBlurStaysCloseToTheExactDisc() {
     const int worst = maxChannelDifference(output, exact);
     qInfo("radius %.1f: at most %d levels off, %.3f on average", radius, worst,
           meanChannelDifference(output, exact));
+    QVERIFY2(worst <= bound, qPrintable(QString::number(worst)));
+}
+
+void RenderPathsTest::motionBlursStayCloseToTheirPaths_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QVariantMap>("settings");
+    QTest::addColumn<int>("bound"); // in 8-bit levels
+    QTest::newRow("Directional Blur")
+        << "Directional Blur" << QVariantMap{{"Angle", 30.0}, {"Length", 20.0}} << 13;
+    QTest::newRow("Directional Blur, long")
+        << "Directional Blur" << QVariantMap{{"Angle", -75.0}, {"Length", 100.0}} << 20;
+    QTest::newRow("Radial Blur") << "Radial Blur" << QVariantMap{{"Center", QPointF(70, 50)}, {"Angle", 30.0}}
+                                 << 8;
+    QTest::newRow("Radial Blur, off the picture")
+        << "Radial Blur" << QVariantMap{{"Center", QPointF(-40, 20)}, {"Angle", 90.0}} << 12;
+    QTest::newRow("Zoom Blur") << "Zoom Blur" << QVariantMap{{"Center", QPointF(70, 50)}, {"Amount", 60.0}}
+                               << 6;
+}
+
+// The motion blurs chain passes of a few samples each, every pass resampling the last one's result. Against
+// the average over the whole path, taken on the CPU with hundreds of samples, they stay within 4 levels away
+// from the edges (measured: 3-4 at the defaults' lengths). Most of what is left lies near the edges, where a
+// later pass repeats the last pass's edge pixels rather than the picture's, and reaches in as far as the path
+// is long (measured: 5-18 levels anywhere, 0.3-1.4 on average).
+void RenderPathsTest::motionBlursStayCloseToTheirPaths() {
+    QFETCH(QString, name);
+    QFETCH(QVariantMap, settings);
+    QFETCH(int, bound);
+    const QImage input = pebbles_.copy(QRect(150, 100, 140, 100));
+    const QImage output = renderWith(name, settings, input);
+    const QPointF centre = settings.value("Center").toPointF();
+    std::function<QPointF(QPointF, double)> along;
+    if (name == "Directional Blur") {
+        const double angle = qDegreesToRadians(settings["Angle"].toDouble());
+        const QPointF step = QPointF(std::cos(angle), std::sin(angle)) * settings["Length"].toDouble();
+        along = [step](QPointF p, double t) { return p + step * (t - 0.5); };
+    } else if (name == "Radial Blur") {
+        const double span = qDegreesToRadians(settings["Angle"].toDouble());
+        along = [centre, span](QPointF p, double t) {
+            const double a = span * (t - 0.5);
+            const QPointF d = p - centre;
+            return centre + QPointF(std::cos(a) * d.x() - std::sin(a) * d.y(),
+                                    std::sin(a) * d.x() + std::cos(a) * d.y());
+        };
+    } else {
+        const double logSpan = std::log1p(settings["Amount"].toDouble() / 100);
+        along = [centre, logSpan](QPointF p, double t) {
+            return centre + (p - centre) * std::exp(-t * logSpan);
+        };
+    }
+    const QImage exact = cpuPathAverage(input, along);
+    const int worst = maxChannelDifference(output, exact);
+    qInfo("at most %d levels off, %.3f on average", worst, meanChannelDifference(output, exact));
     QVERIFY2(worst <= bound, qPrintable(QString::number(worst)));
 }
 

@@ -5,46 +5,69 @@
 
 #include <array>
 #include <cmath>
+#include <numeric>
 #include <vector>
 
 namespace {
 
 // Blurs along a line, an arc or a ray need hundreds of samples at their longest. They run as chained passes
-// of a few samples each: pass k spaces its n samples n^k times the finest step apart, and since the passes'
-// shifts (or turns, or scalings about one centre) compose, together they take n^passes evenly spaced samples
-// for the price of n * passes. The pass count and n are sized to the longest path in pixels, so that the
-// samples fall about a pixel apart; n is a compile-time constant of the shaders, so that their loops unroll.
-struct Stacking {
-    int passes = 1;
-    int samples = 2; // per pass
-};
-
+// of a few samples each: pass k spaces its n_k samples n_0 * ... * n_(k-1) times the finest step apart, and
+// since the passes' shifts (or turns, or scalings about one centre) compose, together they take the product
+// of the n_k evenly spaced samples for the price of their sum. The counts are sized to the longest path in
+// pixels, so that the samples fall at most a pixel apart; each is a compile-time constant of its pass's
+// shader, so that the loops unroll.
 constexpr int maxStackedPasses = 3;
+
+struct Stacking {
+    std::vector<int> samples{1}; // per pass
+
+    int passes() const { return int(samples.size()); }
+    int total() const {
+        int product = 1;
+        for (const int n : samples)
+            product *= n;
+        return product;
+    }
+    // A pass costs about half a bilinear sample besides its samples (drawing and reading a texture).
+    double cost() const { return passes() * 0.5 + std::accumulate(samples.begin(), samples.end(), 0); }
+};
 
 Stacking stackingFor(double longestPath) {
     static constexpr std::array sampleCounts{2, 3, 4, 5, 6, 8, 10, 12, 16};
     const double needed = std::max(longestPath, 1.0) + 1.0;
-    // A pass costs about half a bilinear sample besides its samples (drawing and reading a texture).
-    const auto cost = [](Stacking s) { return s.passes * (s.samples + 0.5); };
-    Stacking best{maxStackedPasses, sampleCounts.back()};
-    for (int passes = 1; passes <= maxStackedPasses; ++passes)
-        for (int samples : sampleCounts)
-            if (std::pow(samples, passes) >= needed && cost({passes, samples}) < cost(best)) {
-                best = {passes, samples};
-                break;
+    Stacking best{std::vector<int>(maxStackedPasses, sampleCounts.back())};
+    // Counts in rising order, pass by pass: the order of the passes does not change their sum.
+    const auto search = [&](const auto& self, Stacking stacking) -> void {
+        if (stacking.total() >= needed) {
+            // At the same cost, the more samples the better.
+            if (std::pair(stacking.cost(), -stacking.total()) < std::pair(best.cost(), -best.total()))
+                best = stacking;
+            return;
+        }
+        if (stacking.passes() == maxStackedPasses)
+            return;
+        for (const int n : sampleCounts)
+            if (n >= stacking.samples.back()) {
+                Stacking longer = stacking;
+                longer.samples.push_back(n);
+                self(self, longer);
             }
+    };
+    for (const int n : sampleCounts)
+        search(search, Stacking{{n}});
     return best;
 }
 
 using SampleFractions = std::vector<float>;
 
 // Where the samples of pass `index` lie, as fractions of the blur's whole length, from 0.
-SampleFractions sampleFractions(int index, Stacking stacking) {
-    const double finestStep = 1.0 / (std::pow(stacking.samples, stacking.passes) - 1.0);
-    const double step = finestStep * std::pow(stacking.samples, index);
-    SampleFractions fractions(std::size_t(stacking.samples));
-    for (int i = 0; i < stacking.samples; ++i)
-        fractions[std::size_t(i)] = float(i * step);
+SampleFractions sampleFractions(int index, const Stacking& stacking) {
+    double step = 1.0 / (stacking.total() - 1.0);
+    for (int k = 0; k < index; ++k)
+        step *= stacking.samples[std::size_t(k)];
+    SampleFractions fractions(std::size_t(stacking.samples[std::size_t(index)]));
+    for (std::size_t i = 0; i < fractions.size(); ++i)
+        fractions[i] = float(double(i) * step);
     return fractions;
 }
 
@@ -74,11 +97,11 @@ QList<RenderPass> stackedPasses(const QString& shader, PathLength pathLength, St
     for (int k = 0; k < maxStackedPasses; ++k) {
         RenderPass pass = shaderPass(shader);
         pass.runs = [k, pathLength](const ParamValues& values, QSize size) {
-            return k < stackingFor(pathLength(values, size)).passes;
+            return k < stackingFor(pathLength(values, size)).passes();
         };
-        pass.defines = [pathLength](const ParamValues& values, QSize size) {
+        pass.defines = [k, pathLength](const ParamValues& values, QSize size) {
             return QByteArrayLiteral("#define SAMPLES ") +
-                   QByteArray::number(stackingFor(pathLength(values, size)).samples) + '\n';
+                   QByteArray::number(stackingFor(pathLength(values, size)).samples[std::size_t(k)]) + '\n';
         };
         pass.uniforms = [k, pathLength, setUniforms](const ParamValues& values, QSize size, Uniforms& u) {
             setUniforms(values, sampleFractions(k, stackingFor(pathLength(values, size))), u);
