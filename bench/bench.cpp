@@ -6,7 +6,8 @@
 // For each filter: the first-use cost (creating the object and its first run, which compiles the shaders and
 // makes the textures), then the median, minimum and maximum of one Apply and of one preview round trip (set
 // the pictures, read the output, copy it into an image view, as the window does) over N runs, and the ratio
-// of the Apply median to the pipeline floor: a filter that only copies its input, measured in the same run.
+// of the Apply median to the pipeline floor: a filter that only copies its input, measured in the same run
+// before the filters and after them (the lower of the two counts).
 // With --warm-up each filter's category is warmed up first, so first use shows what a window that warms a
 // category up when it is chosen still pays.
 #include "Catalogue.h"
@@ -222,10 +223,15 @@ int main(int argc, char* argv[]) {
         else
             std::fprintf(stderr, "prismatica-bench: %s did not run\n", qPrintable(job.text));
     }
-    printTable(results, *floor);
+    // The floor is measured again after the filters, and the lower of the two is the one compared with: the
+    // first runs of a process can be slowed by what is still starting up around them.
+    Result floorAgain = measure(floorJob, input, target, runs).value_or(*floor);
+    floorAgain.job.text = QStringLiteral("(pipeline floor, again)");
+    results.append(floorAgain);
+    printTable(results, floorAgain.apply.median < floor->apply.median ? floorAgain : *floor);
     if (!writeCsv(parser.value(csvOption), results)) {
         std::fprintf(stderr, "prismatica-bench: cannot write %s\n", qPrintable(parser.value(csvOption)));
         return 1;
     }
-    return results.size() == jobs.size() + 1 ? 0 : 1;
+    return results.size() == jobs.size() + 2 ? 0 : 1;
 }
