@@ -76,6 +76,11 @@ vec4 unpremultiply(vec4 c) { return c.a > 0.0 ? vec4(c.rgb / c.a, c.a) : vec4(0.
 vec4 inputTexel(ivec2 p) { return texelFetch(Input, clamp(p, ivec2(0), ivec2(InputSize) - 1), 0); }
 vec4 originalTexel(ivec2 p) { return texelFetch(Original, clamp(p, ivec2(0), ivec2(OriginalSize) - 1), 0); }
 
+// The pixel under the output pixel, for passes drawn at the size of the picture they read: the position is
+// always inside it, so there is no clamp to pay for.
+vec4 inputPixel(vec2 pixel) { return texelFetch(Input, ivec2(pixel), 0); }
+vec4 originalPixel(vec2 pixel) { return texelFetch(Original, ivec2(pixel), 0); }
+
 // Bilinear samples at a position in pixels; transparent outside the picture.
 vec4 sampleInput(vec2 pos) { return texture(Input, pos / InputSize); }
 vec4 sampleOriginal(vec2 pos) { return texture(Original, pos / OriginalSize); }

@@ -12,7 +12,7 @@ uniform vec4 Key;
 uniform float Tolerance;
 
 vec4 effect(vec2 pixel) {
-    vec4 c = inputTexel(ivec2(pixel));
+    vec4 c = inputPixel(pixel);
     float distance = length(unpremultiply(c).rgb - Key.rgb) / sqrt(3.0);
     // Fully transparent within half the tolerance, then a soft ramp back to opaque at the tolerance.
     float halfTolerance = 0.5 * Tolerance;

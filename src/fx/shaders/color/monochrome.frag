@@ -12,7 +12,7 @@ uniform vec4 Color;
 uniform float Intensity;
 
 vec4 effect(vec2 pixel) {
-    vec4 c = unpremultiply(inputTexel(ivec2(pixel)));
+    vec4 c = unpremultiply(inputPixel(pixel));
     float grey = luminance(c.rgb);
     // A toned black-and-white print: black and white stay, mid grey takes the colour, and the two halves
     // meet without a kink in value.

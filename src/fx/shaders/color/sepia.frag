@@ -12,7 +12,7 @@ uniform float Amount;
 const mat3 SEPIA = mat3(0.393, 0.349, 0.272, 0.769, 0.686, 0.534, 0.189, 0.168, 0.131);
 
 vec4 effect(vec2 pixel) {
-    vec4 c = inputTexel(ivec2(pixel));
+    vec4 c = inputPixel(pixel);
     vec3 toned = min(SEPIA * c.rgb, vec3(c.a));
     return vec4(mix(c.rgb, toned, Amount), c.a);
 }

@@ -9,6 +9,6 @@
 uniform float Gamma;
 
 vec4 effect(vec2 pixel) {
-    vec4 c = unpremultiply(inputTexel(ivec2(pixel)));
+    vec4 c = unpremultiply(inputPixel(pixel));
     return premultiply(vec4(pow(c.rgb, vec3(1.0 / Gamma)), c.a));
 }

@@ -15,7 +15,7 @@ uniform float White;
 uniform float Gamma;
 
 vec4 effect(vec2 pixel) {
-    vec4 c = unpremultiply(inputTexel(ivec2(pixel)));
+    vec4 c = unpremultiply(inputPixel(pixel));
     // A White below Black gives the mirrored ramp, a negative; when they meet the ramp is a step.
     float range = White - Black;
     range = range < 0.0 ? min(range, -1.0 / 1024.0) : max(range, 1.0 / 1024.0);

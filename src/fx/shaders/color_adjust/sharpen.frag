@@ -3,7 +3,7 @@
 uniform float Amount;
 
 vec4 effect(vec2 pixel) {
-    vec4 original = originalTexel(ivec2(pixel));
+    vec4 original = originalPixel(pixel);
     // Straight colours, so that transparent neighbours do not count as dark ones and draw halos.
     vec3 colour = unpremultiply(original).rgb;
     vec3 blurred = unpremultiply(blurAlong(ivec2(pixel), ivec2(0, 1))).rgb;

@@ -11,7 +11,7 @@ uniform float Temperature;
 uniform float Tint;
 
 vec4 effect(vec2 pixel) {
-    vec4 c = unpremultiply(inputTexel(ivec2(pixel)));
+    vec4 c = unpremultiply(inputPixel(pixel));
     // White balance: channel gains in linear light, toward red/blue for temperature and magenta/green for
     // tint, rescaled so that grey keeps its brightness.
     vec3 gains = vec3(1.0 + 0.4 * Temperature, 1.0, 1.0 - 0.4 * Temperature) *

@@ -8,7 +8,7 @@
 uniform float Amount;
 
 vec4 effect(vec2 pixel) {
-    vec4 c = unpremultiply(inputTexel(ivec2(pixel)));
+    vec4 c = unpremultiply(inputPixel(pixel));
     float chroma = max(max(c.r, c.g), c.b) - min(min(c.r, c.g), c.b);
     // Dull colours get the whole change, fully saturated ones none, so skin and sky do not go garish.
     float factor = 1.0 + Amount * (1.0 - chroma);

@@ -44,7 +44,7 @@ vec3 blendColors(int mode, vec3 b, vec3 s) {
 }
 
 vec4 effect(vec2 pixel) {
-    vec4 backdrop = inputTexel(ivec2(pixel));
+    vec4 backdrop = inputPixel(pixel);
     vec4 source = sampleTarget(pixel);
     vec3 b = unpremultiply(backdrop).rgb;
     vec3 s = unpremultiply(source).rgb;

@@ -8,4 +8,4 @@
 
 uniform vec4 Color;
 
-vec4 effect(vec2 pixel) { return sourceAtop(premultiply(Color), inputTexel(ivec2(pixel))); }
+vec4 effect(vec2 pixel) { return sourceAtop(premultiply(Color), inputPixel(pixel)); }

@@ -17,7 +17,7 @@ uniform float Brightness;
 uniform vec4 Color;
 
 vec4 effect(vec2 pixel) {
-    vec4 surface = inputTexel(ivec2(pixel));
+    vec4 surface = inputPixel(pixel);
     vec2 offset = (pixel - Center) / max(Radius, 1e-3);
     // Full light at the centre, fading smoothly (with a flat slope) to none at Radius.
     float fade = clamp(1.0 - dot(offset, offset), 0.0, 1.0) * step(1e-3, Radius);

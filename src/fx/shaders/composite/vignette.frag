@@ -21,5 +21,5 @@ vec4 effect(vec2 pixel) {
     float width = max(Radius * Softness, 1.0);
     float t = clamp((distance(pixel, Center) - Radius) / width + 0.5, 0.0, 1.0);
     float amount = t * t * (3.0 - 2.0 * t);
-    return sourceAtop(premultiply(Color) * amount, inputTexel(ivec2(pixel)));
+    return sourceAtop(premultiply(Color) * amount, inputPixel(pixel));
 }

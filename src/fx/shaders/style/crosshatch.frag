@@ -17,7 +17,7 @@ float lines(vec2 pixel, vec2 normal) {
 }
 
 vec4 effect(vec2 pixel) {
-    vec4 colour = inputTexel(ivec2(pixel));
+    vec4 colour = inputPixel(pixel);
     float darkness = 1.0 - luminance(colour.rgb + (1.0 - colour.a));
     // Each darker tone band adds a direction; each fades in so that tones never jump.
     const float diagonal = 0.70710678;

@@ -30,5 +30,5 @@ vec4 effect(vec2 pixel) {
             ink = max(ink, clamp(reach, 0.0, 1.0) * min(radius, 1.0));
         }
     }
-    return premultiply(vec4(vec3(1.0 - ink), originalTexel(ivec2(pixel)).a));
+    return premultiply(vec4(vec3(1.0 - ink), originalPixel(pixel).a));
 }

@@ -20,6 +20,6 @@ vec4 effect(vec2 pixel) {
         colour += stats.rgb * weight;
         total += weight;
     }
-    float alpha = originalTexel(ivec2(pixel)).a;
+    float alpha = originalPixel(pixel).a;
     return vec4(min(colour / total, vec3(alpha)), alpha);
 }

@@ -23,5 +23,5 @@ vec4 effect(vec2 pixel) {
     // One pixel of soft edge follows the opening, and is through the whole slat at 100.
     float opened = Progress / 100.0 * (slat + 1.0);
     float amount = clamp(opened - position, 0.0, 1.0);
-    return mix(inputTexel(ivec2(pixel)), sampleTarget(pixel), amount);
+    return mix(inputPixel(pixel), sampleTarget(pixel), amount);
 }

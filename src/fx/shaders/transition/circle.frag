@@ -20,5 +20,5 @@ vec4 effect(vec2 pixel) {
     float edge = max(Softness * reach, 1.0);
     float radius = Progress / 100.0 * (reach + edge);
     float outside = smoothstep(radius - edge, radius, length(pixel - Center));
-    return mix(sampleTarget(pixel), inputTexel(ivec2(pixel)), outside);
+    return mix(sampleTarget(pixel), inputPixel(pixel), outside);
 }

@@ -23,5 +23,5 @@ vec4 effect(vec2 pixel) {
     angle = angle < 0.0 ? angle + 2.0 * PI : angle;
     float hand = Progress / 100.0 * (2.0 * PI + OVERSHOOT);
     float amount = clamp((hand - angle) * max(length(d), SOFT_RADIUS), 0.0, 1.0);
-    return mix(inputTexel(ivec2(pixel)), sampleTarget(pixel), amount);
+    return mix(inputPixel(pixel), sampleTarget(pixel), amount);
 }

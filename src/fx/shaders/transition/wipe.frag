@@ -23,5 +23,5 @@ vec4 effect(vec2 pixel) {
     float band = max(Softness * 2.0 * halfLength, 1.0);
     float edge = mix(-halfLength, halfLength + band, Progress / 100.0);
     float amount = smoothstep(0.0, 1.0, (edge - along) / band);
-    return mix(inputTexel(ivec2(pixel)), sampleTarget(pixel), amount);
+    return mix(inputPixel(pixel), sampleTarget(pixel), amount);
 }
