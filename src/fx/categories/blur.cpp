@@ -19,42 +19,43 @@ namespace {
 constexpr int maxStackedPasses = 3;
 
 struct Stacking {
-    std::vector<int> samples{1}; // per pass
+    std::array<int, maxStackedPasses> samples{}; // per pass, the first `passes` of them
+    int passes = 0;
 
-    int passes() const { return int(samples.size()); }
     int total() const {
         int product = 1;
-        for (const int n : samples)
-            product *= n;
+        for (int k = 0; k < passes; ++k)
+            product *= samples[std::size_t(k)];
         return product;
     }
     // A pass costs about half a bilinear sample besides its samples (drawing and reading a texture).
-    double cost() const { return passes() * 0.5 + std::accumulate(samples.begin(), samples.end(), 0); }
+    double cost() const {
+        return passes * 0.5 + std::accumulate(samples.begin(), samples.begin() + passes, 0);
+    }
 };
 
 Stacking stackingFor(double longestPath) {
     static constexpr std::array sampleCounts{2, 3, 4, 5, 6, 8, 10, 12, 16};
     const double needed = std::max(longestPath, 1.0) + 1.0;
-    Stacking best{std::vector<int>(maxStackedPasses, sampleCounts.back())};
-    // Counts in rising order, pass by pass: the order of the passes does not change their sum.
-    const auto search = [&](const auto& self, Stacking stacking) -> void {
-        if (stacking.total() >= needed) {
-            // At the same cost, the more samples the better.
-            if (std::pair(stacking.cost(), -stacking.total()) < std::pair(best.cost(), -best.total()))
-                best = stacking;
-            return;
-        }
-        if (stacking.passes() == maxStackedPasses)
-            return;
-        for (const int n : sampleCounts)
-            if (n >= stacking.samples.back()) {
-                Stacking longer = stacking;
-                longer.samples.push_back(n);
-                self(self, longer);
-            }
+    constexpr int most = sampleCounts.back();
+    Stacking best{{most, most, most}, maxStackedPasses};
+    const auto consider = [&](Stacking stacking) {
+        // At the same cost, the more samples the better.
+        if (stacking.total() >= needed &&
+            std::pair(stacking.cost(), -stacking.total()) < std::pair(best.cost(), -best.total()))
+            best = stacking;
     };
-    for (const int n : sampleCounts)
-        search(search, Stacking{{n}});
+    // Counts in rising order: the order of the passes does not change their sum.
+    for (const int first : sampleCounts) {
+        consider({{first}, 1});
+        for (const int second : sampleCounts)
+            if (second >= first) {
+                consider({{first, second}, 2});
+                for (const int third : sampleCounts)
+                    if (third >= second)
+                        consider({{first, second, third}, 3});
+            }
+    }
     return best;
 }
 
@@ -97,7 +98,7 @@ QList<RenderPass> stackedPasses(const QString& shader, PathLength pathLength, St
     for (int k = 0; k < maxStackedPasses; ++k) {
         RenderPass pass = shaderPass(shader);
         pass.runs = [k, pathLength](const ParamValues& values, QSize size) {
-            return k < stackingFor(pathLength(values, size)).passes();
+            return k < stackingFor(pathLength(values, size)).passes;
         };
         pass.defines = [k, pathLength](const ParamValues& values, QSize size) {
             return QByteArrayLiteral("#define SAMPLES ") +
