@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include "Animations.h"
+#include "Benchmark.h"
 #include "ColorComboBox.h"
 #include "FilterFolders.h"
 #include "FloatTrackBar.h"
@@ -69,6 +70,11 @@ TfrmMain::TfrmMain(QWidget* parent)
     connect(btnBench, &QPushButton::clicked, this, [this] { btnBench1Click(btnBench); });
     connect(btnPlay, &QPushButton::clicked, this, [this] { btnPlay1Click(btnPlay); });
 
+    Session = new FilterSession({}, this);
+    connect(Session, &FilterSession::previewReady, this, &TfrmMain::ShowPreview);
+    connect(Session, &FilterSession::previewFailed, this, &TfrmMain::ShowFilterProblems);
+    connect(Session, &FilterSession::busyChanged, this, &TfrmMain::ShowBusy);
+    connect(Dest, &ImageView::scaleChanged, this, &TfrmMain::FollowViewScale);
     PreviewTimer.setSingleShot(true);
     PreviewTimer.setInterval(0);
     connect(&PreviewTimer, &QTimer::timeout, this, &TfrmMain::UpdatePreview);
@@ -89,6 +95,8 @@ void TfrmMain::resizeEvent(QResizeEvent* event) {
 }
 
 void TfrmMain::FormCreate(QObject*) {
+    Session->setInput(Source->bitmap());
+    Session->setTarget(Target->bitmap());
     Dest->setBitmap(Source->bitmap());
     QStringList categories;
     FillCategoryList(categories);
@@ -103,7 +111,7 @@ void TfrmMain::FormCreate(QObject*) {
 void TfrmMain::FormDestroy(QObject*) {
     WarmUp.stop();
     FreePlaybackAnimation();
-    Filter.reset();
+    Session->release();
 }
 
 void TfrmMain::listCat1Click(QObject*) {
@@ -125,11 +133,10 @@ void TfrmMain::listFX1Click(QObject*) {
     const QObjectList handles = Dest->children();
     qDeleteAll(handles);
     panelSettings->clear();
-    Filter.reset();
+    Session->release();
 
     const QString name = listFX->selectedText();
-    Filter = CreateFilter(name);
-    if (!Filter) { // no GPU to render with: the selection ends with nothing made, and says why
+    if (!Session->choose(name)) { // no GPU to render with: the selection ends with nothing made, and says why
         panelSettings->setNotice(
             QStringLiteral("Filters cannot run here: %1.").arg(GpuContext::unavailableReason()));
         return;
@@ -141,15 +148,45 @@ void TfrmMain::listFX1Click(QObject*) {
     UpdateTransitionStrip(listCat->selectedText());
 }
 
+// The session has the pictures; the preview comes back through ShowPreview once rendered.
 void TfrmMain::UpdatePreview() {
     PreviewTimer.stop();
-    if (!Filter)
+    if (!Session->filter())
         return;
-    Filter->Bitmaps["Input"] = &Source->bitmap();
-    Filter->Bitmaps["Target"] = &Target->bitmap();
-    if (const QImage* output = Filter->Bitmaps["output"])
-        Dest->setBitmap(*output);
+    Session->requestPreview();
+}
+
+void TfrmMain::ShowPreview(const QImage& picture, double scale) {
+    Dest->setBitmap(picture, scale);
     ShowFilterProblems();
+}
+
+// The preview renders at the size the view shows it, in device pixels.
+void TfrmMain::FollowViewScale() {
+    const double scale = Dest->scale() * Dest->devicePixelRatioF();
+    if (scale == Session->viewScale())
+        return;
+    Session->setViewScale(scale);
+    if (Session->filter())
+        RequestPreview();
+    else
+        ShowInput();
+}
+
+// With no filter the view shows the Input itself, shrunk away from the window's thread when it is large.
+void TfrmMain::ShowInput() {
+    if (Session->viewScale() < 1)
+        Session->requestPreview();
+    else
+        Dest->setBitmap(Source->bitmap());
+}
+
+// A preview that takes a while spins the indicator the benchmark uses, unless a benchmark already does.
+void TfrmMain::ShowBusy(bool busy) {
+    if (!btnBench->isEnabled())
+        return;
+    AniIndicator1->setVisible(busy);
+    AniIndicator1->setEnabled(busy);
 }
 
 void TfrmMain::BuildEditors() {
@@ -286,9 +323,9 @@ void TfrmMain::DoPointChanged(QObject* Sender) {
 }
 
 void TfrmMain::WriteParameter(int index, const QVariant& value) {
-    if (!Filter || index < 0 || index >= Rec.Values.size())
+    if (!Session->filter() || index < 0 || index >= Rec.Values.size())
         return;
-    Filter->Values[Rec.Values[index].Name] = value;
+    Session->filter()->Values[Rec.Values[index].Name] = value;
     RequestPreview();
 }
 
@@ -376,28 +413,17 @@ void TfrmMain::btnBench1Click(QObject*) {
     AniIndicator1->show();
     AniIndicator1->setEnabled(true);
 
-    double Time = 0;
-    int runs = 0;
-    for (int pass = 0; pass < Steps; ++pass) {
-        if (!Filter)
-            continue;
-        ++runs;
-        Filter->Bitmaps["input"] = &Source->bitmap();
-        const double StartTime = GetTickCount();
-        Filter->Apply();
-        const double NewTime = GetTickCount();
-        Time += NewTime - StartTime;
-        QCoreApplication::processEvents();
-    }
+    const Benchmark::Figures figures = Benchmark(*Session).run(Steps);
 
     AniIndicator1->setEnabled(false);
     AniIndicator1->hide();
     labelBench->show();
     labelBench->setOpacity(0);
     AnimateProperty(labelBench, "opacity", 1.0, 0.3);
-    labelBench->setText(runs == 0 ? QStringLiteral("No filter to time")
-                                  : QStringLiteral("Average: ") + FormatFloatFixed(Time / Steps, 6, 4) +
-                                        QStringLiteral("ms"));
+    labelBench->setText(figures.runs == 0 ? QStringLiteral("No filter to time")
+                                          : QStringLiteral("Average: ") +
+                                                FormatFloatFixed(figures.totalMilliseconds / Steps, 6, 4) +
+                                                QStringLiteral("ms"));
     btnBench->setEnabled(true);
 }
 
@@ -413,29 +439,27 @@ bool TfrmMain::MachineBusy() const {
            QGuiApplication::mouseButtons() != Qt::NoButton;
 }
 
+// The view shows the new picture once the renderer has made its preview: with the filter, or bare.
 void TfrmMain::OpenInput(const QImage& picture) {
     Source->setBitmap(picture);
+    Session->setInput(Source->bitmap()); // the filter moves its points onto the new picture
     Dest->setPictureSize(Source->bitmap().size());
-    if (!Filter) {
-        Dest->setBitmap(Source->bitmap());
+    FollowViewScale();
+    if (!Session->filter()) {
+        ShowInput();
         return;
     }
-    UpdatePreview(); // the filter moves its points onto the new picture
+    UpdatePreview();
     for (FilterValueRec& P : Rec.Values)
         ResolvePointDefault(P, Source->bitmap().size());
     for (PointHandle* handle : Dest->findChildren<PointHandle*>(Qt::FindDirectChildrenOnly))
-        handle->setPosition(QVariant(Filter->Values[Rec.Values[handle->tag()].Name]).toPointF());
+        handle->setPosition(QVariant(Session->filter()->Values[Rec.Values[handle->tag()].Name]).toPointF());
 }
 
 void TfrmMain::OpenTarget(const QImage& picture) {
     Target->setBitmap(picture);
+    Session->setTarget(Target->bitmap());
     UpdatePreview();
-}
-
-const QImage& TfrmMain::Result() {
-    if (PreviewPending())
-        UpdatePreview();
-    return Dest->bitmap();
 }
 
 template <class Editor> Editor* TfrmMain::RowEditor(const QString& binding, int index) const {
@@ -448,7 +472,7 @@ template <class Editor> Editor* TfrmMain::RowEditor(const QString& binding, int 
 
 // The editor shows the default and the filter gets it exactly (a slider holds only a single float).
 void TfrmMain::ResetParameter(int index) {
-    if (!Filter || index < 0 || index >= Rec.Values.size())
+    if (!Session->filter() || index < 0 || index >= Rec.Values.size())
         return;
     const FilterValueRec& P = Rec.Values[index];
     switch (P.ValueType) {
@@ -504,9 +528,9 @@ void TfrmMain::WatchFilterFolders(FilterFolders& folders) {
 // The filter shown is made anew from its file's new class; the parameters that still exist keep their values.
 // When the new shader does not build, the preview keeps the last good picture and the notice says why.
 void TfrmMain::ReloadFilter(const QString& name) {
-    if (!Filter || !SameName(Filter->filterClass().Name, name))
+    if (!Session->filter() || !SameName(Session->filter()->filterClass().Name, name))
         return;
-    const QList<FilterValueRec> before = Filter->attributes().Values;
+    const QList<FilterValueRec> before = Session->filter()->attributes().Values;
     listFX1Click(listFX);
     for (const FilterValueRec& old : before)
         for (int i = 0; i < Rec.Values.size(); ++i)
@@ -547,9 +571,9 @@ void TfrmMain::ShowFilterProblems() {
     QStringList problems = UserFilters->problemLines();
     if (!CatalogueNotice().isEmpty())
         problems.prepend(CatalogueNotice());
-    if (Filter && GpuContext::existing())
-        for (const RenderPass& pass : Filter->filterClass().Passes) {
-            const QString compileProblem = GpuContext::existing()->buildProblem(pass.shader);
+    if (Session->filter())
+        for (const RenderPass& pass : Session->filter()->filterClass().Passes) {
+            const QString compileProblem = GpuContext::buildProblem(pass.shader);
             if (!compileProblem.isEmpty() && !problems.contains(compileProblem))
                 problems.append(compileProblem);
         }

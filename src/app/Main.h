@@ -2,6 +2,7 @@
 
 #include "Catalogue.h"
 #include "CategoryWarmUp.h"
+#include "FilterSession.h"
 #include "FloatAnimation.h"
 #include "RowTemplates.h"
 #include "ui_main.h"
@@ -32,7 +33,8 @@ public:
     void btnBench1Click(QObject* Sender);
     void btnPlay1Click(QObject* Sender);
 
-    const ::Filter* currentFilter() const { return Filter.get(); }
+    const ::Filter* currentFilter() const { return Session->filter(); }
+    FilterSession& session() { return *Session; }
     const FilterRec& currentRec() const { return Rec; }
     const FloatAnimation* playback() const { return TransitionAni; }
 
@@ -40,10 +42,9 @@ public:
     // with its settings kept; its points follow the Input's size.
     void OpenInput(const QImage& picture);
     void OpenTarget(const QImage& picture);
-    // What the preview shows at full resolution, rendered first if an edit is still waiting.
-    const QImage& Result();
-    // Whether an edit waits for its redraw (edits are drawn once per turn of the event loop).
-    bool PreviewPending() const { return PreviewTimer.isActive(); }
+    // Whether an edit waits for its redraw: edits are gathered once per turn of the event loop, then rendered
+    // away from the window's thread.
+    bool PreviewPending() const { return PreviewTimer.isActive() || Session->previewPending(); }
     // Whether filters of the chosen category still wait to be run once in the background.
     bool WarmUpPending() const { return WarmUp.pending(); }
     void ResetParameter(int index);
@@ -61,6 +62,10 @@ protected:
 
 private:
     void UpdatePreview();
+    void ShowPreview(const QImage& picture, double scale);
+    void FollowViewScale();
+    void ShowInput();
+    void ShowBusy(bool busy);
     void BuildEditors();
     void AddTrackRow(int index);
     void AddChoiceRow(int index);
@@ -88,7 +93,7 @@ private:
     void ShowFilterProblems();
     template <class Editor> Editor* RowEditor(const QString& binding, int index) const;
 
-    std::unique_ptr<::Filter> Filter; // the filter shown; empty until one is chosen
+    FilterSession* Session;           // the pictures, the filter shown (none until one is chosen), the renderer
     FilterRec Rec;                    // its attribute record, which the editors' tags index
     RowTemplateSet Resources1;        // the parameter rows' templates
     // Plays a transition by animating its "Progress" slider. A child of that slider, so the pointer is

@@ -180,7 +180,7 @@ LoadedPicture PictureFromMimeData(const QMimeData& data) {
     return {{}, firstProblem, {}};
 }
 
-QString SavePicture(const QImage& picture, const QString& path) {
+QString SavePicture(const QImage& picture, const QString& path, const std::function<bool()>& cancelled) {
     const QString suffix = QFileInfo(path).suffix().toLower();
     const auto format = std::find_if(saveFormats().cbegin(), saveFormats().cend(),
                                      [&](const SaveFormat& f) { return f.suffixes.contains(suffix); });
@@ -197,6 +197,10 @@ QString SavePicture(const QImage& picture, const QString& path) {
     if (!writer.write(picture)) {
         file.cancelWriting();
         return cannotSave(path, writer.errorString());
+    }
+    if (cancelled && cancelled()) {
+        file.cancelWriting();
+        return cannotSave(path, QStringLiteral("the save was cancelled"));
     }
     if (!file.commit())
         return cannotSave(path, file.errorString());

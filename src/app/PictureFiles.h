@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
+
 class QMimeData;
 
 // A picture read for use as a filter's Input or Target, or the message that says why there is none.
@@ -24,9 +26,11 @@ LoadedPicture PictureFromMimeData(const QMimeData& data);
 // Whether the data can be a picture at all, to accept or refuse a drag early.
 bool MayHoldPicture(const QMimeData& data);
 
-// Writes the picture in the format its extension names (PNG keeps alpha). A failed save leaves an existing
-// file untouched. Returns an empty string on success, otherwise a message naming the file and the reason.
-QString SavePicture(const QImage& picture, const QString& path);
+// Writes the picture in the format its extension names (PNG keeps alpha). A failed save, or one that
+// `cancelled` calls off once the picture is encoded, leaves an existing file untouched and no other behind.
+// Returns an empty string on success, otherwise a message naming the file and the reason. Safe to call on any
+// thread.
+QString SavePicture(const QImage& picture, const QString& path, const std::function<bool()>& cancelled = {});
 
 // Filters for the file dialogs: every format that can be read, and the formats a result is saved in.
 QString OpenDialogFilter();

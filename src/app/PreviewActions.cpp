@@ -8,9 +8,17 @@
 #include <QClipboard>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFutureWatcher>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -106,15 +114,66 @@ void PreviewActions::chooseSaveFile() {
     dialog->setNameFilters(SaveDialogFilters());
     dialog->setDefaultSuffix(QStringLiteral("png"));
     dialog->selectFile(suggestedName(window_.currentRec().Name));
-    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
-        if (const QString problem = SavePicture(window_.Result(), path); !problem.isEmpty())
-            tell(problem, true);
-    });
+    connect(dialog, &QFileDialog::fileSelected, this, &PreviewActions::save);
     dialog->open();
 }
 
+// Rendering and encoding both run away from the window's thread; Cancel at either stage leaves no file.
+void PreviewActions::save(const QString& path) {
+    withResult(QStringLiteral("Saving %1\u2026").arg(QFileInfo(path).fileName()),
+               [this, path](const QImage& picture, QProgressDialog* progress) {
+                   auto cancelled = std::make_shared<std::atomic<bool>>(false);
+                   connect(progress, &QProgressDialog::canceled, this, [cancelled] { *cancelled = true; });
+                   auto* encoding = new QFutureWatcher<QString>(this);
+                   connect(encoding, &QFutureWatcher<QString>::finished, this,
+                           [this, encoding, cancelled, progress = QPointer(progress)] {
+                               if (progress)
+                                   progress->close();
+                               if (const QString problem = encoding->result(); !problem.isEmpty() && !*cancelled)
+                                   tell(problem, true);
+                               encoding->deleteLater();
+                           });
+                   encoding->setFuture(QtConcurrent::run(
+                       [picture, path, cancelled] { return SavePicture(picture, path, [cancelled] { return cancelled->load(); }); }));
+               });
+}
+
 void PreviewActions::copyResult() {
-    QGuiApplication::clipboard()->setImage(window_.Result());
+    withResult(QStringLiteral("Copying the result\u2026"), [](const QImage& picture, QProgressDialog* progress) {
+        QGuiApplication::clipboard()->setImage(picture);
+        progress->close();
+    });
+}
+
+// The result at full resolution, rendered away from the window's thread; without a filter it is the Input. A
+// progress dialog shows when it takes a moment, and its Cancel drops the result: `use` then never runs.
+void PreviewActions::withResult(const QString& doing,
+                                const std::function<void(const QImage&, QProgressDialog*)>& use) {
+    auto* progress = new QProgressDialog(doing, QStringLiteral("Cancel"), 0, 0, &window_);
+    progress->setAttribute(Qt::WA_DeleteOnClose);
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(150);
+    progress->setAutoReset(false);
+    progress->setAutoClose(false);
+    connect(progress, &QProgressDialog::canceled, progress, &QWidget::close);
+    FilterSession& session = window_.session();
+    if (!session.filter()) {
+        use(window_.Source->bitmap(), progress);
+        return;
+    }
+    const quint64 serial = session.renderFull();
+    // The dialog is the connection's context: once it is closed, a result that arrives later goes nowhere.
+    connect(&session, &FilterSession::fullRendered, progress,
+            [this, serial, use, progress](quint64 done, const QImage& picture, bool ok) {
+                if (done != serial)
+                    return;
+                if (ok) {
+                    use(picture, progress);
+                    return;
+                }
+                progress->close();
+                tell(QStringLiteral("The result could not be rendered."), true);
+            });
 }
 
 void PreviewActions::use(const LoadedPicture& loaded, Role role) {

@@ -4,8 +4,11 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
+
 class QAction;
 class QKeyEvent;
+class QProgressDialog;
 class TfrmMain;
 struct LoadedPicture;
 
@@ -33,7 +36,9 @@ private:
     void chooseFile(Role role);
     void pasteFromClipboard();
     void chooseSaveFile();
+    void save(const QString& path);
     void copyResult();
+    void withResult(const QString& doing, const std::function<void(const QImage&, QProgressDialog*)>& use);
     void use(const LoadedPicture& loaded, Role role);
     void tell(const QString& message, bool problem);
     bool handleDrop(QEvent* event);

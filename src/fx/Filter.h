@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -126,5 +127,5 @@ private:
     QImage spare_; // the output before last, written by the next run
     bool modified_ = true;
     std::unique_ptr<FilterRenderer> renderer_;
-    static inline int liveCount_ = 0;
+    static inline std::atomic<int> liveCount_ = 0;
 };

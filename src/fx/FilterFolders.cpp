@@ -152,8 +152,7 @@ void FilterFolders::readFile(const QString& path) {
                 UnregisterFilter(before);
                 nameOfFile_.remove(path);
             }
-            if (GpuContext* context = GpuContext::existing())
-                context->forgetPrograms(path);
+            GpuContext::forgetPrograms(path);
             RegisterFilter(std::move(*read.filter));
             nameOfFile_.insert(path, name);
         }

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <numeric>
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMutex>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
@@ -63,9 +65,37 @@ void report(const QString& message) {
     qWarning("prismatica: %s", qPrintable(message));
 }
 
-GpuContext* sharedContext = nullptr;
-GpuObjectCounts made; // textures and framebuffers; programs are counted from the cache
-QString whyUnavailable;
+// Each thread that renders has its own context; textures and programs never cross between them.
+struct ThreadContext {
+    bool attempted = false;
+    GpuContext* context = nullptr;
+    QString whyUnavailable;
+    std::unique_ptr<QOffscreenSurface> adoptedSurface;
+};
+thread_local ThreadContext thisThread;
+
+// Textures and framebuffers of every thread's filter objects; programs are counted from the caches.
+std::atomic<int> texturesMade{0};
+std::atomic<int> framebuffersMade{0};
+
+// What all threads' contexts share about shader files: how often each changed on disk, and why its last build
+// failed.
+QMutex shaderFilesLock;
+QHash<QString, int> fileGenerations;
+QHash<QString, QString> buildProblems;
+
+int fileGeneration(const QString& path) {
+    const QMutexLocker lock(&shaderFilesLock);
+    return fileGenerations.value(path);
+}
+
+void setBuildProblem(const QString& path, const QString& problem) {
+    const QMutexLocker lock(&shaderFilesLock);
+    if (problem.isEmpty())
+        buildProblems.remove(path);
+    else
+        buildProblems.insert(path, problem);
+}
 
 // What the display offers when it cannot make the context we ask for: a context of any version, or none.
 QString OpenGLOnOffer() {
@@ -79,36 +109,57 @@ QString OpenGLOnOffer() {
         .arg(minor);
 }
 
+QSurfaceFormat requiredFormat() {
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    return format;
+}
+
 } // namespace
 
 GpuContext* GpuContext::instance() {
-    static bool attempted = false;
-    if (attempted)
-        return sharedContext;
-    attempted = true;
+    ThreadContext& mine = thisThread;
+    if (mine.attempted)
+        return mine.context;
+    mine.attempted = true;
 
     auto context = std::unique_ptr<GpuContext>(new GpuContext);
-    if (!context->create(whyUnavailable)) {
-        report(QStringLiteral("no GPU filters: %1").arg(whyUnavailable));
+    if (!context->create(std::move(mine.adoptedSurface), mine.whyUnavailable)) {
+        report(QStringLiteral("no GPU filters: %1").arg(mine.whyUnavailable));
         return nullptr;
     }
-    sharedContext = context.release();
+    mine.context = context.release();
     // Post routines run while the application object is being destroyed but its platform still exists.
-    qAddPostRoutine([] {
-        delete sharedContext;
-        sharedContext = nullptr;
-    });
-    return sharedContext;
+    if (QThread::currentThread() == qApp->thread())
+        qAddPostRoutine(&GpuContext::releaseForThisThread);
+    return mine.context;
 }
 
 GpuContext* GpuContext::existing() {
-    return sharedContext;
+    return thisThread.context;
+}
+
+std::unique_ptr<QOffscreenSurface> GpuContext::makeSurface() {
+    auto surface = std::make_unique<QOffscreenSurface>();
+    surface->setFormat(requiredFormat());
+    surface->create();
+    return surface;
+}
+
+void GpuContext::adoptSurface(std::unique_ptr<QOffscreenSurface> surface) {
+    thisThread.adoptedSurface = std::move(surface);
+}
+
+void GpuContext::releaseForThisThread() {
+    delete std::exchange(thisThread.context, nullptr);
 }
 
 unsigned GpuContext::makeTexture() {
     unsigned id = 0;
     gl().glGenTextures(1, &id);
-    ++made.textures;
+    ++texturesMade;
     return id;
 }
 
@@ -116,14 +167,14 @@ void GpuContext::deleteTexture(unsigned& id) {
     if (!id)
         return;
     gl().glDeleteTextures(1, &id);
-    --made.textures;
+    --texturesMade;
     id = 0;
 }
 
 unsigned GpuContext::makeFramebuffer() {
     unsigned id = 0;
     gl().glGenFramebuffers(1, &id);
-    ++made.framebuffers;
+    ++framebuffersMade;
     return id;
 }
 
@@ -131,48 +182,41 @@ void GpuContext::deleteFramebuffer(unsigned& id) {
     if (!id)
         return;
     gl().glDeleteFramebuffers(1, &id);
-    --made.framebuffers;
+    --framebuffersMade;
     id = 0;
 }
 
 GpuObjectCounts GpuContext::liveObjects() {
-    GpuObjectCounts counts = made;
-    if (sharedContext)
-        counts.programs =
-            int(std::count_if(sharedContext->programs_.cbegin(), sharedContext->programs_.cend(),
-                              [](const QOpenGLShaderProgram* program) { return program; }));
+    GpuObjectCounts counts{texturesMade, framebuffersMade, 0};
+    if (const GpuContext* mine = existing())
+        counts.programs = int(std::count_if(mine->programs_.cbegin(), mine->programs_.cend(),
+                                            [](const BuiltProgram& built) { return built.program; }));
     return counts;
 }
 
 QString GpuContext::unavailableReason() {
-    return whyUnavailable;
+    return thisThread.whyUnavailable;
 }
 
-bool GpuContext::create(QString& whyNot) {
+bool GpuContext::create(std::unique_ptr<QOffscreenSurface> surface, QString& whyNot) {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         whyNot = QStringLiteral("there is no GUI application object");
         return false;
     }
-    if (QThread::currentThread() != qApp->thread()) {
-        whyNot = QStringLiteral("the GPU context must be made on the GUI thread");
+    const bool onGuiThread = QThread::currentThread() == qApp->thread();
+    if (!onGuiThread && !surface) {
+        whyNot = QStringLiteral("a render thread needs a surface made on the GUI thread");
         return false;
     }
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setVersion(3, 3);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-
     context_ = std::make_unique<QOpenGLContext>();
-    context_->setFormat(format);
+    context_->setFormat(requiredFormat());
     const bool made = context_->create();
     const auto [major, minor] = context_->format().version();
     if (!made || context_->isOpenGLES() || major * 10 + minor < 33) {
         whyNot = OpenGLOnOffer();
         return false;
     }
-    surface_ = std::make_unique<QOffscreenSurface>();
-    surface_->setFormat(context_->format());
-    surface_->create();
+    surface_ = surface ? std::move(surface) : makeSurface();
     if (!surface_->isValid() || !context_->makeCurrent(surface_.get())) {
         whyNot = QStringLiteral("the OpenGL context cannot draw off screen on this display");
         return false;
@@ -190,7 +234,8 @@ bool GpuContext::create(QString& whyNot) {
 
 GpuContext::~GpuContext() {
     if (context_ && surface_ && context_->makeCurrent(surface_.get())) {
-        qDeleteAll(programs_);
+        for (const BuiltProgram& built : std::as_const(programs_))
+            delete built.program;
         gl().glDeleteSamplers(1, &edgeSampler_);
         gl().glDeleteVertexArrays(1, &vertexArray_);
         context_->doneCurrent();
@@ -207,30 +252,36 @@ QOpenGLExtraFunctions& GpuContext::gl() {
 
 QOpenGLShaderProgram* GpuContext::program(const QString& fragmentPath, const QByteArray& defines) {
     const QPair key(fragmentPath, defines);
-    const auto cached = programs_.constFind(key);
-    if (cached != programs_.cend())
-        return *cached;
+    const int generation = fileGeneration(fragmentPath);
+    auto cached = programs_.find(key);
+    if (cached != programs_.end()) {
+        if (cached->fileGeneration == generation)
+            return cached->program;
+        delete cached->program;
+        programs_.erase(cached);
+    }
     QOpenGLShaderProgram* built = build(fragmentPath, defines).release();
-    programs_.insert(key, built);
+    programs_.insert(key, {built, generation});
     return built;
 }
 
+// Each context rebuilds a program whose file has changed when it is next asked for it, on its own thread.
 void GpuContext::forgetPrograms(const QString& fragmentPath) {
-    makeCurrent();
-    for (auto it = programs_.begin(); it != programs_.end();)
-        if (it.key().first == fragmentPath) {
-            delete it.value();
-            it = programs_.erase(it);
-        } else
-            ++it;
-    buildProblems_.remove(fragmentPath);
+    const QMutexLocker lock(&shaderFilesLock);
+    ++fileGenerations[fragmentPath];
+    buildProblems.remove(fragmentPath);
+}
+
+QString GpuContext::buildProblem(const QString& fragmentPath) {
+    const QMutexLocker lock(&shaderFilesLock);
+    return buildProblems.value(fragmentPath);
 }
 
 std::unique_ptr<QOpenGLShaderProgram> GpuContext::build(const QString& fragmentPath,
                                                         const QByteArray& defines) {
     const QString effect = readResource(fragmentPath);
     if (effect.isEmpty()) {
-        buildProblems_.insert(fragmentPath, fragmentPath + QStringLiteral(": cannot be read"));
+        setBuildProblem(fragmentPath, fragmentPath + QStringLiteral(": cannot be read"));
         report(QStringLiteral("shader %1 not found").arg(fragmentPath));
         return nullptr;
     }
@@ -246,11 +297,11 @@ std::unique_ptr<QOpenGLShaderProgram> GpuContext::build(const QString& fragmentP
                     program->addShaderFromSourceCode(QOpenGLShader::Fragment, source) && program->link();
     if (!ok) {
         const QString messages = withFileLines(program->log(), fragmentPath);
-        buildProblems_.insert(fragmentPath, messages);
+        setBuildProblem(fragmentPath, messages);
         report(QStringLiteral("shader %1 failed:\n%2").arg(fragmentPath, messages));
         return nullptr;
     }
-    buildProblems_.remove(fragmentPath);
+    setBuildProblem(fragmentPath, {});
     program->bind();
     program->setUniformValue("Input", 0);
     program->setUniformValue("Original", 1);

@@ -21,17 +21,25 @@ struct GpuObjectCounts {
     bool operator==(const GpuObjectCounts&) const = default;
 };
 
-// The one off-screen OpenGL 3.3 core context that every filter renders in. Made on first use on the GUI
-// thread; lives as long as the application object.
+// The off-screen OpenGL 3.3 core context that filters render in: one for each thread that renders (the GUI
+// thread's lives as long as the application object, a render thread's until it calls releaseForThisThread()).
+// A filter object renders only on the thread whose context made its textures.
 class GpuContext {
 public:
-    // The shared context, or null when none can be made (the reason is printed once).
+    // The calling thread's context, made on first use, or null when none can be made (the reason is printed
+    // once). On a thread other than the GUI thread, adoptSurface() must have given it a surface first.
     static GpuContext* instance();
-    // The shared context if it has been made and still exists; never makes one.
+    // The calling thread's context if it has been made and still exists; never makes one.
     static GpuContext* existing();
     // Why instance() found no usable context, in words for the user ("no OpenGL is available on this
     // display"); empty while none has been asked for or when there is one.
     static QString unavailableReason();
+    // Off-screen surfaces must be made on the GUI thread: a render thread is handed one made there by
+    // makeSurface(), and adopts it before its first instance() call.
+    static std::unique_ptr<QOffscreenSurface> makeSurface();
+    static void adoptSurface(std::unique_ptr<QOffscreenSurface> surface);
+    // Frees the calling thread's context and everything built in it; for a render thread that ends.
+    static void releaseForThisThread();
 
     // Samplers: Input 0, Original 1, Target 2, InputEdgeRepeated 3, then Inputs[0], Inputs[1], ... (the
     // pictures a pass with several outputs wrote) from this unit on.
@@ -51,12 +59,13 @@ public:
     // The program for a fragment shader resource with compile-time `defines` before it, compiled once with
     // the shared preamble; null if it does not compile or link (the log is printed once).
     QOpenGLShaderProgram* program(const QString& fragmentPath, const QByteArray& defines = {});
-    // Drops the programs built from a shader file, so that the next program() call reads the file again:
-    // for files that changed on disk.
-    void forgetPrograms(const QString& fragmentPath);
-    // Why the last build of a shader failed: the compiler's messages with their lines in the shader's file
-    // ("path:line:column: error: ..."); empty when it built or has not been built.
-    QString buildProblem(const QString& fragmentPath) const { return buildProblems_.value(fragmentPath); }
+    // Drops the programs built from a shader file in every thread's context, so that the next program() call
+    // reads the file again: for files that changed on disk.
+    static void forgetPrograms(const QString& fragmentPath);
+    // Why the last build of a shader failed, in whichever thread's context it was built: the compiler's
+    // messages with their lines in the shader's file ("path:line:column: error: ..."); empty when it built or
+    // has not been built.
+    static QString buildProblem(const QString& fragmentPath);
 
     // Every texture holds its pixels in the byte order of Qt's premultiplied ARGB32, so that pictures upload
     // and read back as plain copies (GL_RGBA, GL_UNSIGNED_BYTE): shaders write that order, and this makes the
@@ -78,7 +87,7 @@ public:
 
 private:
     GpuContext() = default;
-    bool create(QString& whyNot);
+    bool create(std::unique_ptr<QOffscreenSurface> surface, QString& whyNot);
     std::unique_ptr<QOpenGLShaderProgram> build(const QString& fragmentPath, const QByteArray& defines);
 
     std::unique_ptr<QOpenGLContext> context_;
@@ -86,7 +95,10 @@ private:
     unsigned vertexArray_ = 0;
     int maxTextureSide_ = 0;
     unsigned edgeSampler_ = 0;
-    // By path and defines; null entries remember shaders that failed.
-    QHash<QPair<QString, QByteArray>, QOpenGLShaderProgram*> programs_;
-    QHash<QString, QString> buildProblems_; // by path
+    struct BuiltProgram {
+        QOpenGLShaderProgram* program = nullptr; // null: the shader failed
+        int fileGeneration = 0;                  // of the file when it was built; see forgetPrograms()
+    };
+    // By path and defines.
+    QHash<QPair<QString, QByteArray>, BuiltProgram> programs_;
 };

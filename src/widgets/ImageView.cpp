@@ -8,8 +8,13 @@
 ImageView::ImageView(QWidget* parent) : QWidget(parent) {}
 
 void ImageView::setBitmap(const QImage& bitmap) {
+    setBitmap(bitmap, 1);
+}
+
+void ImageView::setBitmap(const QImage& bitmap, double bitmapScale) {
     // Premultiplied is what the painter draws fastest.
     bitmap_ = bitmap.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    bitmapScale_ = bitmapScale > 0 ? bitmapScale : 1;
     scaled_ = {};
     updateScale();
     update();
@@ -31,6 +36,18 @@ void ImageView::setPictureSize(QSize size) {
 void ImageView::setFitting(bool fitting) {
     fitting_ = fitting;
     updateScale();
+}
+
+QSize ImageView::pictureSize() const {
+    if (!pictureSize_.isEmpty())
+        return pictureSize_;
+    return (QSizeF(bitmap_.size()) / bitmapScale_).toSize();
+}
+
+// The bitmap at the view's scale, in widget pixels; the Input shown instead is at full size.
+QSizeF ImageView::drawnSize(const QImage& picture) const {
+    const double made = &picture == &bitmap_ ? bitmapScale_ : 1.0;
+    return QSizeF(picture.size()) * (scale_ / made);
 }
 
 double ImageView::scale() const {
@@ -66,20 +83,26 @@ void ImageView::setHint(const QString& hint) {
     update();
 }
 
+// A bitmap that already has the size it is drawn at (in device pixels) is drawn as it is; any other is scaled
+// once, when first painted at this scale.
 void ImageView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QImage& picture = shown();
-    if (scale_ == 1) {
-        painter.drawImage(QPoint(0, 0), picture);
+    const QSizeF drawn = drawnSize(picture);
+    const QSize devicePixels = (drawn * devicePixelRatioF()).toSize();
+    const bool asItIs = qAbs(picture.width() - devicePixels.width()) <= 1 &&
+                        qAbs(picture.height() - devicePixels.height()) <= 1;
+    if (picture.isNull() || asItIs) {
+        painter.drawImage(QRectF(QPointF(0, 0), drawn), picture);
     } else {
-        if (scaled_.isNull() && !picture.isNull()) {
-            const QSize size(std::max(1, qRound(picture.width() * scale_)),
-                             std::max(1, qRound(picture.height() * scale_)));
-            scaled_ = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (scaled_.isNull()) {
+            scaled_ = picture.scaled(devicePixels.expandedTo(QSize(1, 1)), Qt::IgnoreAspectRatio,
+                                     Qt::SmoothTransformation);
+            scaled_.setDevicePixelRatio(devicePixelRatioF());
         }
-        painter.drawImage(QPoint(0, 0), scaled_);
+        painter.drawImage(QPointF(0, 0), scaled_);
     }
-    drawHint(painter, (QSizeF(picture.size()) * scale_).toSize());
+    drawHint(painter, drawn.toSize());
 }
 
 // The hint goes into the larger of the two free strips, right of and below the picture, if it fits there.

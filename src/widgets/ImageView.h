@@ -21,6 +21,10 @@ public:
 
     const QImage& bitmap() const { return bitmap_; }
     void setBitmap(const QImage& bitmap);
+    // A bitmap made at a share of the picture's size (a preview rendered at the size it is shown): it is drawn
+    // where the full-size one would be, and positions stay pixels of the full-size picture.
+    void setBitmap(const QImage& bitmap, double bitmapScale);
+    double bitmapScale() const { return bitmapScale_; }
     QPixmap picture() const;
     void setPicture(const QPixmap& picture);
 
@@ -50,11 +54,13 @@ protected:
 
 private:
     const QImage& shown() const { return instead_.isNull() ? bitmap_ : instead_; }
-    QSize pictureSize() const { return pictureSize_.isEmpty() ? bitmap_.size() : pictureSize_; }
+    QSize pictureSize() const;
+    QSizeF drawnSize(const QImage& picture) const;
     void updateScale();
     void drawHint(QPainter& painter, QSize drawn);
 
     QImage bitmap_;
+    double bitmapScale_ = 1;
     QImage instead_;
     QSize pictureSize_;
     bool fitting_ = false;

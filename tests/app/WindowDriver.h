@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Main.h"
+#include "RenderThread.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,8 +20,11 @@ inline bool clickRow(ListBox* list, const QString& text) {
     return true;
 }
 
+inline bool waitForPreview(const TfrmMain& window);
+
+// Chooses a filter and waits for its first preview, which renders away from the window's thread.
 inline bool choose(TfrmMain& window, const QString& category, const QString& filter) {
-    return clickRow(window.listCat, category) && clickRow(window.listFX, filter);
+    return clickRow(window.listCat, category) && clickRow(window.listFX, filter) && waitForPreview(window);
 }
 
 // Choosing a category runs its filters once in the background; a test that counts runs lets that finish
@@ -29,9 +33,40 @@ inline bool waitForWarmUp(const TfrmMain& window) {
     return QTest::qWaitFor([&] { return !window.WarmUpPending(); }, 30000);
 }
 
-// Edits are drawn once per turn of the event loop; this waits for that redraw.
+// Edits are gathered once per turn of the event loop and rendered away from the window's thread; this waits
+// until the preview shows the last of them.
 inline bool waitForPreview(const TfrmMain& window) {
-    return QTest::qWaitFor([&] { return !window.PreviewPending(); });
+    return QTest::qWaitFor([&] { return !window.PreviewPending(); }, 30000);
+}
+
+// The window's result at full resolution, as a save or a copy gets it; null if it could not be rendered.
+inline QImage fullResult(TfrmMain& window) {
+    const quint64 serial = window.session().renderFull();
+    if (serial == 0)
+        return window.Source->bitmap();
+    QImage result;
+    bool arrived = false;
+    const QMetaObject::Connection connection = QObject::connect(
+        &window.session(), &FilterSession::fullRendered, [&](quint64 done, const QImage& picture, bool) {
+            arrived = arrived || done == serial;
+            if (done == serial)
+                result = picture;
+        });
+    const bool inTime = QTest::qWaitFor([&] { return arrived; }, 30000);
+    QObject::disconnect(connection);
+    return inTime ? result : QImage();
+}
+
+// Filter objects of the window's own: those alive less those its render thread holds. Made filters are counted
+// as held before they exist and freed ones until they are gone, so this can only be low for a moment.
+inline int windowFilters() {
+    return Filter::liveCount() - RenderThread::filtersHeld();
+}
+
+// Whether the window holds exactly `expected` filter objects, allowing the render thread a moment.
+inline bool windowHoldsFilters(int expected) {
+    return windowFilters() == expected || (windowFilters() < expected &&
+                                           QTest::qWaitFor([&] { return windowFilters() == expected; }, 1000));
 }
 
 inline QStringList rows(const ListBox* list) {
@@ -42,13 +77,17 @@ inline QStringList rows(const ListBox* list) {
 }
 
 // The output of a fresh filter object on the window's pictures, with the given values and the others at
-// their defaults.
+// their defaults, rendered as the preview renders it: at the view's scale.
 inline QImage outputWith(TfrmMain& window, const QString& filter, const QVariantHash& values) {
     auto reference = CreateFilter(filter);
+    const double scale = window.session().viewScale();
+    const QImage input = scale < 1 ? PreviewPicture(window.Source->bitmap(), scale) : window.Source->bitmap();
+    const QImage& target = window.Target->bitmap();
+    const QImage shrunkTarget = scale < 1 && target.width() > input.width() ? PreviewPicture(target, scale) : target;
+    reference->Bitmaps["Input"] = &input;
+    reference->Bitmaps["Target"] = &shrunkTarget;
     for (auto value = values.cbegin(); value != values.cend(); ++value)
         reference->Values[value.key()] = value.value();
-    reference->Bitmaps["Input"] = &window.Source->bitmap();
-    reference->Bitmaps["Target"] = &window.Target->bitmap();
     const QImage* output = reference->Bitmaps["output"];
     return output ? output->convertToFormat(QImage::Format_ARGB32_Premultiplied) : QImage();
 }

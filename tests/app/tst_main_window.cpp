@@ -121,7 +121,7 @@ void MainWindowTest::choosingAFilterAgainMakesAFreshObject() {
     const_cast<::Filter*>(w.currentFilter())->Values["Progress"] = 80.0;
     QVERIFY(clickRow(w.listFX, "Fade"));
     QVERIFY(clickRow(w.listFX, "Circle"));
-    QCOMPARE(Filter::liveCount(), 1);
+    QVERIFY(windowHoldsFilters(1));
     for (const FilterValueRec& v : w.currentRec().Values)
         QCOMPARE(QVariant(const_cast<::Filter*>(w.currentFilter())->Values[v.Name]), v.Default);
     QCOMPARE(w.Dest->bitmap(), defaultOutput(w, "Circle"));
@@ -140,12 +140,12 @@ void MainWindowTest::choosingAnotherCategoryKeepsTheCurrentFilter() {
     QCOMPARE(w.currentFilter(), swirl);
     QCOMPARE(w.currentRec().Name, QString("Swirl"));
     QCOMPARE(w.Dest->bitmap(), shown);
-    QCOMPARE(Filter::liveCount(), 1);
+    QVERIFY(windowHoldsFilters(1));
 }
 
 void MainWindowTest::closingFreesTheFilterOnce() {
     QVERIFY(choose(*window_, "Tiles", "Kaleidoscope"));
-    QCOMPARE(Filter::liveCount(), 1);
+    QVERIFY(windowHoldsFilters(1));
     window_->close();
     window_.reset();
     QCOMPARE(Filter::liveCount(), 0);

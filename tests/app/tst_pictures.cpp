@@ -297,7 +297,7 @@ void PicturesTest::opensEachKindOfPicture() {
     QCOMPARE(w.Source->bitmap().size(), size);
     const QColor seen = w.Source->bitmap().pixelColor(spot);
     QVERIFY2(near(seen, colour, tolerance), qPrintable(seen.name(QColor::HexArgb)));
-    QCOMPARE(w.Dest->bitmap(), w.Source->bitmap()); // no filter chosen: the preview shows the picture
+    QCOMPARE(w.Dest->bitmap(), w.Source->bitmap()); // no filter chosen: the preview shows the picture as it is
 }
 
 void PicturesTest::badFilesGiveOneMessageAndChangeNothing_data() {
@@ -380,6 +380,7 @@ void PicturesTest::theCommandLineOpensBothPictures() {
     QVERIFY(Messages(w).isEmpty());
     QCOMPARE(w.Source->bitmap().size(), QSize(320, 240));
     QCOMPARE(w.Target->bitmap().size(), QSize(100, 80));
+    QVERIFY(waitForPreview(w));
     QCOMPARE(w.Dest->bitmap(), defaultOutput(w, "Fade"));
 }
 
@@ -412,6 +413,7 @@ void PicturesTest::droppingOpensTheInputAndWithShiftTheSecondPicture() {
     QCOMPARE(w.Target->bitmap().size(), QSize(120, 90));
     QCOMPARE(w.Source->bitmap().size(), QSize(400, 300));
     QVERIFY(Messages(w).isEmpty());
+    QVERIFY(waitForPreview(w));
     QCOMPARE(w.Dest->bitmap(), defaultOutput(w, "Dissolve"));
 
     // Picture data, as a web browser drags it.
@@ -498,6 +500,7 @@ void PicturesTest::theFilterReRunsOnANewPictureWithItsSettings() {
     QVERIFY(waitForPreview(w));
 
     w.OpenInput(halves({320, 200}));
+    QVERIFY(waitForPreview(w));
 
     QCOMPARE(w.Dest->bitmap().size(), QSize(320, 200));
     QCOMPARE(QVariant(const_cast<::Filter*>(w.currentFilter())->Values["Radius"]).toDouble(), 3.0);
@@ -528,6 +531,7 @@ void PicturesTest::pointsFollowTheNewPicture() {
     w.OpenInput(halves({400, 300}));
     QCOMPARE(ValueIn(w, "Center"), QPointF(400, 300));
     QCOMPARE(centre->position(), QPointF(400, 300));
+    QVERIFY(waitForPreview(w));
     QCOMPARE(w.Dest->bitmap(), outputWith(w, "Swirl", {{"Center", QPointF(400, 300)}}));
 }
 
@@ -539,6 +543,7 @@ void PicturesTest::bigPicturesShrinkToFitAndHandlesMapThroughTheScale() {
     const double scale = 734.0 / 2400;
     QCOMPARE(w.Dest->scale(), scale);
     QCOMPARE(qRound(1000 / scale) / 1000.0, 3.27);
+    QVERIFY(waitForPreview(w));
 
     // On screen: the whole width shows, the left half blue and the right half red.
     const QImage shown = w.Dest->grab().toImage();
@@ -607,9 +612,10 @@ void PicturesTest::savedResultsRoundTrip() {
             picture.setPixelColor(x, 10, QColor(10, 200, 90, 128));
     w.OpenInput(picture);
     QVERIFY(choose(w, "Color", "Sepia"));
-    const QImage result = w.Result().convertToFormat(QImage::Format_ARGB32);
+    const QImage full = fullResult(w);
+    const QImage result = full.convertToFormat(QImage::Format_ARGB32);
 
-    QCOMPARE(SavePicture(w.Result(), file(name)), QString());
+    QCOMPARE(SavePicture(full, file(name)), QString());
 
     const QImage saved = QImage(file(name)).convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(saved.size(), result.size());
@@ -694,8 +700,8 @@ void PicturesTest::copyPutsTheResultOnTheClipboard() {
     TfrmMain& w = *window_;
     QVERIFY(choose(w, "Color", "Invert"));
     QTest::keyClick(&w, Qt::Key_C, Qt::ControlModifier);
-    QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_ARGB32),
-             w.Dest->bitmap().convertToFormat(QImage::Format_ARGB32));
+    QTRY_COMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_ARGB32),
+                 w.Dest->bitmap().convertToFormat(QImage::Format_ARGB32));
 }
 
 void PicturesTest::theHintGoesOnceAPictureIsOpened() {

@@ -168,8 +168,8 @@ QString Session::brokenInvariant() {
     const ::Filter* filter = w.currentFilter();
     const FilterRec& rec = w.currentRec();
 
-    if (Filter::liveCount() != (filter ? 1 : 0))
-        return QStringLiteral("%1 filter objects alive").arg(Filter::liveCount());
+    if (!windowHoldsFilters(filter ? 1 : 0))
+        return QStringLiteral("%1 filter objects of the window alive").arg(windowFilters());
     int rows = 0, handles = 0;
     if (filter) {
         if (filter->filterClass().Name != rec.Name)
@@ -218,7 +218,8 @@ QString Session::brokenInvariant() {
                 values.insert(value.Name, QVariant(const_cast<::Filter*>(filter)->Values[value.Name]));
         if (w.Dest->bitmap() != outputWith(const_cast<TfrmMain&>(w), rec.Name, values))
             return QStringLiteral("the preview is not %1's output for its current values").arg(rec.Name);
-    } else if (w.Dest->bitmap() != w.Source->bitmap()) {
+    } else if (const double scale = const_cast<TfrmMain&>(w).session().viewScale();
+               w.Dest->bitmap() != (scale < 1 ? PreviewPicture(w.Source->bitmap(), scale) : w.Source->bitmap())) {
         return QStringLiteral("the preview changed with no filter chosen");
     }
     return {};

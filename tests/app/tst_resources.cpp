@@ -23,7 +23,7 @@ struct Resources {
 Resources Count(const TfrmMain& window) {
     // Rows, handles and finished animations go through deferred deletion.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return {Filter::liveCount(), int(QApplication::allWidgets().size()),
+    return {windowFilters(), int(QApplication::allWidgets().size()),
             int(window.findChildren<QObject*>().size()), GpuContext::liveObjects()};
 }
 

@@ -327,14 +327,14 @@ void FilterFilesTest::savingAFileReloadsItAndCompileErrorsNameTheirLines() {
     writeFile(path, paintFilter("Live Paint").replace("premultiply(Paint)", "Paint + oops"));
     QVERIFY(changed.wait());
     QCOMPARE(paintedColour("Live Paint"), 0u);
-    const QString compileError = GpuContext::instance()->buildProblem(path);
+    const QString compileError = GpuContext::buildProblem(path);
     QVERIFY2(compileError.contains(path + ":7:"), qPrintable(compileError));
     QVERIFY2(compileError.contains("oops"), qPrintable(compileError));
 
     writeFile(path, paintFilter("Live Paint", "#FFFF0000"));
     QVERIFY(changed.wait());
     QCOMPARE(paintedColour("Live Paint"), qRgb(255, 0, 0));
-    QVERIFY(GpuContext::instance()->buildProblem(path).isEmpty());
+    QVERIFY(GpuContext::buildProblem(path).isEmpty());
 
     // A header error keeps the last good class and lists the problem until the file is fixed.
     writeFile(path, paintFilter("Live Paint").replace("colour =", "hue ="));

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "Filter.h"
+#include "Renderer.h"
+
+#include <QImage>
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+
+// What the window shows and edits, kept apart from how it is rendered: the Input and Target pictures, the
+// current filter with its values, and the share of the full size the view shows the picture at. Edits ask for
+// a preview; the renderer, away from the window's thread, renders the newest one at the view's size, and the
+// session hands it over through previewReady. Saves, copies and benchmark runs render at full resolution.
+class FilterSession : public QObject {
+    Q_OBJECT
+
+public:
+    // The renderer is the session's; by default a render thread.
+    explicit FilterSession(std::unique_ptr<Renderer> renderer = {}, QObject* parent = nullptr);
+    ~FilterSession() override;
+
+    const QImage& input() const { return input_; }
+    const QImage& target() const { return target_; }
+    // A new Input moves the filter's points that stand at their defaults onto it.
+    void setInput(const QImage& picture);
+    void setTarget(const QImage& picture);
+
+    // The filter shown, which holds the values in pixels of the full-size Input; null before one is chosen.
+    ::Filter* filter() const { return filter_.get(); }
+    // Frees the current filter and makes a fresh one of the named class at its defaults; null (and none
+    // current) when there is no such class or no GPU to render it.
+    ::Filter* choose(const QString& name);
+    void release();
+
+    // The view's pixels per Input pixel (its fitted scale times the device pixel ratio); previews render on
+    // copies of the pictures shrunk by it. 1 (or more) renders them at full resolution.
+    void setViewScale(double scale);
+    double viewScale() const { return viewScale_; }
+    // Asks for a preview of the current values (or of the bare Input when no filter is chosen); the newest
+    // request wins over those not yet rendered.
+    void requestPreview();
+    // Whether a preview asked for has not arrived yet.
+    bool previewPending() const { return previewAsked_ != previewShown_; }
+
+    // Asks for the current filter's result at full resolution; fullRendered answers with the returned serial.
+    // 0, and no answer, when no filter is chosen.
+    quint64 renderFull();
+    // Asks for one timed run of the current filter on the full Input; timed answers. 0 with no filter.
+    quint64 timeRun();
+    // Compiles the named filters' shaders while the renderer has nothing else to do; replaces the last list.
+    void warmUp(const QStringList& filterNames);
+
+signals:
+    void previewReady(const QImage& picture, double scale);
+    // A preview could not be rendered: the last good one stays.
+    void previewFailed();
+    void fullRendered(quint64 serial, const QImage& picture, bool ok);
+    void timed(quint64 serial, double milliseconds, bool ok);
+    // A preview is taking long enough to say so (or has ended).
+    void busyChanged(bool busy);
+
+private:
+    RenderJob job(RenderJob::Kind kind);
+    void take(const RenderOutcome& outcome);
+
+    std::unique_ptr<Renderer> renderer_;
+    QImage input_;
+    QImage target_;
+    std::unique_ptr<::Filter> filter_;
+    quint64 generation_ = 0;
+    double viewScale_ = 1;
+    quint64 nextSerial_ = 1;
+    quint64 previewAsked_ = 0;
+    quint64 previewShown_ = 0;
+    QTimer busyDelay_; // a preview longer than this says the window is busy
+    bool busy_ = false;
+};

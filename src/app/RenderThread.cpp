@@ -1,0 +1,185 @@
+#include "RenderThread.h"
+
+#include "Filter.h"
+#include "GpuContext.h"
+
+#include <QOffscreenSurface>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+
+namespace {
+
+// Warm-ups compile the shaders; the picture they run on only has to be a picture.
+constexpr QSize warmUpSize(64, 48);
+
+// Counted before a filter is made and after it is freed, so that Filter::liveCount() - filtersHeld never counts
+// one of them as someone else's.
+std::atomic<int> heldNow{0};
+
+} // namespace
+
+QSize PreviewSize(QSize full, double scale) {
+    return {std::max(1, int(std::lround(full.width() * scale))), std::max(1, int(std::lround(full.height() * scale)))};
+}
+
+QImage PreviewPicture(const QImage& picture, double scale) {
+    return picture.scaled(PreviewSize(picture.size(), scale), Qt::IgnoreAspectRatio, Qt::SmoothTransformation); // PENDING-MERGE ShrinkPicture
+}
+
+int RenderThread::filtersHeld() {
+    return heldNow;
+}
+
+RenderThread::HeldFilter RenderThread::makeHeld(const FilterClass& cls) {
+    ++heldNow;
+    return HeldFilter(new Filter(cls));
+}
+
+void RenderThread::FreeHeld::operator()(Filter* filter) const {
+    delete filter;
+    --heldNow;
+}
+
+RenderThread::RenderThread(QObject* parent) : Renderer(parent) {
+    qRegisterMetaType<RenderOutcome>();
+    // The surface must be made on the GUI thread; the thread's context adopts it and frees it at the end.
+    thread_ = std::thread([this, surface = GpuContext::makeSurface().release()]() mutable {
+        GpuContext::adoptSurface(std::unique_ptr<QOffscreenSurface>(surface));
+        run();
+        previewSlot_ = {};
+        fullSlot_ = {};
+        GpuContext::releaseForThisThread();
+    });
+}
+
+RenderThread::~RenderThread() {
+    {
+        const std::lock_guard guard(lock_);
+        ending_ = true;
+        urgent_.clear();
+        preview_.reset();
+        warmUps_.clear();
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void RenderThread::submit(const RenderJob& job) {
+    {
+        const std::lock_guard guard(lock_);
+        switch (job.kind) {
+        case RenderJob::Kind::Preview:
+            preview_ = job;
+            break;
+        case RenderJob::Kind::WarmUp:
+            warmUps_.push_back(job);
+            break;
+        case RenderJob::Kind::Full:
+        case RenderJob::Kind::Timed:
+            urgent_.push_back(job);
+            break;
+        }
+    }
+    wake_.notify_one();
+}
+
+void RenderThread::drop(RenderJob::Kind kind) {
+    const std::lock_guard guard(lock_);
+    if (kind == RenderJob::Kind::Preview)
+        preview_.reset();
+    else if (kind == RenderJob::Kind::WarmUp)
+        warmUps_.clear();
+    else
+        std::erase_if(urgent_, [kind](const RenderJob& job) { return job.kind == kind; });
+}
+
+std::optional<RenderJob> RenderThread::takeNext() {
+    std::unique_lock guard(lock_);
+    wake_.wait(guard, [this] { return ending_ || !urgent_.empty() || preview_ || !warmUps_.empty(); });
+    if (ending_)
+        return std::nullopt;
+    std::optional<RenderJob> next;
+    if (!urgent_.empty()) {
+        next = std::move(urgent_.front());
+        urgent_.pop_front();
+    } else if (preview_) {
+        next = std::exchange(preview_, std::nullopt);
+    } else {
+        next = std::move(warmUps_.front());
+        warmUps_.pop_front();
+    }
+    return next;
+}
+
+void RenderThread::run() {
+    while (std::optional<RenderJob> job = takeNext()) {
+        const RenderOutcome outcome = render(*job);
+        QMetaObject::invokeMethod(
+            this, [this, outcome] { emit finished(outcome); }, Qt::QueuedConnection);
+    }
+}
+
+RenderOutcome RenderThread::render(RenderJob& job) {
+    RenderOutcome outcome;
+    outcome.kind = job.kind;
+    outcome.serial = job.serial;
+    if (!GpuContext::instance())
+        return outcome;
+    if (job.kind == RenderJob::Kind::WarmUp) {
+        const HeldFilter warm = makeHeld(job.filterClass);
+        const QImage picture = job.input.scaled(warmUpSize);
+        warm->setInput(picture);
+        warm->setTarget(picture);
+        outcome.ok = warm->Apply();
+        return outcome;
+    }
+    const bool preview = job.kind == RenderJob::Kind::Preview;
+    if (job.filterClass.Passes.isEmpty()) { // no filter chosen: the view shows the Input
+        outcome.scale = preview ? job.scale : 1.0;
+        outcome.picture = outcome.scale < 1 ? shrunk(shrunkInput_, job.input, outcome.scale) : job.input;
+        outcome.ok = !outcome.picture.isNull();
+        return outcome;
+    }
+    // The benchmark times the filter the view shows, as the preview runs it.
+    Slot& slot = job.kind == RenderJob::Kind::Full ? fullSlot_ : previewSlot_;
+    Filter* filter = filterFor(slot, job);
+    outcome.scale = preview ? job.scale : 1.0;
+    slot.input = outcome.scale < 1 ? shrunk(shrunkInput_, job.input, outcome.scale) : job.input;
+    slot.target = outcome.scale < 1 && job.target.width() > slot.input.width()
+                      ? shrunk(shrunkTarget_, job.target, outcome.scale)
+                      : job.target;
+    // PENDING-MERGE filter->setPixelScale(outcome.scale);
+    filter->setInput(slot.input);
+    filter->setTarget(slot.target);
+    // After the pictures, which move points standing at their defaults: the job's values are the ones meant.
+    for (const auto& [name, value] : job.values)
+        filter->setValue(name, value);
+    const auto start = std::chrono::steady_clock::now();
+    outcome.ok = filter->Apply();
+    outcome.milliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (outcome.ok && job.kind != RenderJob::Kind::Timed)
+        outcome.picture = filter->render();
+    return outcome;
+}
+
+// The filter object of the slot, made anew for another selection.
+Filter* RenderThread::filterFor(Slot& slot, const RenderJob& job) {
+    if (!slot.filter || slot.generation != job.generation) {
+        slot.filter = makeHeld(job.filterClass);
+        slot.generation = job.generation;
+    }
+    return slot.filter.get();
+}
+
+const QImage& RenderThread::shrunk(ShrunkPicture& cache, const QImage& picture, double scale) {
+    const QSize size = PreviewSize(picture.size(), scale);
+    if (cache.sourceKey != picture.cacheKey() || cache.size != size) {
+        cache.picture = PreviewPicture(picture, scale);
+        cache.sourceKey = picture.cacheKey();
+        cache.size = size;
+    }
+    return cache.picture;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "FilterClass.h"
+
+#include <QImage>
+#include <QObject>
+
+// What a renderer is asked to do: run one filter with given values on given pictures.
+struct RenderJob {
+    enum class Kind {
+        Preview, // for the view: a newer preview replaces one not yet begun
+        Full,    // at full resolution, for a save or a copy
+        Timed,   // one timed run on the full Input, for the benchmark
+        WarmUp,  // compiles a filter's shaders on a small picture while nothing else waits
+    };
+
+    Kind kind = Kind::Preview;
+    quint64 serial = 0; // chosen by whoever asks, handed back with the outcome
+    // Which filter: a new selection (or a file that changed) gets a new generation, so that the renderer
+    // makes a new filter object rather than reusing one of a class that may have changed since.
+    FilterClass filterClass;
+    quint64 generation = 0;
+    QList<QPair<QString, QVariant>> values; // parameter values by name, in full-resolution units
+    QImage input;
+    QImage target;
+    // Previews render on a copy of the pictures shrunk to this share of their size, with the values measured
+    // in pixels scaled to match; 1 renders at full resolution.
+    double scale = 1;
+};
+
+struct RenderOutcome {
+    RenderJob::Kind kind = RenderJob::Kind::Preview;
+    quint64 serial = 0;
+    bool ok = false;
+    QImage picture;         // the result; for a preview at the job's scale
+    double scale = 1;       // the share of the full size the picture has
+    double milliseconds = 0; // the time spent in the filter's run (Timed)
+};
+
+Q_DECLARE_METATYPE(RenderOutcome)
+
+// The copy of a picture a preview at `scale` renders on: shrunk by area averaging to that share of its size.
+QSize PreviewSize(QSize full, double scale);
+QImage PreviewPicture(const QImage& picture, double scale);
+
+// Renders jobs away from the caller's thread and hands back each outcome through `finished`, on the thread the
+// renderer lives in. Small on purpose: a renderer in another process could take this one's place.
+class Renderer : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // Queues a job. A preview replaces a preview that has not begun; a warm-up runs only when nothing else
+    // waits, and a newer list of warm-ups replaces the old.
+    virtual void submit(const RenderJob& job) = 0;
+    // Drops every job of this kind that has not begun; a job of it that runs now still reports.
+    virtual void drop(RenderJob::Kind kind) = 0;
+
+signals:
+    void finished(const RenderOutcome& outcome);
+};
