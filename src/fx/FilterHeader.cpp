@@ -150,7 +150,7 @@ std::optional<FilterValueRec> HeaderReader::parseKind(int line, const QString& n
                                                       const QString& declaration) {
     const qsizetype space = declaration.indexOf(QLatin1Char(' '));
     const QString kind = space < 0 ? declaration : declaration.left(space);
-    const auto [range, def] = splitDefault(space < 0 ? QString() : declaration.mid(space + 1));
+    auto [range, def] = splitDefault(space < 0 ? QString() : declaration.mid(space + 1));
     const auto needDefault = [&] {
         if (def.isEmpty())
             problem(
@@ -180,6 +180,10 @@ std::optional<FilterValueRec> HeaderReader::parseKind(int line, const QString& n
     }
     if (kind == QLatin1String("number") || kind == QLatin1String("whole")) {
         const bool whole = kind == QLatin1String("whole");
+        // A length in pixels of the Input ends its line with "px", after the default.
+        static const QRegularExpression pixelsMark(QStringLiteral("\\s*px$"));
+        const bool inPixels = def.contains(pixelsMark);
+        def.remove(pixelsMark);
         static const QRegularExpression bounds(QStringLiteral("^(\\S+)\\s*\\.\\.\\s*(\\S+)$"));
         const QRegularExpressionMatch match = bounds.match(range);
         if (!match.hasMatch()) {
@@ -208,8 +212,9 @@ std::optional<FilterValueRec> HeaderReader::parseKind(int line, const QString& n
                 QStringLiteral("the default %1 is outside the range %2..%3").arg(*value).arg(*min).arg(*max));
             return std::nullopt;
         }
-        return whole ? integer(name, {}, int(*min), int(*max), int(*value))
-                     : number(name, {}, *min, *max, *value);
+        FilterValueRec param = whole ? integer(name, {}, int(*min), int(*max), int(*value))
+                                     : number(name, {}, *min, *max, *value);
+        return inPixels ? pixels(param) : param;
     }
     if (kind == QLatin1String("choice")) {
         QStringList labels = range.split(QLatin1Char('|'));
