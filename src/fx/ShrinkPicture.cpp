@@ -7,13 +7,18 @@
 
 namespace {
 
-// The input pixels one output pixel covers along an axis, and how much of each: the weights add up to 1.
+// Weights are fixed point: one is 1 << weightBits, so that the sums are integer additions, which are exact
+// and cheap. A weight is then off by at most half of 1 / 65536, far below a level.
+constexpr int weightBits = 16;
+constexpr quint32 weightOne = 1u << weightBits;
+
+// The input pixels one output pixel covers along an axis, and how much of each: the weights add up to one.
 struct Span {
     int first = 0;
-    std::vector<float> weights;
+    std::vector<quint32> weights;
 };
 
-// Output pixel i covers [i * ratio, (i + 1) * ratio) of the input axis, in exact (double) arithmetic.
+// Output pixel i covers [i * ratio, (i + 1) * ratio) of the input axis.
 std::vector<Span> spansAlong(int inputLength, int outputLength) {
     const double ratio = double(inputLength) / outputLength;
     std::vector<Span> spans(static_cast<std::size_t>(outputLength));
@@ -21,41 +26,47 @@ std::vector<Span> spansAlong(int inputLength, int outputLength) {
         const double low = i * ratio, high = std::min((i + 1) * ratio, double(inputLength));
         Span& span = spans[std::size_t(i)];
         span.first = std::min(int(std::floor(low)), inputLength - 1);
+        quint32 total = 0;
         for (int p = span.first; p < inputLength && p < high; ++p) {
             const double covered = std::min(high, p + 1.0) - std::max(low, double(p));
-            span.weights.push_back(float(covered / (high - low)));
+            span.weights.push_back(quint32(std::lround(covered / (high - low) * weightOne)));
+            total += span.weights.back();
         }
+        // The rounding's excess or shortfall goes to the largest weight, where it counts least.
+        *std::max_element(span.weights.begin(), span.weights.end()) += weightOne - total;
     }
     return spans;
 }
 
 // Output rows [firstRow, endRow). Each is summed down the input rows it covers first, a plain weighted sum of
-// whole rows that the compiler vectorises, then across, once per output row.
+// whole rows, then across, once per output row.
 void shrinkRows(const QImage& input, QImage& output, const std::vector<Span>& columns,
                 const std::vector<Span>& rows, int firstRow, int endRow) {
     const std::size_t inputWidth = std::size_t(input.width()) * 4;
-    std::vector<float> down(inputWidth);
+    std::vector<quint32> down(inputWidth); // at most 255 << weightBits
     for (int y = firstRow; y < endRow; ++y) {
         const Span& span = rows[std::size_t(y)];
-        std::fill(down.begin(), down.end(), 0.f);
+        std::fill(down.begin(), down.end(), 0u);
         for (std::size_t k = 0; k < span.weights.size(); ++k) {
             const uchar* row = input.constScanLine(span.first + int(k));
-            const float w = span.weights[k];
+            const quint32 w = span.weights[k];
             for (std::size_t i = 0; i < inputWidth; ++i)
-                down[i] += w * float(row[i]);
+                down[i] += w * row[i];
         }
         uchar* out = output.scanLine(y);
         for (const Span& column : columns) {
-            const float* pixel = down.data() + 4 * std::size_t(column.first);
-            float sums[4] = {};
-            for (const float w : column.weights) {
+            const quint32* pixel = down.data() + 4 * std::size_t(column.first);
+            quint64 sums[4] = {};
+            for (const quint32 w : column.weights) {
                 for (int c = 0; c < 4; ++c)
-                    sums[c] += w * pixel[c];
+                    sums[c] += quint64(w) * pixel[c];
                 pixel += 4;
             }
-            // Rounding keeps every channel at most its alpha, as the premultiplied means are.
+            // Rounded to the nearest level, which keeps every channel at most its alpha, as the premultiplied
+            // means are.
             for (int c = 0; c < 4; ++c)
-                *out++ = uchar(std::clamp(std::lround(sums[c]), 0L, 255L));
+                *out++ = uchar(std::min<quint64>(
+                    (sums[c] + (quint64(1) << (2 * weightBits - 1))) >> (2 * weightBits), 255));
         }
     }
 }
