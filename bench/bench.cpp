@@ -10,11 +10,15 @@
 // before the filters and after them (the lower of the two counts).
 // With --warm-up each filter's category is warmed up first, so first use shows what a window that warms a
 // category up when it is chosen still pays.
+// With --view WxH the preview path is measured beside: the pictures are shrunk once to the size a view of
+// WxH shows them at (the shrink is timed and printed), and each edit renders the shrunk copy with the lengths
+// scaled to it and reads it back (the "view" columns: median, minimum, maximum of one Apply).
 #include "Catalogue.h"
 #include "FilterFolders.h"
 #include "FilterSettings.h"
 #include "GpuContext.h"
 #include "ImageView.h"
+#include "ShrinkPicture.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -42,6 +46,13 @@ struct Result {
     double firstUse = 0;
     Spread apply, roundTrip;
     QSize outputSize;
+    std::optional<Spread> view; // with --view: one Apply of the preview
+};
+
+// The pictures a preview renders: the Input and Target shrunk once to the size the view shows the Input at.
+struct Preview {
+    QImage input, target;
+    double scale = 1;
 };
 
 Spread spreadOf(std::vector<double> samples) {
@@ -78,7 +89,30 @@ std::unique_ptr<Filter> createFilter(const Job& job) {
     return CreateFilter(job.choice.filterClass->Name);
 }
 
-std::optional<Result> measure(const Job& job, const QImage& input, const QImage& target, int runs) {
+// One Apply after another of a preview filter, as edits in a view run them; nullopt when it cannot run.
+std::optional<Spread> measureView(const Job& job, const QImage& input, const Preview& preview, int runs) {
+    auto filter = createFilter(job);
+    if (!filter)
+        return std::nullopt;
+    filter->setPixelScale(preview.scale, input.size());
+    job.choice.applyTo(*filter);
+    filter->setInput(preview.input);
+    filter->setTarget(preview.target);
+    if (!filter->Apply())
+        return std::nullopt;
+    QElapsedTimer timer;
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        filter->setInput(preview.input);
+        timer.start();
+        filter->Apply();
+        times.push_back(elapsedMs(timer));
+    }
+    return spreadOf(times);
+}
+
+std::optional<Result> measure(const Job& job, const QImage& input, const QImage& target, int runs,
+                              const std::optional<Preview>& preview) {
     QElapsedTimer timer;
     timer.start();
     auto filter = createFilter(job);
@@ -89,7 +123,7 @@ std::optional<Result> measure(const Job& job, const QImage& input, const QImage&
     filter->Bitmaps["Target"] = &target;
     if (!filter->Apply())
         return std::nullopt;
-    Result result{job, elapsedMs(timer), {}, {}, {}};
+    Result result{job, elapsedMs(timer), {}, {}, {}, {}};
 
     std::vector<double> applyTimes, roundTripTimes;
     for (int i = 0; i < runs; ++i) {
@@ -110,17 +144,26 @@ std::optional<Result> measure(const Job& job, const QImage& input, const QImage&
     result.apply = spreadOf(applyTimes);
     result.roundTrip = spreadOf(roundTripTimes);
     result.outputSize = dest.bitmap().size();
+    if (preview)
+        result.view = measureView(job, input, *preview, runs);
     return result;
 }
 
-void printTable(const QList<Result>& results, const Result& floor) {
-    std::printf("%-34s %9s  %8s %8s %8s %6s  %8s %8s %8s  %s\n", "filter", "first", "apply", "min", "max",
+void printTable(const QList<Result>& results, const Result& floor, bool withView) {
+    std::printf("%-34s %9s  %8s %8s %8s %6s  %8s %8s %8s  %-11s", "filter", "first", "apply", "min", "max",
                 "floor", "preview", "min", "max", "output");
-    for (const Result& r : results)
-        std::printf("%-34s %9.2f  %8.3f %8.3f %8.3f %5.1fx  %8.3f %8.3f %8.3f  %dx%d\n",
-                    qPrintable(r.job.text), r.firstUse, r.apply.median, r.apply.min, r.apply.max,
-                    r.apply.median / floor.apply.median, r.roundTrip.median, r.roundTrip.min, r.roundTrip.max,
-                    r.outputSize.width(), r.outputSize.height());
+    std::printf(withView ? "  %8s %8s %8s %8s\n" : "\n", "view", "min", "max", "speedup");
+    for (const Result& r : results) {
+        std::printf("%-34s %9.2f  %8.3f %8.3f %8.3f %5.1fx  %8.3f %8.3f %8.3f  %-11s", qPrintable(r.job.text),
+                    r.firstUse, r.apply.median, r.apply.min, r.apply.max, r.apply.median / floor.apply.median,
+                    r.roundTrip.median, r.roundTrip.min, r.roundTrip.max,
+                    qPrintable(QStringLiteral("%1x%2").arg(r.outputSize.width()).arg(r.outputSize.height())));
+        if (withView && r.view)
+            std::printf("  %8.3f %8.3f %8.3f %7.1fx\n", r.view->median, r.view->min, r.view->max,
+                        r.apply.median / r.view->median);
+        else
+            std::printf(withView ? "  %8s\n" : "\n", "-");
+    }
     std::printf(
         "(times in ms; apply and preview are medians over the runs; floor: apply / the pipeline floor's "
         "%.3f ms apply, %.3f ms preview)\n",
@@ -133,12 +176,18 @@ bool writeCsv(const QString& path, const QList<Result>& results) {
         return false;
     QTextStream csv(&file);
     csv << "filter,first_use_ms,apply_median_ms,apply_min_ms,apply_max_ms,preview_median_ms,preview_min_ms,"
-           "preview_max_ms,output_width,output_height\n";
-    for (const Result& r : results)
+           "preview_max_ms,output_width,output_height,view_median_ms,view_min_ms,view_max_ms\n";
+    for (const Result& r : results) {
         csv << '"' << QString(r.job.text).replace(QLatin1Char('"'), QLatin1String("\"\"")) << "\","
             << r.firstUse << ',' << r.apply.median << ',' << r.apply.min << ',' << r.apply.max << ','
             << r.roundTrip.median << ',' << r.roundTrip.min << ',' << r.roundTrip.max << ','
-            << r.outputSize.width() << ',' << r.outputSize.height() << '\n';
+            << r.outputSize.width() << ',' << r.outputSize.height();
+        if (r.view)
+            csv << ',' << r.view->median << ',' << r.view->min << ',' << r.view->max;
+        else
+            csv << ",,,";
+        csv << '\n';
+    }
     return true;
 }
 
@@ -169,7 +218,14 @@ int main(int argc, char* argv[]) {
         QStringLiteral("filters"),
         QStringLiteral("Also loads the filter files (.frag, .glsl) of the folder; may be repeated."),
         QStringLiteral("dir"));
-    parser.addOptions({inputOption, targetOption, runsOption, csvOption, warmUpOption, filtersOption});
+    const QCommandLineOption viewOption(
+        QStringLiteral("view"),
+        QStringLiteral(
+            "Also measures the preview for a view of this size: the pictures shrunk once to fit it, "
+            "the lengths in pixels scaled, one Apply per edit."),
+        QStringLiteral("WxH"));
+    parser.addOptions(
+        {inputOption, targetOption, runsOption, csvOption, warmUpOption, filtersOption, viewOption});
     parser.addPositionalArgument(
         QStringLiteral("filters"),
         QStringLiteral("\"Name[:Param=value,...]\" ...: numbers as 12.5, points as (x,y), "
@@ -187,6 +243,17 @@ int main(int argc, char* argv[]) {
     if (input.isNull() || target.isNull() || !runsOk || runs < 1) {
         std::fprintf(stderr, "prismatica-bench: unreadable picture or bad --runs\n");
         return 2;
+    }
+
+    std::optional<QSize> view;
+    if (parser.isSet(viewOption)) {
+        const QStringList sides = parser.value(viewOption).split(QLatin1Char('x'));
+        bool wideOk = false, highOk = false;
+        view = sides.size() == 2 ? QSize(sides[0].toInt(&wideOk), sides[1].toInt(&highOk)) : QSize();
+        if (!wideOk || !highOk || view->isEmpty()) {
+            std::fprintf(stderr, "prismatica-bench: --view takes WIDTHxHEIGHT, e.g. 734x718\n");
+            return 2;
+        }
     }
 
     QList<Job> jobs;
@@ -208,8 +275,22 @@ int main(int argc, char* argv[]) {
                 qPrintable(gpu->rendererName()), input.width(), input.height(), target.width(),
                 target.height(), runs);
 
+    std::optional<Preview> preview;
+    if (view) {
+        QElapsedTimer timer;
+        timer.start();
+        const QSize shown = FittedSize(input.size(), *view);
+        preview = Preview{ShrinkPicture(input, shown), {}, ShrinkScale(input.size(), shown)};
+        const double shrinkMs = elapsedMs(timer);
+        const QSize targetShown(std::max(1, int(std::lround(target.width() * preview->scale))),
+                                std::max(1, int(std::lround(target.height() * preview->scale))));
+        preview->target = ShrinkPicture(target, targetShown);
+        std::printf("view %dx%d: the Input shrunk to %dx%d (pixel scale %.4f) in %.1f ms, once per picture\n",
+                    view->width(), view->height(), shown.width(), shown.height(), preview->scale, shrinkMs);
+    }
+
     const Job floorJob{pipelineFloor().Name, {&pipelineFloor(), {}}};
-    const std::optional<Result> floor = measure(floorJob, input, target, runs);
+    const std::optional<Result> floor = measure(floorJob, input, target, runs, preview);
     if (!floor) {
         std::fprintf(stderr, "prismatica-bench: the pipeline floor did not run\n");
         return 1;
@@ -218,17 +299,18 @@ int main(int argc, char* argv[]) {
     for (const Job& job : jobs) {
         if (parser.isSet(warmUpOption))
             WarmUpCategory(job.choice.filterClass->Category, input);
-        if (const std::optional<Result> result = measure(job, input, target, runs))
+        if (const std::optional<Result> result = measure(job, input, target, runs, preview))
             results.append(*result);
         else
             std::fprintf(stderr, "prismatica-bench: %s did not run\n", qPrintable(job.text));
     }
     // The floor is measured again after the filters, and the lower of the two is the one compared with: the
     // first runs of a process can be slowed by what is still starting up around them.
-    Result floorAgain = measure(floorJob, input, target, runs).value_or(*floor);
+    Result floorAgain = measure(floorJob, input, target, runs, preview).value_or(*floor);
     floorAgain.job.text = QStringLiteral("(pipeline floor, again)");
     results.append(floorAgain);
-    printTable(results, floorAgain.apply.median < floor->apply.median ? floorAgain : *floor);
+    printTable(results, floorAgain.apply.median < floor->apply.median ? floorAgain : *floor,
+               preview.has_value());
     if (!writeCsv(parser.value(csvOption), results)) {
         std::fprintf(stderr, "prismatica-bench: cannot write %s\n", qPrintable(parser.value(csvOption)));
         return 1;

@@ -140,6 +140,8 @@ void listJson() {
         QJsonArray params;
         for (const FilterValueRec& p : cls->Params) {
             QJsonObject param{{"name", p.Name}, {"kind", kindName(p.ValueType)}, {"description", p.Desc}};
+            if (p.Unit == ValueUnit::Pixels)
+                param.insert("unit", "px");
             if (p.ValueType != vtBitmap)
                 param.insert("default", jsonValue(p, p.Default));
             if (p.ValueType == vtFloat || p.ValueType == vtInteger) {
@@ -173,6 +175,8 @@ void listText() {
                 kind += QStringLiteral(" (--target FILE)");
             else
                 kind += QStringLiteral(" = %1").arg(formatSettingValue(p, p.Default));
+            if (p.Unit == ValueUnit::Pixels && p.ValueType != vtPoint)
+                kind += QStringLiteral(" px");
             std::printf("    %-12s %-24s %s\n", qPrintable(p.Name), qPrintable(kind), qPrintable(p.Desc));
         }
     }

@@ -175,8 +175,7 @@ const QImage* Filter::bitmap(const QString& name) {
 void Filter::setBitmap(const QString& name, const QImage* bitmap) {
     if (SameName(name, QStringLiteral("Input"))) {
         input_ = bitmap;
-        if (bitmap && !bitmap->isNull())
-            placePoints(bitmap->size());
+        placePoints();
     } else if (SameName(name, QStringLiteral("Target")) && class_.declaresTarget())
         target_ = bitmap;
     else
@@ -184,10 +183,32 @@ void Filter::setBitmap(const QString& name, const QImage* bitmap) {
     modified_ = true;
 }
 
+bool Filter::setPixelScale(double scale, QSize fullSize) {
+    const bool sizeGiven = fullSize != QSize();
+    if (!std::isfinite(scale) || scale <= 0 || (sizeGiven && fullSize.isEmpty()))
+        return false;
+    pixelScale_ = scale;
+    fullSize_ = sizeGiven ? std::optional(fullSize) : std::nullopt;
+    modified_ = true;
+    placePoints();
+    return true;
+}
+
+// The size of the picture the values are meant for: the Input's, or the one it is a shrunk copy of.
+QSize Filter::fullInputSize() const {
+    if (!input_ || input_->isNull())
+        return {};
+    if (fullSize_)
+        return *fullSize_;
+    const auto side = [&](int length) { return std::max(1, int(std::lround(length / pixelScale_))); };
+    return {side(input_->width()), side(input_->height())};
+}
+
 // Points at their default follow the Input to its size. Points put elsewhere are kept, but a new picture
 // that replaces an earlier one pulls them into its bounds.
-void Filter::placePoints(QSize inputSize) {
-    if (placedFor_ == inputSize)
+void Filter::placePoints() {
+    const QSize inputSize = fullInputSize();
+    if (inputSize.isEmpty() || placedFor_ == inputSize)
         return;
     MovePointDefaults(values_, placedFor_.value_or(DesignInputSize), inputSize);
     if (placedFor_)
@@ -201,7 +222,7 @@ bool Filter::Apply() {
         return false;
     // The run goes into the spare buffer, then the two swap: a picture that still shares the last output (a
     // preview showing it) is never written to, so it never has to be copied first.
-    if (!renderer_->render(class_.Passes, values_, *input_, target_, spare_))
+    if (!renderer_->render(class_.Passes, values_, pixelScale_, *input_, target_, spare_))
         return false;
     output_.swap(spare_);
     return true;

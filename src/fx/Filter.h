@@ -50,6 +50,17 @@ public:
     bool setTarget(const QImage& picture);
     bool setTarget(QImage&&) = delete;
 
+    // Makes the filter render as if its Input were a copy, shrunk by `scale`, of the picture its values are
+    // meant for (a preview at the size it is shown): numbers in pixels and points reach the shaders and hooks
+    // multiplied by `scale` (a whole number in pixels then rounded to the nearest), so that the output is the
+    // full-resolution result shrunk. The values the filter holds, reads and clamps stay in units of the
+    // full picture, whose size is `fullSize`: point defaults are placed, and points pulled, within it.
+    // Without a `fullSize` it is the Input's size divided by `scale`, rounded, which can be a pixel or so off
+    // for a picture shrunk a lot. 1 (the default) renders the Input itself. Marks the filter modified; false,
+    // and nothing changed, for a scale that is not a positive finite number or a fullSize that is empty.
+    bool setPixelScale(double scale, QSize fullSize = QSize());
+    double pixelScale() const { return pixelScale_; }
+
     // The output picture, running the filter first if anything changed since the last run. Null when no run
     // has succeeded; after a failed run the previous output stays, as with Apply().
     const QImage& render();
@@ -116,13 +127,16 @@ public:
 private:
     const QImage* bitmap(const QString& name);
     void setBitmap(const QString& name, const QImage* bitmap);
-    void placePoints(QSize inputSize);
+    void placePoints();
+    QSize fullInputSize() const;
 
     FilterClass class_;
     QList<FilterValueRec> values_;
     const QImage* input_ = nullptr;
     std::optional<QSize> placedFor_; // the Input size the points are placed for; none before the first Input
     const QImage* target_ = nullptr;
+    double pixelScale_ = 1;
+    std::optional<QSize> fullSize_; // given with the pixel scale; none: derived from the Input's size
     QImage output_;
     QImage spare_; // the output before last, written by the next run
     bool modified_ = true;

@@ -17,12 +17,12 @@ const FilterValueRec* ParamValues::find(const QString& name) const {
 
 double ParamValues::number(const QString& name) const {
     const FilterValueRec* v = find(name);
-    return v ? v->Value.toDouble() : 0.0;
+    return v ? ScaledValue(*v, pixelScale_).toDouble() : 0.0;
 }
 
 int ParamValues::integer(const QString& name) const {
     const FilterValueRec* v = find(name);
-    return v ? v->Value.toInt() : 0;
+    return v ? ScaledValue(*v, pixelScale_).toInt() : 0;
 }
 
 bool ParamValues::flag(const QString& name) const {
@@ -32,7 +32,7 @@ bool ParamValues::flag(const QString& name) const {
 
 QPointF ParamValues::point(const QString& name) const {
     const FilterValueRec* v = find(name);
-    return v ? v->Value.toPointF() : QPointF();
+    return v ? ScaledValue(*v, pixelScale_).toPointF() : QPointF();
 }
 
 quint32 ParamValues::color(const QString& name) const {
@@ -88,6 +88,12 @@ FilterValueRec number(const QString& name, const QString& desc, double min, doub
     return {name, desc, vtFloat, def, min, max, def};
 }
 
+FilterValueRec pixels(FilterValueRec value) {
+    Q_ASSERT(value.ValueType == vtFloat || value.ValueType == vtInteger);
+    value.Unit = ValueUnit::Pixels;
+    return value;
+}
+
 FilterValueRec integer(const QString& name, const QString& desc, int min, int max, int def) {
     return {name, desc, vtInteger, def, min, max, def};
 }
@@ -102,7 +108,7 @@ FilterValueRec toggle(const QString& name, const QString& desc, bool def) {
 
 FilterValueRec point(const QString& name, const QString& desc, RelativePoint def) {
     // Points are never clamped; their range fields repeat the default so that every field holds a point.
-    FilterValueRec rec{name, desc, vtPoint, {}, {}, {}, {}, def};
+    FilterValueRec rec{name, desc, vtPoint, {}, {}, {}, {}, def, {}, ValueUnit::Pixels};
     ResolvePointDefault(rec, DesignInputSize);
     return rec;
 }

@@ -11,10 +11,12 @@
 class QOpenGLShaderProgram;
 
 // Read access to a filter's current parameter values, by name, for the render hooks. It remembers which
-// names were read, so that the renderer can tell which parameters the hooks use.
+// names were read, so that the renderer can tell which parameters the hooks use. When the filter renders a
+// copy of its Input shrunk by a pixel scale, numbers in pixels and points read scaled (ScaledValue).
 class ParamValues {
 public:
-    explicit ParamValues(const QList<FilterValueRec>& values) : values_(values) {}
+    explicit ParamValues(const QList<FilterValueRec>& values, double pixelScale = 1)
+        : values_(values), pixelScale_(pixelScale) {}
 
     double number(const QString& name) const;
     // A whole number, or the index of a choice.
@@ -22,6 +24,8 @@ public:
     bool flag(const QString& name) const;
     QPointF point(const QString& name) const;
     quint32 color(const QString& name) const;
+    // What the Input is shrunk by: 1 when it is the picture itself.
+    double pixelScale() const { return pixelScale_; }
 
     // The declared names read so far, as declared, and any undeclared names asked for, as asked.
     const QSet<QString>& namesRead() const { return namesRead_; }
@@ -29,6 +33,7 @@ public:
 private:
     const FilterValueRec* find(const QString& name) const;
     const QList<FilterValueRec>& values_;
+    double pixelScale_;
     mutable QSet<QString> namesRead_;
 };
 
@@ -119,6 +124,8 @@ struct FilterClass {
 
 // Parameter declarations, in the units of the catalogue (pixels, degrees, plain factors).
 FilterValueRec number(const QString& name, const QString& desc, double min, double max, double def);
+// A number or whole number that measures a length in pixels of the Input: pixels(number("Radius", ...)).
+FilterValueRec pixels(FilterValueRec value);
 FilterValueRec integer(const QString& name, const QString& desc, int min, int max, int def);
 // One of the labels, by index; `def` is the index of the default.
 FilterValueRec choice(const QString& name, const QString& desc, const QStringList& labels, int def);

@@ -150,7 +150,7 @@ std::optional<FilterValueRec> HeaderReader::parseKind(int line, const QString& n
                                                       const QString& declaration) {
     const qsizetype space = declaration.indexOf(QLatin1Char(' '));
     const QString kind = space < 0 ? declaration : declaration.left(space);
-    const auto [range, def] = splitDefault(space < 0 ? QString() : declaration.mid(space + 1));
+    auto [range, def] = splitDefault(space < 0 ? QString() : declaration.mid(space + 1));
     const auto needDefault = [&] {
         if (def.isEmpty())
             problem(
@@ -180,8 +180,17 @@ std::optional<FilterValueRec> HeaderReader::parseKind(int line, const QString& n
     }
     if (kind == QLatin1String("number") || kind == QLatin1String("whole")) {
         const bool whole = kind == QLatin1String("whole");
+        // A length in pixels of the Input ends its line with "px", after the default.
+        static const QRegularExpression pixelsMark(QStringLiteral("\\s*px$"));
+        const bool inPixels = def.contains(pixelsMark);
+        def.remove(pixelsMark);
         static const QRegularExpression bounds(QStringLiteral("^(\\S+)\\s*\\.\\.\\s*(\\S+)$"));
         const QRegularExpressionMatch match = bounds.match(range);
+        if (range.contains(pixelsMark)) {
+            problem(line, QStringLiteral("\"px\" goes after the default: \"%1 = VALUE px\"")
+                              .arg(declaration.left(declaration.indexOf(QLatin1String("px"))).trimmed()));
+            return std::nullopt;
+        }
         if (!match.hasMatch()) {
             problem(line, QStringLiteral("a %1 needs a range \"MIN..MAX\", found \"%2\"").arg(kind, range));
             return std::nullopt;
@@ -208,8 +217,9 @@ std::optional<FilterValueRec> HeaderReader::parseKind(int line, const QString& n
                 QStringLiteral("the default %1 is outside the range %2..%3").arg(*value).arg(*min).arg(*max));
             return std::nullopt;
         }
-        return whole ? integer(name, {}, int(*min), int(*max), int(*value))
-                     : number(name, {}, *min, *max, *value);
+        FilterValueRec param = whole ? integer(name, {}, int(*min), int(*max), int(*value))
+                                     : number(name, {}, *min, *max, *value);
+        return inPixels ? pixels(param) : param;
     }
     if (kind == QLatin1String("choice")) {
         QStringList labels = range.split(QLatin1Char('|'));

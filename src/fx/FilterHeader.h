@@ -12,6 +12,8 @@
 //   //! description: Makes every pixel black or white by comparing its brightness with a level.
 //   //! param Level: number 0..1 = 0.5
 //   //!     Brightness from which a pixel becomes white
+//   //! param Radius: number 0..50 = 5 px
+//   //!     A length in pixels of the Input ("px" after the default), which a preview shrinks with it
 //
 // Lines indented under an entry continue its description.
 

@@ -38,22 +38,23 @@ bool runs(const RenderPass& pass, const ParamValues& params, QSize inputSize) {
     return !pass.runs || pass.runs(params, inputSize);
 }
 
-void uploadDeclaredValues(QOpenGLShaderProgram& program, const QList<FilterValueRec>& values) {
+void uploadDeclaredValues(QOpenGLShaderProgram& program, const QList<FilterValueRec>& values,
+                          double pixelScale) {
     for (const FilterValueRec& v : values) {
         const QByteArray name = v.Name.toUtf8();
         switch (v.ValueType) {
         case vtFloat:
-            program.setUniformValue(name.constData(), float(v.Value.toDouble()));
+            program.setUniformValue(name.constData(), float(ScaledValue(v, pixelScale).toDouble()));
             break;
         case vtInteger:
         case vtChoice:
-            program.setUniformValue(name.constData(), GLint(v.Value.toInt()));
+            program.setUniformValue(name.constData(), GLint(ScaledValue(v, pixelScale).toInt()));
             break;
         case vtBool: // a GLSL bool is set as an int
             program.setUniformValue(name.constData(), GLint(v.Value.toBool()));
             break;
         case vtPoint: {
-            const QPointF p = v.Value.toPointF();
+            const QPointF p = ScaledValue(v, pixelScale).toPointF();
             program.setUniformValue(name.constData(), float(p.x()), float(p.y()));
             break;
         }
@@ -158,7 +159,7 @@ FilterRenderer::RenderTarget* FilterRenderer::renderTarget(std::size_t index, QS
 }
 
 bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<FilterValueRec>& values,
-                            const QImage& input, const QImage* target, QImage& output) {
+                            double pixelScale, const QImage& input, const QImage* target, QImage& output) {
     GpuContext* context = GpuContext::instance();
     if (!context || !context->makeCurrent() || passes.isEmpty())
         return false;
@@ -177,7 +178,7 @@ bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<FilterV
         return false;
 
     gl.glBindSampler(3, context->edgeRepeatingSampler());
-    const ParamValues params(values);
+    const ParamValues params(values, pixelScale);
     QList<PassUniformUse> uniformUses;
     std::vector<Texture> passInputs{input_};
     RenderTarget* drawn = nullptr;
@@ -206,7 +207,8 @@ bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<FilterV
         program->setUniformValue("OriginalSize", float(input_.size.width()), float(input_.size.height()));
         program->setUniformValue("TargetSize", float(target_.size.width()), float(target_.size.height()));
         program->setUniformValue("OutputSize", float(size.width()), float(size.height()));
-        uploadDeclaredValues(*program, values);
+        program->setUniformValue("PixelScale", float(pixelScale));
+        uploadDeclaredValues(*program, values, pixelScale);
         Uniforms uniforms(*program);
         if (pass.uniforms)
             pass.uniforms(params, hookInput, uniforms);

@@ -16,11 +16,12 @@ public:
     FilterRenderer& operator=(const FilterRenderer&) = delete;
 
     // Runs the passes and reads the result back into `output` (premultiplied ARGB32), reusing its buffer
-    // when it has the size and no other picture shares it. Leaves `output` as it was and returns false when
-    // any pass cannot run. The first run that gets through every pass also checks the shaders against the
-    // declaration (UniformContract.h) and says what breaks it.
-    bool render(const QList<RenderPass>& passes, const QList<FilterValueRec>& values, const QImage& input,
-                const QImage* target, QImage& output);
+    // when it has the size and no other picture shares it. `input` is the picture the values are meant for
+    // shrunk by `pixelScale` (1: the picture itself); the passes see the values scaled to it (ScaledValue).
+    // Leaves `output` as it was and returns false when any pass cannot run. The first run that gets through
+    // every pass also checks the shaders against the declaration (UniformContract.h) and says what breaks it.
+    bool render(const QList<RenderPass>& passes, const QList<FilterValueRec>& values, double pixelScale,
+                const QImage& input, const QImage* target, QImage& output);
 
 private:
     struct Texture {

@@ -16,6 +16,22 @@ void ResolvePointDefault(FilterValueRec& value, QSize inputSize) {
         value.Value = value.Min = value.Max = value.Default = ResolvePoint(value.RelativeDefault, inputSize);
 }
 
+QVariant ScaledValue(const FilterValueRec& value, double pixelScale) {
+    if (pixelScale == 1)
+        return value.Value;
+    switch (value.ValueType) {
+    case vtPoint:
+        return value.Value.toPointF() * pixelScale;
+    case vtFloat:
+        return value.Unit == ValueUnit::Pixels ? QVariant(value.Value.toDouble() * pixelScale) : value.Value;
+    case vtInteger:
+        return value.Unit == ValueUnit::Pixels ? QVariant(int(std::lround(value.Value.toInt() * pixelScale)))
+                                               : value.Value;
+    default:
+        return value.Value;
+    }
+}
+
 void MovePointDefaults(QList<FilterValueRec>& values, QSize from, QSize to) {
     for (FilterValueRec& v : values) {
         if (v.ValueType != vtPoint)

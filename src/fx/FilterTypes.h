@@ -21,6 +21,11 @@ QPointF ResolvePoint(RelativePoint where, QSize pictureSize);
 // one of a few labelled choices, or on/off.
 enum FilterValueType { vtFloat, vtPoint, vtColor, vtBitmap, vtInteger, vtChoice, vtBool };
 
+// What a number measures: a plain quantity (a factor, an angle, a count), or a length in pixels of the Input
+// (a radius, a width, a spacing, an offset), which a filter rendering a shrunk copy of its Input shrinks
+// with it. Points are always in pixels.
+enum class ValueUnit { Plain, Pixels };
+
 // One declared parameter of a filter. For vtFloat the four variants hold doubles, for vtPoint QPointF
 // (pixels of the Input picture), for vtColor a 32-bit ARGB number (uint); vtBitmap carries no value. A
 // vtInteger holds ints; a vtChoice the int index of a label in Choices (Min 0, Max the last index); a vtBool
@@ -37,11 +42,18 @@ struct FilterValueRec {
     RelativePoint RelativeDefault = {};
     // vtChoice: the labels of the choices, in index order; empty for the other kinds.
     QStringList Choices = {};
+    // Pixels for points, and for the numbers and whole numbers declared as lengths in pixels of the Input.
+    ValueUnit Unit = ValueUnit::Plain;
 };
 
 // Resolves a point parameter's default (and its Value, Min and Max, which a fresh record sets to the default)
 // for an Input of the given size. Other parameters are left alone.
 void ResolvePointDefault(FilterValueRec& value, QSize inputSize);
+
+// The value as it reaches a filter's shaders and hooks when the filter renders a copy of its Input shrunk by
+// `pixelScale`: numbers in pixels and points multiplied by it (a whole number in pixels rounded to the
+// nearest after), everything else as it is.
+QVariant ScaledValue(const FilterValueRec& value, double pixelScale);
 
 // Moves the point values that stand at their default for an Input of one size to their default for an Input
 // of another size; points moved elsewhere stay where they are.

@@ -87,8 +87,9 @@ bool reachesAUniform(const QList<PassUniformUse>& passes, const QByteArray& name
 } // namespace
 
 bool isPreambleUniform(QStringView name) {
-    static const QStringList names{"Input",     "InputEdgeRepeated", "Inputs",     "Original",  "Target",
-                                   "InputSize", "OriginalSize",      "TargetSize", "OutputSize"};
+    static const QStringList names{"Input",      "InputEdgeRepeated", "Inputs",       "Original",
+                                   "Target",     "InputSize",         "OriginalSize", "TargetSize",
+                                   "OutputSize", "PixelScale"};
     return names.contains(name);
 }
 

@@ -9,7 +9,7 @@
 class QOpenGLShaderProgram;
 
 // Whether a uniform belongs to the shared preamble (common.glsl), which the renderer sets on every pass: the
-// pictures, their sizes and the output's size.
+// pictures, their sizes, the output's size and the pixel scale.
 bool isPreambleUniform(QStringView name);
 
 // What one pass of a run used: the uniforms its linked program reads and those its hook set.

@@ -286,6 +286,7 @@ void ApplyTest::listsEveryFilterAsTextAndJson() {
     for (const QString& name : AllFilterNames())
         QVERIFY2(text.out.contains("/ " + name + ": "), qPrintable(name));
     QVERIFY(text.out.contains(QRegularExpression(R"(\n +Angle +number -720\.\.720 = 180 )")));
+    QVERIFY(text.out.contains(QRegularExpression(R"(\n +Radius +number 0\.\.600 = 200 px )")));
     QVERIFY(text.out.contains(QRegularExpression(R"(\n +Center +point = \(300,223\) )")));
     QVERIFY(text.out.contains(QRegularExpression(R"(\n +Levels +integer 2\.\.32 = 6 )")));
     QVERIFY(text.out.contains(
@@ -305,7 +306,10 @@ void ApplyTest::listsEveryFilterAsTextAndJson() {
     QCOMPARE(swirl[0].toObject(), (QJsonObject{{"name", "Center"},
                                                {"kind", "point"},
                                                {"description", swirl[0]["description"]},
-                                               {"default", QJsonArray{300, 223}}}));
+                                               {"default", QJsonArray{300, 223}},
+                                               {"unit", "px"}}));
+    QCOMPARE(swirl[1]["unit"].toString(), QString("px"));
+    QVERIFY(!swirl[2].toObject().contains("unit"));
     QCOMPARE(swirl[2]["min"].toDouble(), -720.0);
     QCOMPARE(swirl[2]["max"].toDouble(), 720.0);
     QCOMPARE(swirl[2]["default"].toDouble(), 180.0);

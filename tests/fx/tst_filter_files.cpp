@@ -29,7 +29,7 @@ QString valueText(const QVariant& value, FilterValueType type) {
 
 // The built-in catalogue as a user sees it (the gl-transitions collection left out): filters in list order
 // with their categories, descriptions and every parameter's kind, range, default and description; points with
-// their relative defaults.
+// their relative defaults; numbers in pixels with "px" after their default.
 QStringList catalogueListing() {
     QStringList lines;
     for (const QString& name : AllFilterNames()) {
@@ -44,7 +44,8 @@ QStringList catalogueListing() {
             else if (v.ValueType != vtBitmap)
                 line += QStringLiteral(" | %1..%2 = %3")
                             .arg(valueText(v.Min, v.ValueType), valueText(v.Max, v.ValueType),
-                                 valueText(v.Default, v.ValueType));
+                                 valueText(v.Default, v.ValueType)) +
+                        (v.Unit == ValueUnit::Pixels ? QStringLiteral(" px") : QString());
             lines << line + QStringLiteral(" | ") + v.Desc;
         }
     }
@@ -138,7 +139,7 @@ void FilterFilesTest::aGoodHeaderDeclaresEverything() {
         "//!     A tint\n"
         "//! param Solid: color = #102030\n"
         "//! param Target: target\n"
-        "//! param Count: whole -3..12 = 4\n"
+        "//! param Count: whole -3..12 = 4 px\n"
         "//! param Mode: choice Plain | Two Words |\n"
         "//!     Last = Two Words\n"
         "//!     Labels may go on over lines that end in a bar\n"
@@ -170,9 +171,11 @@ void FilterFilesTest::aGoodHeaderDeclaresEverything() {
     QCOMPARE(amount.Max, QVariant(2.0));
     QCOMPARE(amount.Default, QVariant(0.25));
     QCOMPARE(amount.Desc, QString("How much"));
+    QCOMPARE(amount.Unit, ValueUnit::Plain);
     QCOMPARE(cls.Params[1].ValueType, vtPoint);
     QCOMPARE(cls.Params[1].RelativeDefault.x, 0.25);
     QCOMPARE(cls.Params[1].RelativeDefault.y, 1.0);
+    QCOMPARE(cls.Params[1].Unit, ValueUnit::Pixels);
     QCOMPARE(cls.Params[2].Default, QVariant(0x80102030u));
     QCOMPARE(cls.Params[3].Default, QVariant(0xFF102030u));
     QCOMPARE(cls.Params[4].ValueType, vtBitmap);
@@ -181,6 +184,7 @@ void FilterFilesTest::aGoodHeaderDeclaresEverything() {
     QCOMPARE(cls.Params[5].ValueType, vtInteger);
     QCOMPARE(cls.Params[5].Min, QVariant(-3));
     QCOMPARE(cls.Params[5].Default, QVariant(4));
+    QCOMPARE(cls.Params[5].Unit, ValueUnit::Pixels);
     const FilterValueRec& mode = cls.Params[6];
     QCOMPARE(mode.ValueType, vtChoice);
     QCOMPARE(mode.Choices, (QStringList{"Plain", "Two Words", "Last"}));
@@ -210,6 +214,11 @@ void FilterFilesTest::badFilesGiveOneProblemOnTheirLine_data() {
         << head + "//! param A: number 0..1 = 2\nuniform float A;\n" + effect << 3 << "outside the range";
     QTest::newRow("empty range") << head + "//! param A: number 1..1 = 1\nuniform float A;\n" + effect << 3
                                  << "is empty";
+    QTest::newRow("pixels on a colour")
+        << head + "//! param A: colour = #102030 px\nuniform vec4 A;\n" + effect << 3 << "not \"#102030 px\"";
+    QTest::newRow("pixels before the default")
+        << head + "//! param A: number 0..9 px = 1\nuniform float A;\n" + effect << 3
+        << "\"px\" goes after the default: \"number 0..9 = VALUE px\"";
     QTest::newRow("number without range")
         << head + "//! param A: number = 1\nuniform float A;\n" + effect << 3 << "range";
     QTest::newRow("no default") << head + "//! param A: number 0..1\nuniform float A;\n" + effect << 3

@@ -8,6 +8,7 @@
 #include <limits>
 
 Q_DECLARE_METATYPE(Filter::ValueWrite)
+Q_DECLARE_METATYPE(FilterValueRec)
 
 namespace {
 
@@ -44,6 +45,12 @@ private slots:
     void pointsFollowTheInput_data();
     void pointsFollowTheInput();
     void pointsWrittenBeforeTheFirstInputAreKept();
+    void scaledValuesShrinkLengthsAndPointsOnly_data();
+    void scaledValuesShrinkLengthsAndPointsOnly();
+    void aPreviewKeepsValuesInUnitsOfTheFullPicture_data();
+    void aPreviewKeepsValuesInUnitsOfTheFullPicture();
+    void pixelScaleRefusesWhatCannotBeAScale_data();
+    void pixelScaleRefusesWhatCannotBeAScale();
 };
 
 void FilterValuesTest::writesFollowTheParameterKind_data() {
@@ -258,6 +265,88 @@ void FilterValuesTest::pointsWrittenBeforeTheFirstInputAreKept() {
     Filter fresh(probeClass());
     fresh.Bitmaps["Input"] = &picture;
     QCOMPARE(QVariant(fresh.Values["Center"]), PointValue(50, 30));
+}
+
+void FilterValuesTest::scaledValuesShrinkLengthsAndPointsOnly_data() {
+    QTest::addColumn<FilterValueRec>("param");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QVariant>("scaled"); // at a pixel scale of 0.4
+    QTest::newRow("number in pixels") << pixels(number("R", "", 0, 50, 5)) << QVariant(12.5) << QVariant(5.0);
+    QTest::newRow("plain number") << number("A", "", -90, 90, 0) << QVariant(30.0) << QVariant(30.0);
+    QTest::newRow("whole number in pixels rounds")
+        << pixels(integer("N", "", 0, 50, 5)) << QVariant(7) << QVariant(3); // 2.8
+    QTest::newRow("whole number in pixels stays whole")
+        << pixels(integer("N", "", 0, 50, 5)) << QVariant(5) << QVariant(2);
+    QTest::newRow("plain whole number") << integer("N", "", 0, 50, 5) << QVariant(7) << QVariant(7);
+    QTest::newRow("point") << point("P", "", {0.5, 0.5}) << PointValue(100, -50) << PointValue(40, -20);
+    QTest::newRow("colour") << color("C", "", 0xFF102030) << QVariant(0xFF102030u) << QVariant(0xFF102030u);
+    QTest::newRow("choice") << choice("M", "", {"a", "b"}, 1) << QVariant(1) << QVariant(1);
+}
+
+void FilterValuesTest::scaledValuesShrinkLengthsAndPointsOnly() {
+    QFETCH(FilterValueRec, param);
+    QFETCH(QVariant, value);
+    QFETCH(QVariant, scaled);
+    param.Value = value;
+    QCOMPARE(ScaledValue(param, 0.4), scaled);
+    QCOMPARE(ScaledValue(param, 1), value);
+}
+
+// A preview filter reads and clamps its values, and places its points, for the full picture its Input is a
+// shrunk copy of.
+void FilterValuesTest::aPreviewKeepsValuesInUnitsOfTheFullPicture_data() {
+    QTest::addColumn<QSize>("fullSize"); // given to setPixelScale; invalid: not given
+    QTest::addColumn<QPointF>("center");
+    QTest::newRow("full size given") << QSize(600, 447) << QPointF(300, 223);
+    // 179 / 0.4 is 447.5, which rounds to 448.
+    QTest::newRow("full size derived from the scale") << QSize() << QPointF(300, 224);
+}
+
+void FilterValuesTest::aPreviewKeepsValuesInUnitsOfTheFullPicture() {
+    QFETCH(QSize, fullSize);
+    QFETCH(QPointF, center);
+    Filter filter({"Probe",
+                   "Probe",
+                   "",
+                   {pixels(number("Radius", "", 0, 50, 5)), point("Center", "", {0.5, 0.5}),
+                    point("Corner", "", {0.1, 0.1})},
+                   {shaderPass("color/invert")}});
+    QImage full(600, 447, QImage::Format_ARGB32);
+    filter.setInput(full);
+    filter.setValue("Corner", PointValue(590, 440));
+    QVERIFY(filter.setPixelScale(0.4, fullSize));
+    QVERIFY(filter.isModified());
+    QImage preview(240, 179, QImage::Format_ARGB32);
+    filter.setInput(preview);
+    QCOMPARE(filter.pixelScale(), 0.4);
+    QCOMPARE(filter.value("Center")->toPointF(), center);
+    QCOMPARE(filter.value("Corner")->toPointF(), QPointF(590, 440)); // not pulled into 240 x 179
+    QCOMPARE(filter.setValue("Radius", 60.0), Filter::ValueWrite::Clamped);
+    QCOMPARE(filter.value("Radius"), QVariant(50.0));
+    QCOMPARE(filter.attributes().Values[0].Value, QVariant(50.0));
+}
+
+void FilterValuesTest::pixelScaleRefusesWhatCannotBeAScale_data() {
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QSize>("fullSize");
+    QTest::newRow("zero") << 0.0 << QSize();
+    QTest::newRow("negative") << -0.5 << QSize();
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << QSize();
+    QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << QSize();
+    QTest::newRow("empty full size") << 0.5 << QSize(0, 100);
+}
+
+void FilterValuesTest::pixelScaleRefusesWhatCannotBeAScale() {
+    QFETCH(double, scale);
+    QFETCH(QSize, fullSize);
+    Filter filter(probeClass());
+    QImage picture(100, 60, QImage::Format_ARGB32);
+    filter.setInput(picture);
+    settle(filter);
+    QVERIFY(!filter.setPixelScale(scale, fullSize));
+    QCOMPARE(filter.pixelScale(), 1.0);
+    QVERIFY(!filter.isModified());
+    QCOMPARE(filter.value("Center")->toPointF(), QPointF(50, 30));
 }
 
 QTEST_GUILESS_MAIN(FilterValuesTest)

@@ -272,21 +272,24 @@ QList<FilterClass> blurFilters() {
         {"Blur",
          "Gaussian Blur",
          "Softens the picture with a Gaussian bell; the radius is three standard deviations.",
-         {number("Radius", "Blur radius in pixels (three standard deviations); 0 leaves the picture as it is",
-                 0, 50, 5)},
+         {pixels(number("Radius",
+                        "Blur radius in pixels (three standard deviations); 0 leaves the picture as it is", 0,
+                        50, 5))},
          gaussianBlurPasses(QStringLiteral("Radius"))},
         {"Blur",
          "Box Blur",
          "Replaces every pixel with the plain average of the square around it.",
-         {number("Radius", "Half the side of the averaged square, in pixels; 0 leaves the picture as it is",
-                 0, 50, 6)},
+         {pixels(number("Radius",
+                        "Half the side of the averaged square, in pixels; 0 leaves the picture as it is", 0,
+                        50, 6))},
          separableBlurPasses(QStringLiteral("Radius"), boxWeights)},
         {"Blur",
          "Directional Blur",
          "Motion blur: smears every pixel along a straight line, as if the camera moved while the shutter "
          "was open.",
          {number("Angle", "Direction of the motion in degrees, clockwise from the right", -180, 180, 30),
-          number("Length", "Length of the smear in pixels; 0 leaves the picture as it is", 0, 100, 20)},
+          pixels(
+              number("Length", "Length of the smear in pixels; 0 leaves the picture as it is", 0, 100, 20))},
          stackedPasses(QStringLiteral("blur/directional"), directionalPath, directionalUniforms)},
         {"Blur",
          "Radial Blur",
@@ -309,7 +312,7 @@ QList<FilterClass> blurFilters() {
          "Disc Blur",
          "Lens blur: averages a flat disc around every pixel, as an out-of-focus lens does, so small "
          "highlights become round spots.",
-         {number("Radius", "Radius of the disc in pixels; 0 leaves the picture as it is", 0, 30, 8)},
+         {pixels(number("Radius", "Radius of the disc in pixels; 0 leaves the picture as it is", 0, 30, 8))},
          discBlurPasses()},
     };
 }

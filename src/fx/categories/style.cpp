@@ -9,7 +9,7 @@ namespace {
 
 // One texel per cell: the cells' average colours.
 QSize cellGridSize(const ParamValues& values, QSize inputSize) {
-    const double cell = values.number(QStringLiteral("Size"));
+    const double cell = std::max(values.number(QStringLiteral("Size")), 1.0); // as pixelate_average.frag
     return {int(std::ceil(inputSize.width() / cell)), int(std::ceil(inputSize.height() / cell))};
 }
 
@@ -99,18 +99,19 @@ QList<FilterClass> styleFilters() {
         {"Style",
          "Pixelate",
          "Shows the picture as square cells, each filled with its average colour.",
-         {number("Size", "Side of a cell in pixels", 1, 100, 12)},
+         {pixels(number("Size", "Side of a cell in pixels", 1, 100, 12))},
          {averageCells, shaderPass(QStringLiteral("style/pixelate_cells"))}},
         {"Style",
          "Halftone",
          "Prints the picture as black dots on white whose size follows the darkness, like a newspaper.",
-         {number("Size", "Distance between dot centres in pixels", 2, 40, 8),
+         {pixels(number("Size", "Distance between dot centres in pixels", 2, 40, 8)),
           number("Angle", "Turn of the dot grid, in degrees", 0, 90, 45)},
          halftonePasses()},
         {"Style",
          "Bloom",
          "Makes the bright parts of the picture glow: their light is blurred and added back.",
-         {number("Radius", "How far the glow spreads, in pixels (three standard deviations)", 0, 50, 12),
+         {pixels(
+              number("Radius", "How far the glow spreads, in pixels (three standard deviations)", 0, 50, 12)),
           number("Threshold", "Brightness from which light glows: 0 all of it, 1 none", 0, 1, 0.6),
           number("Intensity", "Strength of the added glow: 0 leaves the picture as it is", 0, 3, 1)},
          bloomPasses()},
@@ -118,8 +119,9 @@ QList<FilterClass> styleFilters() {
          "Oil Paint",
          "Paints the picture in flat strokes that keep its edges (Kuwahara filter): every pixel takes the "
          "mean colour of the calmest of the four squares around it.",
-         {number("Radius", "Reach of the four squares around each pixel: each spans Radius + 1 pixels a side",
-                 1, 10, 4)},
+         {pixels(number("Radius",
+                        "Reach of the four squares around each pixel: each spans Radius + 1 pixels a side", 1,
+                        10, 4))},
          {kuwaharaWindowPass(1, 0), kuwaharaWindowPass(0, 1), kuwaharaSelectPass()}},
     };
 }

@@ -10,12 +10,14 @@ double progressFraction(const ParamValues& values) {
 
 // Pixelize: the cells grow from single pixels to Size at the midpoint and shrink back, easing in and out,
 // while the pictures cross-fade under the coarsest cells. The size changes by equal ratios rather than equal
-// steps, so small cells do not rush.
+// steps, so small cells do not rush. The ratios are those of the picture the values are meant for; on a
+// shrunk copy of it the cells shrink with it, though never below a pixel.
 double pixelizeCellSize(const ParamValues& values) {
     const double t = progressFraction(values);
     const double w = 4 * t * (1 - t);
     const double swell = w * w * (3 - 2 * w);
-    return std::pow(values.number(QStringLiteral("Size")), swell);
+    const double scale = values.pixelScale();
+    return std::max(1.0, std::pow(values.number(QStringLiteral("Size")) / scale, swell) * scale);
 }
 
 double pixelizeFade(const ParamValues& values) {
@@ -53,7 +55,8 @@ QList<FilterClass> transitionFilters() {
          "Pixelize",
          "The Input breaks into growing square cells, which turn into the Target's at the midpoint and "
          "shrink back to pixels.",
-         {progress(), number("Size", "Side of the cells at the midpoint, in pixels", 4, 100, 40), target()},
+         {progress(), pixels(number("Size", "Side of the cells at the midpoint, in pixels", 4, 100, 40)),
+          target()},
          pixelizePasses()},
     };
 }

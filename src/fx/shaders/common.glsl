@@ -13,6 +13,9 @@ uniform vec2 InputSize;
 uniform vec2 OriginalSize;
 uniform vec2 TargetSize;
 uniform vec2 OutputSize;
+// What the pictures are shrunk by from the one the parameters are meant for (1 at full resolution): lengths
+// a shader fixes in pixels are multiplied by it, as the renderer multiplies the parameters in pixels.
+uniform float PixelScale;
 
 // Written in the byte order of Qt's ARGB32 (STORED_ORDER), which the textures swizzle back when sampled.
 #ifdef OUTPUTS

@@ -4,7 +4,7 @@
 //! description: Shines a soft round coloured light on the picture; the light fades out toward its rim.
 //! param Center: point = 0.634, 0.36
 //!     Centre of the light
-//! param Radius: number 0..600 = 220
+//! param Radius: number 0..600 = 220 px
 //!     Distance from Center, in pixels, at which the light has faded out
 //! param Brightness: number 0..3 = 1.5
 //!     Light added at the centre: 0 none, 1 doubles white-lit colours

@@ -4,7 +4,7 @@
 //! description: Fades the picture toward a colour outside a circle, like the darkened corners of an old lens.
 //! param Center: point = 0.5, 0.5
 //!     Centre of the clear circle
-//! param Radius: number 0..800 = 320
+//! param Radius: number 0..800 = 320 px
 //!     Distance from Center, in pixels, halfway through the fade
 //! param Softness: number 0..1 = 0.5
 //!     Width of the fade as a fraction of Radius: 0 a hard edge

@@ -4,7 +4,7 @@
 //! description: A round magnifying glass with a thin frame held over the picture.
 //! param Center: point = 0.667, 0.895
 //!     Centre of the glass
-//! param Radius: number 10..400 = 120
+//! param Radius: number 10..400 = 120 px
 //!     Radius of the glass, in pixels
 //! param Magnification: number 1..5 = 2
 //!     How many times the glass enlarges; at 1 it, and its frame, vanish
@@ -13,7 +13,7 @@ uniform vec2 Center;
 uniform float Radius;
 uniform float Magnification;
 
-const float RimWidth = 3.0;
+const float RimWidth = 3.0; // in pixels of the picture the values are meant for
 
 // Coverage of the pixel by the region closer than `edge` to the centre, with a one-pixel soft edge.
 float inside(float distance, float edge) { return clamp(edge - distance + 0.5, 0.0, 1.0); }
@@ -30,7 +30,7 @@ vec4 effect(vec2 pixel) {
     vec4 magnified = sampleInput(Center + offset / Magnification);
     vec4 seen = mix(sampleInput(pixel), magnified, inside(distance, Radius));
     // The frame fades in with the magnification, so that a lens of 1x leaves the picture untouched.
-    float frame = (inside(distance, Radius) - inside(distance, Radius - RimWidth)) *
+    float frame = (inside(distance, Radius) - inside(distance, Radius - RimWidth * PixelScale)) *
                   clamp((Magnification - 1.0) * 4.0, 0.0, 1.0);
     return mix(seen, rim(offset), frame);
 }

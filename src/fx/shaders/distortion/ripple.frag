@@ -4,9 +4,9 @@
 //! description: Concentric waves spreading from a centre, like a stone dropped in water.
 //! param Center: point = 0.5, 0.5
 //!     Centre of the waves
-//! param Amplitude: number 0..50 = 8
+//! param Amplitude: number 0..50 = 8 px
 //!     How far the waves push the picture, in pixels; 0 leaves it as it is
-//! param Wavelength: number 4..200 = 40
+//! param Wavelength: number 4..200 = 40 px
 //!     Distance from one crest to the next, in pixels
 //! param Phase: number 0..360 = 0
 //!     Moves the crests outward, in degrees of a wave (360 is one whole wave)

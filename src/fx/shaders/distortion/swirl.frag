@@ -4,7 +4,7 @@
 //! description: Twists the picture around a centre; the twist fades out at the radius.
 //! param Center: point = 0.5, 0.5
 //!     Centre of the twist
-//! param Radius: number 0..600 = 200
+//! param Radius: number 0..600 = 200 px
 //!     Distance from the centre at which the twist has faded out, in pixels
 //! param Angle: number -720..720 = 180
 //!     Rotation at the centre, in degrees

@@ -2,9 +2,9 @@
 //! category: Distortion
 //! listed: after Ripple
 //! description: Bends the picture along a sine wave that runs across it.
-//! param Amplitude: number 0..50 = 10
+//! param Amplitude: number 0..50 = 10 px
 //!     How far the wave bends the picture, in pixels; 0 leaves it as it is
-//! param Wavelength: number 10..400 = 120
+//! param Wavelength: number 10..400 = 120 px
 //!     Distance from one crest to the next, in pixels
 //! param Angle: number -180..180 = 0
 //!     Direction in which the wave runs, in degrees clockwise from the x axis

@@ -2,7 +2,7 @@
 //! category: Generator
 //! listed: after Solid Color
 //! description: A checkerboard of two colours with anti-aliased edges.
-//! param Size: number 2..200 = 32
+//! param Size: number 2..200 = 32 px
 //!     Side of a square in pixels
 //! param Color1: colour = #FFFFFFFF
 //!     Colour of the square at the top-left corner

@@ -3,7 +3,7 @@
 //! listed: after Radial Gradient
 //! description: Fractal noise between two colours, like clouds or marble; the same seed always gives the same
 //!     pattern.
-//! param Scale: number 1..200 = 40
+//! param Scale: number 1..200 = 40 px
 //!     Size of the largest blobs, in pixels
 //! param Octaves: number 1..8 = 4
 //!     Layers of finer detail, each half the size of the one before

@@ -4,7 +4,7 @@
 //! description: Blends two colours in circles around a centre.
 //! param Center: point = 0.5, 0.5
 //!     Where the gradient is Color1
-//! param Radius: number 1..800 = 300
+//! param Radius: number 1..800 = 300 px
 //!     Distance from the centre at which the gradient reaches Color2, in pixels
 //! param Color1: colour = #FFFFFFFF
 //!     Colour at the centre

@@ -2,7 +2,7 @@
 //! category: Generator
 //! listed: after Checkerboard
 //! description: Parallel stripes of two colours with anti-aliased edges.
-//! param Width: number 1..200 = 20
+//! param Width: number 1..200 = 20 px
 //!     Width of each stripe in pixels
 //! param Angle: number -180..180 = 30
 //!     Direction of the stripes, in degrees clockwise from horizontal

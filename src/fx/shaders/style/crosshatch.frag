@@ -2,9 +2,9 @@
 //! category: Style
 //! listed: after Halftone
 //! description: Shades the picture with pen hatching: darker tones add lines in up to four directions.
-//! param Spacing: number 2..30 = 8
+//! param Spacing: number 2..30 = 8 px
 //!     Distance between neighbouring lines in pixels
-//! param Width: number 0.5..5 = 1
+//! param Width: number 0.5..5 = 1 px
 //!     Line width in pixels
 
 uniform float Spacing;

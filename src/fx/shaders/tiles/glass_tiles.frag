@@ -3,7 +3,7 @@
 //! listed: after Hex Tiles
 //! description: Shows the picture through a grid of square glass tiles: each tile magnifies what lies under
 //!     it and its bevelled rim bends and shades the view.
-//! param Size: number 4..100 = 30
+//! param Size: number 4..100 = 30 px
 //!     Side of a tile, in pixels
 //! param Bevel: number 0..1 = 0.3
 //!     Width of each tile's slanted rim, as a fraction of half the tile; 0 gives flat tiles

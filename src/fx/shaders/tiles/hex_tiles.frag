@@ -3,7 +3,7 @@
 //! listed: after Kaleidoscope
 //! description: Divides the picture into hexagonal cells, each filled with the colour at its centre and
 //!     outlined by a thin darker border.
-//! param Size: number 4..100 = 24
+//! param Size: number 4..100 = 24 px
 //!     Width of a cell (the distance between neighbouring centres), in pixels
 
 // Hexagons with their flat sides facing left and right, one centred on the middle of the picture. Each shows
