@@ -2,6 +2,7 @@
 
 #include "Filter.h"
 #include "GpuContext.h"
+#include "ShrinkPicture.h"
 
 #include <QOffscreenSurface>
 
@@ -25,7 +26,7 @@ QSize PreviewSize(QSize full, double scale) {
 }
 
 QImage PreviewPicture(const QImage& picture, double scale) {
-    return picture.scaled(PreviewSize(picture.size(), scale), Qt::IgnoreAspectRatio, Qt::SmoothTransformation); // PENDING-MERGE ShrinkPicture
+    return ShrinkPicture(picture, PreviewSize(picture.size(), scale));
 }
 
 int RenderThread::filtersHeld() {
@@ -150,7 +151,7 @@ RenderOutcome RenderThread::render(RenderJob& job) {
     slot.target = outcome.scale < 1 && job.target.width() > slot.input.width()
                       ? shrunk(shrunkTarget_, job.target, outcome.scale)
                       : job.target;
-    // PENDING-MERGE filter->setPixelScale(outcome.scale);
+    filter->setPixelScale(ShrinkScale(job.input.size(), slot.input.size()), job.input.size());
     filter->setInput(slot.input);
     filter->setTarget(slot.target);
     // After the pictures, which move points standing at their defaults: the job's values are the ones meant.

@@ -2,6 +2,7 @@
 
 #include "Main.h"
 #include "RenderThread.h"
+#include "ShrinkPicture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -84,6 +85,7 @@ inline QImage outputWith(TfrmMain& window, const QString& filter, const QVariant
     const QImage input = scale < 1 ? PreviewPicture(window.Source->bitmap(), scale) : window.Source->bitmap();
     const QImage& target = window.Target->bitmap();
     const QImage shrunkTarget = scale < 1 && target.width() > input.width() ? PreviewPicture(target, scale) : target;
+    reference->setPixelScale(ShrinkScale(window.Source->bitmap().size(), input.size()), window.Source->bitmap().size());
     reference->Bitmaps["Input"] = &input;
     reference->Bitmaps["Target"] = &shrunkTarget;
     for (auto value = values.cbegin(); value != values.cend(); ++value)

@@ -565,7 +565,8 @@ void PicturesTest::bigPicturesShrinkToFitAndHandlesMapThroughTheScale() {
     QCOMPARE(ValueIn(w, "Center"), expected);
     QVERIFY(waitForPreview(w));
     QCOMPARE(w.Dest->bitmap(), outputWith(w, "Swirl", {{"Center", expected}}));
-    QCOMPARE(w.Dest->bitmap().size(), QSize(2400, 1800)); // the preview keeps the full resolution
+    // The preview renders at the size it is shown, the picture's full size times the view's scale.
+    QCOMPARE(w.Dest->bitmap().size(), PreviewSize(QSize(2400, 1800), scale));
 
     // Ctrl+0 toggles 1:1, where the handle sits on its pixel in widget coordinates.
     QTest::keyClick(&w, Qt::Key_0, Qt::ControlModifier);

@@ -18,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QSignalSpy>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTimer>
@@ -162,9 +163,16 @@ void Session::check(const char* action) {
 
 QString Session::brokenInvariant() {
     const TfrmMain& w = *window_;
-    // Edits are drawn once per turn of the event loop: the preview shows them when that turn has come.
-    if (!waitForPreview(w))
-        return QStringLiteral("an edit was never drawn");
+    // Edits are rendered away from the window's thread, the newest first. A playback asks for a frame every
+    // tick, faster than a slow transition renders, so then it is enough that frames keep arriving.
+    const bool playing = w.playback() && w.playback()->isRunning();
+    if (playing) {
+        QSignalSpy frames(&const_cast<TfrmMain&>(w).session(), &FilterSession::previewReady);
+        if (!frames.wait(30000))
+            return QStringLiteral("playback of %1 shows no frames").arg(w.currentRec().Name);
+    } else if (!waitForPreview(w)) {
+        return QStringLiteral("an edit of %1 was never drawn").arg(w.currentRec().Name);
+    }
     const ::Filter* filter = w.currentFilter();
     const FilterRec& rec = w.currentRec();
 
@@ -206,11 +214,12 @@ QString Session::brokenInvariant() {
         return QStringLiteral("%1 playback animations, field %2")
             .arg(playbacks)
             .arg(w.playback() ? "set" : "empty");
-    const bool playing = w.playback() && w.playback()->isRunning();
     if (w.btnPlay->text() != QLatin1String(playing ? "Stop" : "Play"))
         return QStringLiteral("the button reads %1 while playback %2")
             .arg(w.btnPlay->text(), playing ? "runs" : "stands");
 
+    if (playing)
+        return {}; // the frame shown is an earlier one than the values now
     if (filter) {
         QVariantHash values;
         for (const FilterValueRec& value : rec.Values)
