@@ -172,7 +172,7 @@ void AnimateTest::initTestCase() {
         for (int x = 0; x < input_.width() / 4; ++x)
             input_.setPixel(x, y, 0);
     target_ = QImage(":/pictures/petals.png").scaled(96, 64, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    odd_ = QImage(":/pictures/petals.png").scaled(97, 65, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    odd_ = QImage(":/pictures/pebbles.png").scaled(97, 65, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QVERIFY(input_.save(path("a.png")));
     QVERIFY(target_.save(path("b.png")));
     QVERIFY(odd_.save(path("odd.png")));
