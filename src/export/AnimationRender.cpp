@@ -3,6 +3,7 @@
 #include "Catalogue.h"
 #include "Filter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -17,54 +18,101 @@ double animationProgress(qint64 frame, qint64 frames, bool pingPong) {
     return frames < 2 ? 0 : double(frame) / double(frames - 1);
 }
 
+namespace {
+
+// The chain's filters, alive through the whole animation: those before the last keep their output from the
+// first run, as nothing of theirs changes, and each filter's shaders and textures are set up once.
+class ChainRun {
+public:
+    ChainRun(const AnimationRequest& request, const QImage& input, const QImage& target)
+        : request_(request), input_(input) {
+        for (const FilterChoice& choice : request.chain) {
+            filters_.push_back(CreateFilter(choice.filterClass->Name));
+            if (!filters_.back())
+                return;
+            choice.applyTo(*filters_.back());
+            filters_.back()->setTarget(target);
+        }
+    }
+
+    // The picture of frame `frame`, or null when a filter did not run (failure() says which).
+    const QImage* render(qint64 frame) {
+        if (!filters_.back())
+            return failedAt(filters_.size() - 1);
+        const double progress =
+            request_.easing.at(animationProgress(frame, request_.frames, request_.pingPong));
+        filters_.back()->setValue(request_.sweep.parameter, request_.sweep.at(progress));
+        // The first run goes through the whole chain, each filter reading the output of the one before (the
+        // same picture object from then on); later runs need the last filter only.
+        for (std::size_t i = ranOnce_ ? filters_.size() - 1 : 0; i < filters_.size(); ++i) {
+            if (!ranOnce_)
+                filters_[i]->setInput(inputOf(i));
+            if (!filters_[i]->Apply())
+                return failedAt(i);
+        }
+        ranOnce_ = true;
+        return &filters_.back()->render();
+    }
+
+    const AnimationOutcome& failure() const { return failure_; }
+
+private:
+    const QImage& inputOf(std::size_t i) { return i == 0 ? input_ : filters_[i - 1]->render(); }
+
+    const QImage* failedAt(std::size_t i) {
+        failure_ = {AnimationOutcome::FilterFailed,
+                    {},
+                    request_.chain[qsizetype(i)].filterClass->Name,
+                    inputOf(i).size()};
+        return nullptr;
+    }
+
+    const AnimationRequest& request_;
+    const QImage& input_;
+    std::vector<std::unique_ptr<Filter>> filters_;
+    bool ranOnce_ = false;
+    AnimationOutcome failure_;
+};
+
+} // namespace
+
 AnimationOutcome renderAnimation(const AnimationRequest& request, const QImage& input, const QImage& target,
                                  AnimationWriter& writer, const std::function<bool(qint64 done)>& keepGoing) {
-    // The filters live through the whole animation: those before the last keep their output from the first
-    // frame, as nothing of theirs changes, and each filter's shaders and textures are set up once.
-    std::vector<std::unique_ptr<Filter>> filters;
-    for (const FilterChoice& choice : request.chain) {
-        filters.push_back(CreateFilter(choice.filterClass->Name));
-        if (!filters.back()) {
-            writer.abort();
-            return {AnimationOutcome::FilterFailed, {}, choice.filterClass->Name, input.size()};
-        }
-        choice.applyTo(*filters.back());
-        filters.back()->setTarget(target);
-    }
-    const auto fail = [&](AnimationOutcome::Status status, const QString& message) {
+    const auto fail = [&](const AnimationOutcome& outcome) {
         writer.abort();
-        return AnimationOutcome{status, message, {}, {}};
+        return outcome;
     };
+    const auto writeFailed = [&] {
+        return fail({AnimationOutcome::WriteFailed, writer.errorString(), {}, {}});
+    };
+    const auto cancelled = [&] { return fail({AnimationOutcome::Cancelled, {}, {}, {}}); };
 
-    const QImage* picture = &input;   // what the filter about to run reads
-    const QImage* lastInput = &input; // what the last filter reads, the same object for every frame
+    ChainRun chain(request, input, target);
+    const QImage* picture = chain.render(0);
+    if (!picture)
+        return fail(chain.failure());
+    if (!writer.open(picture->size(), request.fps))
+        return writeFailed();
+    // The frames a writer wants to see first, evenly spread from the first to the last.
+    const qint64 samples = std::min<qint64>(writer.samplesWanted(), request.frames);
+    for (qint64 k = 0; k < samples; ++k) {
+        if (keepGoing && !keepGoing(0))
+            return cancelled();
+        const double spread = samples < 2 ? 0 : double(k) * double(request.frames - 1) / double(samples - 1);
+        if (!(picture = chain.render(std::llround(spread))))
+            return fail(chain.failure());
+        if (!writer.addSample(*picture))
+            return writeFailed();
+    }
     for (qint64 frame = 0; frame < request.frames; ++frame) {
         if (keepGoing && !keepGoing(frame))
-            return fail(AnimationOutcome::Cancelled, {});
-        const double progress = request.easing.at(animationProgress(frame, request.frames, request.pingPong));
-        filters.back()->setValue(request.sweep.parameter, request.sweep.at(progress));
-        // The first frame runs the whole chain, each filter reading the output of the one before; later
-        // frames run the last filter only, on the same picture.
-        for (std::size_t i = frame == 0 ? 0 : filters.size() - 1; i < filters.size(); ++i) {
-            if (frame == 0) {
-                filters[i]->setInput(*picture);
-                lastInput = picture;
-            }
-            if (!filters[i]->Apply()) {
-                writer.abort();
-                return {AnimationOutcome::FilterFailed,
-                        {},
-                        request.chain[qsizetype(i)].filterClass->Name,
-                        lastInput->size()};
-            }
-            picture = &filters[i]->render();
-        }
-        if (frame == 0 && !writer.open(picture->size(), request.fps))
-            return fail(AnimationOutcome::WriteFailed, writer.errorString());
+            return cancelled();
+        if (!(picture = chain.render(frame)))
+            return fail(chain.failure());
         if (!writer.addFrame(*picture))
-            return fail(AnimationOutcome::WriteFailed, writer.errorString());
+            return writeFailed();
     }
     if (!writer.finish())
-        return fail(AnimationOutcome::WriteFailed, writer.errorString());
+        return writeFailed();
     return {};
 }

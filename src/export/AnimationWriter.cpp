@@ -18,6 +18,13 @@ bool AnimationWriter::addFrame(const QImage& frame) {
     return write(frame);
 }
 
+bool AnimationWriter::addSample(const QImage& frame) {
+    if (frame.size() != size_)
+        return fail(
+            QStringLiteral("a frame of %1 after frames of %2").arg(sizeText(frame.size()), sizeText(size_)));
+    return sample(frame);
+}
+
 bool AnimationWriter::fail(const QString& why) {
     error_ = QStringLiteral("cannot write \"%1\": %2").arg(path_, why);
     return false;

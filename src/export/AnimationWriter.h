@@ -11,6 +11,7 @@
 //
 //   std::unique_ptr<AnimationWriter> writer = createAnimationWriter("out.mp4", problem);
 //   writer->open(size, 30);                   // nothing appears under "out.mp4" yet
+//   (writer->addSample(frame) for samplesWanted() frames spread over the clip)
 //   for (...) writer->addFrame(frame);        // every frame of that size, in order, one per 1/fps seconds
 //   writer->finish();                         // now it does, complete; or abort(): nothing is left
 //
@@ -26,6 +27,11 @@ public:
     virtual qint64 maxFrames() const { return std::numeric_limits<int>::max(); }
     // Starts writing frames of `size` at `fps` frames a second.
     bool open(QSize size, double fps);
+    // How many frames, spread evenly over the clip, the writer sees first (a GIF makes its palette from
+    // them).
+    virtual int samplesWanted() const { return 0; }
+    // One of those, after open() and before the first frame.
+    bool addSample(const QImage& frame);
     // A frame of the size given to open(), in any QImage format (filters render premultiplied ARGB32).
     bool addFrame(const QImage& frame);
     // Completes the file and puts it under its name.
@@ -41,6 +47,7 @@ protected:
     explicit AnimationWriter(const QString& path) : path_(path) {}
     virtual bool start(QSize size, double fps) = 0;
     virtual bool write(const QImage& frame) = 0;
+    virtual bool sample(const QImage&) { return true; }
 
     // False, with the error "cannot write "PATH": why".
     bool fail(const QString& why);

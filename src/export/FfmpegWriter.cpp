@@ -17,14 +17,19 @@ namespace {
 // QImage's ARGB32 formats are 32-bit words in the machine's byte order, which is what FFmpeg calls RGB32.
 constexpr AVPixelFormat qimagePixels = AV_PIX_FMT_RGB32;
 
-// GIF: a palette per frame made from that frame (a palette for the whole clip would need every frame before
-// the first could be written), with libavfilter's default error-diffusion dithering.
+// H.264 at x264's "superfast" preset: "veryfast" makes files half the size but takes half as long again, and
+// these clips are short. GIF: one palette for the clip, made from frames spread over it, with ordered
+// (Bayer) dithering: error diffusion costs ten times as long at 1280x720 and flickers from frame to frame.
+// The colours lose their lowest two bits before the palette is looked up, which halves the time paletteuse
+// spends searching the palette and is far finer than the dithering's own steps.
 constexpr FfmpegFormat formats[] = {
-    {"mp4", "mp4", "libx264", AV_PIX_FMT_YUV420P, false, true, nullptr, "preset=veryfast:crf=18"},
-    {"webm", "webm", "libvpx-vp9", AV_PIX_FMT_YUVA420P, true, false, nullptr,
-     "deadline=realtime:cpu-used=8:row-mt=1:crf=24:b=0"},
-    {"gif", "gif", "gif", AV_PIX_FMT_PAL8, true, false,
-     "split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1", nullptr},
+    {"mp4", "mp4", "libx264", AV_PIX_FMT_YUV420P, false, true, "preset=superfast:crf=20", 0, nullptr,
+     nullptr},
+    {"webm", "webm", "libvpx-vp9", AV_PIX_FMT_YUVA420P, true, false,
+     "deadline=realtime:cpu-used=8:row-mt=1:crf=24:b=0", 0, nullptr, nullptr},
+    {"gif", "gif", "gif", AV_PIX_FMT_PAL8, true, false, nullptr, 8, "palettegen=stats_mode=full",
+     "[in]lutrgb=r='bitand(val,252)':g='bitand(val,252)':b='bitand(val,252)'[coarse];"
+     "[coarse][palette]paletteuse=dither=bayer:bayer_scale=3"},
 };
 
 // libavformat writes through these into the QSaveFile.
@@ -95,7 +100,9 @@ bool FfmpegWriter::start(QSize size, double fps) {
                     .arg(sizeText(size), sizeText(size_));
     if (!file_.open(QIODevice::WriteOnly))
         return fail(file_.errorString());
-    if (!openMuxer() || !openEncoder(fps) || (format_.filters && !openFilters()))
+    if (!openMuxer() || !openEncoder(fps))
+        return false;
+    if (format_.paletteFrom && !makeGraph(paletteGraph_, format_.paletteFrom, qimagePixels, false))
         return false;
     if (int error = avformat_write_header(muxer_, nullptr); error < 0)
         return ffmpegFailed("the file's header", error);
@@ -155,12 +162,12 @@ bool FfmpegWriter::openEncoder(double fps) {
     packet_ = av_packet_alloc();
     if (!frame_ || !filtered_ || !packet_)
         return ffmpegFailed("a frame", AVERROR(ENOMEM));
-    frame_->format = format_.filters ? qimagePixels : format_.pixels;
+    frame_->format = format_.paletteFrom ? qimagePixels : format_.pixels;
     frame_->width = size_.width();
     frame_->height = size_.height();
     if (int e = av_frame_get_buffer(frame_, 0); e < 0)
         return ffmpegFailed("a frame", e);
-    if (!format_.filters) {
+    if (!format_.paletteFrom) {
         scaler_ = sws_getContext(size_.width(), size_.height(), qimagePixels, size_.width(), size_.height(),
                                  format_.pixels, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!scaler_)
@@ -169,55 +176,105 @@ bool FfmpegWriter::openEncoder(double fps) {
     return true;
 }
 
-bool FfmpegWriter::openFilters() {
-    graph_ = avfilter_graph_alloc();
-    if (!graph_)
+// A graph of `description` from the frames ("in", and "palette" when there is one) to the format `output`.
+bool FfmpegWriter::makeGraph(Graph& graph, const char* description, AVPixelFormat output, bool withPalette) {
+    graph.graph = avfilter_graph_alloc();
+    if (!graph.graph)
         return ffmpegFailed("the filter graph", AVERROR(ENOMEM));
-    const QByteArray sourceArguments =
-        QStringLiteral("video_size=%1x%2:pix_fmt=%3:time_base=%4/%5:pixel_aspect=1/1")
-            .arg(size_.width())
-            .arg(size_.height())
+    const auto sourceArguments = [&](QSize size) {
+        return QStringLiteral("video_size=%1x%2:pix_fmt=%3:time_base=%4/%5:pixel_aspect=1/1")
+            .arg(size.width())
+            .arg(size.height())
             .arg(int(qimagePixels))
             .arg(encoder_->time_base.num)
             .arg(encoder_->time_base.den)
             .toLatin1();
-    int error = avfilter_graph_create_filter(&source_, avfilter_get_by_name("buffer"), "in",
-                                             sourceArguments.constData(), nullptr, graph_);
+    };
+    const AVFilter* buffer = avfilter_get_by_name("buffer");
+    int error = avfilter_graph_create_filter(&graph.source, buffer, "in", sourceArguments(size_).constData(),
+                                             nullptr, graph.graph);
+    if (error >= 0 && withPalette)
+        error = avfilter_graph_create_filter(&graph.palette, buffer, "palette",
+                                             sourceArguments({palette_->width, palette_->height}).constData(),
+                                             nullptr, graph.graph);
     if (error >= 0)
-        error = avfilter_graph_create_filter(&sink_, avfilter_get_by_name("buffersink"), "out", nullptr,
-                                             nullptr, graph_);
-    const AVPixelFormat sinkPixels[] = {format_.pixels, AV_PIX_FMT_NONE};
+        error = avfilter_graph_create_filter(&graph.sink, avfilter_get_by_name("buffersink"), "out", nullptr,
+                                             nullptr, graph.graph);
+    const AVPixelFormat sinkPixels[] = {output, AV_PIX_FMT_NONE};
     if (error >= 0)
-        error = av_opt_set_int_list(sink_, "pix_fmts", sinkPixels, AV_PIX_FMT_NONE, AV_OPT_SEARCH_CHILDREN);
+        error =
+            av_opt_set_int_list(graph.sink, "pix_fmts", sinkPixels, AV_PIX_FMT_NONE, AV_OPT_SEARCH_CHILDREN);
     if (error < 0)
         return ffmpegFailed("the filter graph", error);
 
-    // The graph's open ends: its input is fed by the source, its output feeds the sink.
-    AVFilterInOut* graphInput = avfilter_inout_alloc();
-    AVFilterInOut* graphOutput = avfilter_inout_alloc();
-    if (graphInput && graphOutput) {
-        graphInput->name = av_strdup("in");
-        graphInput->filter_ctx = source_;
-        graphOutput->name = av_strdup("out");
-        graphOutput->filter_ctx = sink_;
-        error = avfilter_graph_parse_ptr(graph_, format_.filters, &graphOutput, &graphInput, nullptr);
+    // The description's open ends: its inputs are fed by the sources, its output feeds the sink.
+    AVFilterInOut* inputs = nullptr;
+    AVFilterInOut* outputs = avfilter_inout_alloc();
+    for (AVFilterContext* source : {graph.palette, graph.source}) {
+        if (!source)
+            continue;
+        AVFilterInOut* input = avfilter_inout_alloc();
+        if (input) {
+            input->name = av_strdup(source == graph.palette ? "palette" : "in");
+            input->filter_ctx = source;
+            input->next = inputs;
+        }
+        inputs = input;
+    }
+    if (inputs && outputs) {
+        outputs->name = av_strdup("out");
+        outputs->filter_ctx = graph.sink;
+        error = avfilter_graph_parse_ptr(graph.graph, description, &outputs, &inputs, nullptr);
     } else {
         error = AVERROR(ENOMEM);
     }
-    avfilter_inout_free(&graphInput);
-    avfilter_inout_free(&graphOutput);
+    avfilter_inout_free(&inputs);
+    avfilter_inout_free(&outputs);
     if (error >= 0)
-        error = avfilter_graph_config(graph_, nullptr);
+        error = avfilter_graph_config(graph.graph, nullptr);
     return error >= 0 || ffmpegFailed("the filter graph", error);
+}
+
+bool FfmpegWriter::sample(const QImage& frame) {
+    if (!paletteGraph_.graph)
+        return true;
+    if (!convert(frame))
+        return false;
+    frame_->pts = samples_++;
+    if (int error = av_buffersrc_add_frame_flags(paletteGraph_.source, frame_, AV_BUFFERSRC_FLAG_KEEP_REF);
+        error < 0)
+        return ffmpegFailed("the palette", error);
+    return true;
+}
+
+// Ends the samples, takes the palette made from them and starts the graph that uses it.
+bool FfmpegWriter::usePalette() {
+    int error = av_buffersrc_add_frame_flags(paletteGraph_.source, nullptr, 0);
+    palette_ = av_frame_alloc();
+    if (error >= 0)
+        error = palette_ ? av_buffersink_get_frame(paletteGraph_.sink, palette_) : AVERROR(ENOMEM);
+    if (error < 0)
+        return ffmpegFailed("the palette", error);
+    if (!makeGraph(framesGraph_, format_.paletteUse, format_.pixels, true))
+        return false;
+    palette_->pts = 0;
+    // The palette is the graph's second input for the whole clip: it holds it after the palette's end.
+    error = av_buffersrc_add_frame_flags(framesGraph_.palette, palette_, AV_BUFFERSRC_FLAG_KEEP_REF);
+    if (error >= 0)
+        error = av_buffersrc_add_frame_flags(framesGraph_.palette, nullptr, 0);
+    return error >= 0 || ffmpegFailed("the palette", error);
 }
 
 bool FfmpegWriter::write(const QImage& frame) {
     if (!convert(frame))
         return false;
     frame_->pts = nextPts_++;
-    if (!graph_)
+    if (!paletteGraph_.graph)
         return encode(frame_);
-    if (int error = av_buffersrc_add_frame_flags(source_, frame_, AV_BUFFERSRC_FLAG_KEEP_REF); error < 0)
+    if (!framesGraph_.graph && !usePalette())
+        return false;
+    if (int error = av_buffersrc_add_frame_flags(framesGraph_.source, frame_, AV_BUFFERSRC_FLAG_KEEP_REF);
+        error < 0)
         return ffmpegFailed("the filter graph", error);
     return drainFilters();
 }
@@ -241,7 +298,7 @@ bool FfmpegWriter::convert(const QImage& frame) {
 
 bool FfmpegWriter::drainFilters() {
     for (;;) {
-        const int error = av_buffersink_get_frame(sink_, filtered_);
+        const int error = av_buffersink_get_frame(framesGraph_.sink, filtered_);
         if (error == AVERROR(EAGAIN) || error == AVERROR_EOF)
             return true;
         if (error < 0)
@@ -262,8 +319,8 @@ bool FfmpegWriter::encode(AVFrame* frame) {
             return true;
         if (error < 0)
             return ffmpegFailed(format_.encoder, error);
-        // Each frame lasts until the next one's time in the stream's units (a GIF's are hundredths), so that the
-        // last one ends at the clip's exact length too.
+        // Each frame lasts until the next one's time in the stream's units (a GIF's are hundredths), so that
+        // the last one ends at the clip's exact length too.
         const int64_t end = av_rescale_q(packet_->pts + 1, encoder_->time_base, stream_->time_base);
         av_packet_rescale_ts(packet_, encoder_->time_base, stream_->time_base);
         packet_->duration = end - packet_->pts;
@@ -275,8 +332,8 @@ bool FfmpegWriter::encode(AVFrame* frame) {
 }
 
 bool FfmpegWriter::finish() {
-    if (graph_) {
-        if (int error = av_buffersrc_add_frame_flags(source_, nullptr, 0); error < 0)
+    if (framesGraph_.graph) {
+        if (int error = av_buffersrc_add_frame_flags(framesGraph_.source, nullptr, 0); error < 0)
             return ffmpegFailed("the filter graph", error);
         if (!drainFilters())
             return false;
@@ -314,8 +371,11 @@ bool FfmpegWriter::ffmpegFailed(const char* what, int error) {
 void FfmpegWriter::release() {
     sws_freeContext(scaler_);
     scaler_ = nullptr;
-    avfilter_graph_free(&graph_);
-    source_ = sink_ = nullptr;
+    for (Graph* graph : {&paletteGraph_, &framesGraph_}) {
+        avfilter_graph_free(&graph->graph);
+        *graph = {};
+    }
+    av_frame_free(&palette_);
     av_frame_free(&frame_);
     av_frame_free(&filtered_);
     av_packet_free(&packet_);

@@ -23,8 +23,12 @@ struct FfmpegFormat {
     AVPixelFormat pixels; // what the encoder takes
     bool keepsAlpha;      // frames go in unpremultiplied; otherwise premultiplied, i.e. over black
     bool evenSides;       // 4:2:0 without cropping support in the encoder: odd sides lose a row or column
-    const char* filters;  // a filter graph between the frames and the encoder, or null
-    const char* options;  // the encoder's private options, "key=value:key=value"
+    const char* options;  // the encoder's options, "key=value:key=value"
+    // A palette (for PAL8) made by the libavfilter graph `paletteFrom` from `paletteSamples` frames spread
+    // over the clip, and used by the graph `paletteUse` on [in] and [palette]; or none.
+    int paletteSamples;
+    const char* paletteFrom;
+    const char* paletteUse;
 
     static const FfmpegFormat* forSuffix(const QString& suffix);
 };
@@ -36,6 +40,7 @@ public:
     FfmpegWriter(const QString& path, const FfmpegFormat& format);
     ~FfmpegWriter() override;
 
+    int samplesWanted() const override { return format_.paletteSamples; }
     bool finish() override;
     void abort() override;
 
@@ -43,7 +48,15 @@ private:
     bool start(QSize size, double fps) override;
     bool write(const QImage& frame) override;
     bool openEncoder(double fps);
-    bool openFilters();
+    struct Graph {
+        AVFilterGraph* graph = nullptr;
+        AVFilterContext* source = nullptr;
+        AVFilterContext* palette = nullptr;
+        AVFilterContext* sink = nullptr;
+    };
+    bool sample(const QImage& frame) override;
+    bool makeGraph(Graph& graph, const char* description, AVPixelFormat output, bool withPalette);
+    bool usePalette();
     bool openMuxer();
     bool convert(const QImage& frame);
     bool encode(AVFrame* frame);
@@ -56,9 +69,10 @@ private:
     AVFormatContext* muxer_ = nullptr;
     AVCodecContext* encoder_ = nullptr;
     AVStream* stream_ = nullptr;
-    AVFilterGraph* graph_ = nullptr;
-    AVFilterContext* source_ = nullptr;
-    AVFilterContext* sink_ = nullptr;
+    Graph paletteGraph_; // samples to palette
+    Graph framesGraph_;  // frames and palette to the encoder's format
+    AVFrame* palette_ = nullptr;
+    qint64 samples_ = 0;
     SwsContext* scaler_ = nullptr;
     AVFrame* frame_ = nullptr;    // the frame handed on, in the encoder's or the filter graph's format
     AVFrame* filtered_ = nullptr; // what comes out of the filter graph

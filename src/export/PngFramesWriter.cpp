@@ -65,6 +65,8 @@ bool PngFramesWriter::write(const QImage& frame) {
         return frameFailed(file.errorString());
     written_ << file.fileName();
     QImageWriter writer(&file, "png");
+    // zlib's fastest level: the default takes ten times as long for files a fifth smaller.
+    writer.setCompression(1);
     if (!writer.write(frame))
         return frameFailed(writer.errorString());
     file.close();
