@@ -58,8 +58,8 @@ constexpr ExitMeaning exitMeanings[] = {
     {UnreadableInput, "IN or the --target file is missing or cannot be read as a picture"},
     {UnwritableOutput, "OUT cannot be written (nothing is left behind)"},
     {NoGpu, "no GPU context: OpenGL 3.3 is not available (no display?)"},
-    {NotANumber, "--animate names a parameter that is not a number"},
-    {BadTiming, "--duration or --fps is not a positive number, or they make no frame"},
+    {NotANumber, "the parameter that --animate names is not a number"},
+    {BadTiming, "the --duration or --fps is not a positive number, or they make no frame"},
     {TooManyFrames, "more frames than OUT's format holds (e.g. 10000 for a name with %04d)"},
     {Interrupted, "interrupted (Ctrl+C) while writing an animation (nothing is left behind)"},
 };
@@ -77,8 +77,8 @@ inside its range) and OUT is an animation of round(SECONDS x N) frames at N a se
 FROM and the last at TO (with --ping-pong: to TO and back, a loop whose middle frame is at TO).
 --easing takes linear, ease-in, ease-out, ease-in-out, smoothstep or cubic-bezier(x1,y1,x2,y2) as
 CSS defines them. OUT's extension picks the format: .mp4 (H.264; an odd side loses its last row or
-column), .webm (VP9, keeps transparency), .webp (animated, keeps transparency), .gif (a palette per
-frame, made from it), or a name with %04d (or %d) for PNG frames numbered from 0.
+column), .webm (VP9, keeps transparency), .webp (animated, keeps transparency), .gif (one palette
+made from the frames), or a name with %04d (or %d) for PNG frames numbered from 0.
 
 Examples:
   prismatica-apply photo.jpg out.png "Swirl:Angle=90" Vignette
@@ -254,10 +254,8 @@ QString whyNotRun(QSize inputSize) {
 
 Exit filterFailed(const QString& filter, QSize inputSize) {
     return fail(FilterFailed, QStringLiteral("%1 did not run on a %2x%3 picture%4")
-                                  .arg(filter)
-                                  .arg(inputSize.width())
-                                  .arg(inputSize.height())
-                                  .arg(whyNotRun(inputSize)));
+                                  .arg(filter, QString::number(inputSize.width()),
+                                       QString::number(inputSize.height()), whyNotRun(inputSize)));
 }
 
 Exit choiceError(ChoiceError error, const QString& message) {

@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
 qint64 animationFrameCount(double seconds, double fps) {
-    return qint64(std::floor(seconds * fps + 0.5));
+    const double frames = std::floor(seconds * fps + 0.5);
+    // Past what a qint64 holds the count is beyond any format anyway.
+    return frames < 9e18 ? qint64(frames) : std::numeric_limits<qint64>::max();
 }
 
 double animationProgress(qint64 frame, qint64 frames, bool pingPong) {

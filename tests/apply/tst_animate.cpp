@@ -150,6 +150,7 @@ private slots:
     void framesFollowTheSweep();
     void badInputEndsWithOneLineAndItsOwnStatus_data();
     void badInputEndsWithOneLineAndItsOwnStatus();
+    void helpDocumentsTheAnimationStatuses();
     void anInterruptedExportLeavesNothing();
 
 private:
@@ -204,7 +205,7 @@ void AnimateTest::eachFormatHoldsTheClip_data() {
     // The mean difference from the stills allowed, in levels of 0..255; 0 for exact. On these small, detailed
     // pictures H.264's 4:2:0 chroma alone costs about 3 levels (measured at crf 0).
     QTest::addColumn<double>("bound");
-    QTest::addColumn<double>("tick");  // how finely the format holds time
+    QTest::addColumn<double>("tick"); // how finely the format holds time
     QTest::addColumn<QString>("note");
 
     const QSize size(96, 64);
@@ -317,8 +318,7 @@ void AnimateTest::framesFollowTheSweep() {
     QFETCH(QString, parameter);
     QFETCH(QList<double>, values);
 
-    const Outcome outcome =
-        apply(expand(QStringList{"a.png", "out%04d.png"} + arguments));
+    const Outcome outcome = apply(expand(QStringList{"a.png", "out%04d.png"} + arguments));
     QCOMPARE(outcome.err, QString());
     QCOMPARE(outcome.status, 0);
     const Clip clip = readPngFrames(path("out%04d.png"));
@@ -379,6 +379,10 @@ void AnimateTest::badInputEndsWithOneLineAndItsOwnStatus_data() {
     row("more frames than the name's digits number",
         {"a.png", "out%02d.png", "Fade", "--target", "b.png", "--animate", "Progress=0:100", "--fps", "60"},
         11, R"(^2 s at 60 frames a second makes 120 frames; ".*out%02d\.png" holds at most 100$)");
+    row("a duration past any format",
+        {"a.png", "out.mp4", "Fade", "--target", "b.png", "--animate", "Progress=0:100", "--duration",
+         "1e300"},
+        11, R"(^1e300 s at 30 frames a second makes \d+ frames; ".*out\.mp4" holds at most 2147483647$)");
     row("--duration without --animate", {"a.png", "out.png", "Invert", "--duration", "3"}, 2,
         R"(^--duration shapes an animation: give --animate NAME=FROM:TO too$)");
     row("a filter that cannot run", {"wide.png", "out.mp4", "Scale", "--animate", "Scale=0.5:1"}, 1,
@@ -400,6 +404,17 @@ void AnimateTest::badInputEndsWithOneLineAndItsOwnStatus() {
     const QString line = outcome.err.mid(QString("prismatica-apply: ").size()).chopped(1);
     QVERIFY2(QRegularExpression(message).match(line).hasMatch(), qPrintable(line));
     QVERIFY(nothingLeft());
+}
+
+void AnimateTest::helpDocumentsTheAnimationStatuses() {
+    const Outcome help = apply({"--help"});
+    QCOMPARE(help.status, 0);
+    for (int status = 9; status <= 12; ++status)
+        QVERIFY2(help.out.contains(QRegularExpression(QString(R"(\n  %1  \w)").arg(status))),
+                 qPrintable(QString::number(status)));
+    for (const char* option :
+         {"--animate <NAME=FROM:TO>", "--duration <SECONDS>", "--fps <N>", "--easing <NAME>", "--ping-pong"})
+        QVERIFY2(help.out.contains(option), option);
 }
 
 void AnimateTest::anInterruptedExportLeavesNothing() {
