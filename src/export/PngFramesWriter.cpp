@@ -65,7 +65,7 @@ bool PngFramesWriter::write(const QImage& frame) {
         return frameFailed(file.errorString());
     written_ << file.fileName();
     QImageWriter writer(&file, "png");
-    // zlib's fastest level: the default takes ten times as long for files a fifth smaller.
+    // zlib's fastest level: at the default one, 60 frames of 1280x720 took ten times as long to write.
     writer.setCompression(1);
     if (!writer.write(frame))
         return frameFailed(writer.errorString());
