@@ -2,6 +2,7 @@
 //
 //   prismatica-apply photo.jpg out.png "Swirl:Angle=90" Vignette
 //   prismatica-apply --list [--json]
+#include "AnimationRender.h"
 #include "Catalogue.h"
 #include "FilterFolders.h"
 #include "FilterSettings.h"
@@ -15,8 +16,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QSaveFile>
 
+#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -33,6 +37,10 @@ enum Exit {
     UnreadableInput = 6,
     UnwritableOutput = 7,
     NoGpu = 8,
+    NotANumber = 9,
+    BadTiming = 10,
+    TooManyFrames = 11,
+    Interrupted = 12,
 };
 
 struct ExitMeaning {
@@ -50,6 +58,10 @@ constexpr ExitMeaning exitMeanings[] = {
     {UnreadableInput, "IN or the --target file is missing or cannot be read as a picture"},
     {UnwritableOutput, "OUT cannot be written (nothing is left behind)"},
     {NoGpu, "no GPU context: OpenGL 3.3 is not available (no display?)"},
+    {NotANumber, "the parameter that --animate names is not a number"},
+    {BadTiming, "the --duration or --fps is not a positive number, or they make no frame"},
+    {TooManyFrames, "more frames than OUT's format holds (e.g. 10000 for a name with %04d)"},
+    {Interrupted, "interrupted (Ctrl+C) while writing an animation (nothing is left behind)"},
 };
 
 const char* const syntaxHelp = R"(
@@ -60,9 +72,19 @@ false, 1 or 0. Points: (x,y) in pixels of the picture the filter receives. Colou
 #AARRGGBB. Names and labels ignore case.
 The output's format follows OUT's extension (png, jpg, bmp, ...).
 
+With --animate NAME=FROM:TO the last filter's number parameter NAME moves from FROM to TO (both
+inside its range) and OUT is an animation of round(SECONDS x N) frames at N a second, the first at
+FROM and the last at TO (with --ping-pong: to TO and back, a loop whose middle frame is at TO).
+--easing takes linear, ease-in, ease-out, ease-in-out, smoothstep or cubic-bezier(x1,y1,x2,y2) as
+CSS defines them. OUT's extension picks the format: .mp4 (H.264; an odd side loses its last row or
+column), .webm (VP9, keeps transparency), .webp (animated, keeps transparency), .gif (one palette
+made from the frames), or a name with %04d (or %d) for PNG frames numbered from 0.
+
 Examples:
   prismatica-apply photo.jpg out.png "Swirl:Angle=90" Vignette
   prismatica-apply a.png b.png "Fade:Progress=50" --target other.png
+  prismatica-apply a.png fade.mp4 Fade --target b.png --animate Progress=0:100 --easing ease-in-out
+  prismatica-apply a.png frames/swirl%04d.png "Swirl:Angle=0" --animate Angle=0:360 --fps 25
 )";
 
 // One line on stderr, as every message of this program is.
@@ -234,17 +256,25 @@ QString whyNotRun(QSize inputSize) {
     return lastLibraryMessage.isEmpty() ? QString() : QStringLiteral(": ") + lastLibraryMessage;
 }
 
-Exit choiceError(const ParsedFilterChoice& parsed) {
-    switch (parsed.error) {
+Exit filterFailed(const QString& filter, QSize inputSize) {
+    return fail(FilterFailed, QStringLiteral("%1 did not run on a %2x%3 picture%4")
+                                  .arg(filter, QString::number(inputSize.width()),
+                                       QString::number(inputSize.height()), whyNotRun(inputSize)));
+}
+
+Exit choiceError(ChoiceError error, const QString& message) {
+    switch (error) {
     case ChoiceError::UnknownFilter:
-        return fail(UnknownFilter, parsed.message);
+        return fail(UnknownFilter, message);
     case ChoiceError::UnknownParameter:
-        return fail(UnknownParameter, parsed.message);
+        return fail(UnknownParameter, message);
+    case ChoiceError::NotANumber:
+        return fail(NotANumber, message);
     case ChoiceError::BadValue:
     case ChoiceError::None:
         break;
     }
-    return fail(BadValue, parsed.message);
+    return fail(BadValue, message);
 }
 
 struct Request {
@@ -258,7 +288,7 @@ Exit parseChain(const QStringList& choices, OutOfRange outOfRange, Request& requ
     for (const QString& text : choices) {
         const ParsedFilterChoice parsed = parseFilterChoice(text, outOfRange);
         if (!parsed.ok())
-            return choiceError(parsed);
+            return choiceError(parsed.error, parsed.message);
         for (const QString& note : parsed.notes)
             say(note);
         request.chain.append(parsed.choice);
@@ -276,7 +306,103 @@ Exit parseChain(const QStringList& choices, OutOfRange outOfRange, Request& requ
     return Success;
 }
 
-Exit run(const Request& request) {
+// --animate and the options that shape the animation.
+struct AnimationOptions {
+    QCommandLineOption animate{
+        QStringLiteral("animate"),
+        QStringLiteral("Writes an animation in which the last filter's number parameter "
+                       "NAME moves from FROM to TO; see below."),
+        QStringLiteral("NAME=FROM:TO")};
+    QCommandLineOption duration{QStringLiteral("duration"), QStringLiteral("The animation's length (2)."),
+                                QStringLiteral("SECONDS"), QStringLiteral("2")};
+    QCommandLineOption fps{QStringLiteral("fps"), QStringLiteral("The animation's frames a second (30)."),
+                           QStringLiteral("N"), QStringLiteral("30")};
+    QCommandLineOption easing{QStringLiteral("easing"), QStringLiteral("How the parameter moves (linear)."),
+                              QStringLiteral("NAME"), QStringLiteral("linear")};
+    QCommandLineOption pingPong{QStringLiteral("ping-pong"),
+                                QStringLiteral("Moves to TO and back within the duration, as a loop.")};
+
+    QList<QCommandLineOption> all() const { return {animate, duration, fps, easing, pingPong}; }
+};
+
+struct Animation {
+    AnimationRequest request;
+    std::unique_ptr<AnimationWriter> writer;
+};
+
+Exit parseTiming(const QString& option, const QString& text, double& value) {
+    bool ok = false;
+    value = QLocale::c().toDouble(text.trimmed(), &ok);
+    if (!ok || !std::isfinite(value) || value <= 0)
+        return fail(BadTiming, QStringLiteral("--%1 %2 is not a positive number").arg(option, text));
+    return Success;
+}
+
+// Checks the animation's options before any picture is read or any GPU work starts.
+Exit parseAnimation(const QCommandLineParser& parser, const AnimationOptions& options, OutOfRange outOfRange,
+                    const Request& request, Animation& animation) {
+    AnimationRequest& wanted = animation.request;
+    wanted.chain = request.chain;
+    const ParsedParameterSweep sweep =
+        parseParameterSweep(*request.chain.last().filterClass, parser.value(options.animate), outOfRange);
+    if (!sweep.ok())
+        return choiceError(sweep.error, sweep.message);
+    for (const QString& note : sweep.notes)
+        say(note);
+    wanted.sweep = sweep.sweep;
+    QString problem;
+    const std::optional<Easing> easing = Easing::parse(parser.value(options.easing), problem);
+    if (!easing)
+        return fail(Usage, problem);
+    wanted.easing = *easing;
+    wanted.pingPong = parser.isSet(options.pingPong);
+    double seconds = 0;
+    if (Exit e = parseTiming(QStringLiteral("duration"), parser.value(options.duration), seconds);
+        e != Success)
+        return e;
+    if (Exit e = parseTiming(QStringLiteral("fps"), parser.value(options.fps), wanted.fps); e != Success)
+        return e;
+    wanted.frames = animationFrameCount(seconds, wanted.fps);
+    if (wanted.frames < 1)
+        return fail(BadTiming, QStringLiteral("%1 s at %2 frames a second makes no frame")
+                                   .arg(parser.value(options.duration), parser.value(options.fps)));
+    animation.writer = createAnimationWriter(request.output, problem);
+    if (!animation.writer)
+        return fail(UnwritableOutput, problem);
+    if (wanted.frames > animation.writer->maxFrames())
+        return fail(TooManyFrames,
+                    QStringLiteral("%1 s at %2 frames a second makes %3 frames; \"%4\" holds at most %5")
+                        .arg(parser.value(options.duration), parser.value(options.fps),
+                             QString::number(wanted.frames), request.output,
+                             QString::number(animation.writer->maxFrames())));
+    return Success;
+}
+
+volatile std::sig_atomic_t interrupted = 0;
+
+Exit animate(Animation& animation, const QImage& input, const QImage& target) {
+    // Ctrl+C stops the animation between frames, so that its files can be removed.
+    const auto stop = [](int) { interrupted = 1; };
+    std::signal(SIGINT, stop);
+    std::signal(SIGTERM, stop);
+    const AnimationOutcome outcome = renderAnimation(animation.request, input, target, *animation.writer,
+                                                     [](qint64) { return interrupted == 0; });
+    switch (outcome.status) {
+    case AnimationOutcome::Written:
+        break;
+    case AnimationOutcome::FilterFailed:
+        return filterFailed(outcome.failedFilter, outcome.failedInputSize);
+    case AnimationOutcome::WriteFailed:
+        return fail(UnwritableOutput, outcome.message);
+    case AnimationOutcome::Cancelled:
+        return fail(Interrupted, QStringLiteral("interrupted: nothing written"));
+    }
+    if (!animation.writer->note().isEmpty())
+        say(animation.writer->note());
+    return Success;
+}
+
+Exit run(const Request& request, Animation& animation) {
     QImage picture, target;
     if (Exit e = readPicture(request.input, "IN", picture); e != Success)
         return e;
@@ -285,6 +411,8 @@ Exit run(const Request& request) {
             return e;
     if (!GpuContext::instance())
         return fail(NoGpu, QStringLiteral("no GPU context: %1").arg(GpuContext::unavailableReason()));
+    if (animation.writer)
+        return animate(animation, picture, target);
 
     for (const FilterChoice& choice : request.chain) {
         const std::unique_ptr<Filter> filter = CreateFilter(choice.filterClass->Name);
@@ -293,11 +421,7 @@ Exit run(const Request& request) {
         filter->setTarget(target);
         const QImage& output = filter->render();
         if (output.isNull())
-            return fail(FilterFailed, QStringLiteral("%1 did not run on a %2x%3 picture%4")
-                                          .arg(choice.filterClass->Name)
-                                          .arg(picture.width())
-                                          .arg(picture.height())
-                                          .arg(whyNotRun(picture.size())));
+            return filterFailed(choice.filterClass->Name, picture.size());
         picture = output;
     }
     return writePicture(picture, request.output);
@@ -336,6 +460,8 @@ int main(int argc, char* argv[]) {
                        "may be repeated."),
         QStringLiteral("DIR"));
     parser.addOptions({helpOption, targetOption, clampOption, listOption, jsonOption, filtersOption});
+    const AnimationOptions animationOptions;
+    parser.addOptions(animationOptions.all());
 
     if (!parser.parse(arguments))
         return fail(Usage, parser.errorText() + QStringLiteral("; --help explains"));
@@ -360,9 +486,19 @@ int main(int argc, char* argv[]) {
     const OutOfRange outOfRange = parser.isSet(clampOption) ? OutOfRange::Clamp : OutOfRange::Refuse;
     if (Exit e = parseChain(positional.mid(2), outOfRange, request); e != Success)
         return e;
+    Animation animation;
+    if (parser.isSet(animationOptions.animate)) {
+        if (Exit e = parseAnimation(parser, animationOptions, outOfRange, request, animation); e != Success)
+            return e;
+    } else {
+        for (const QCommandLineOption& option : animationOptions.all())
+            if (parser.isSet(option))
+                return fail(Usage, QStringLiteral("--%1 shapes an animation: give --animate NAME=FROM:TO too")
+                                       .arg(option.names().constFirst()));
+    }
 
     avoidAbortWithoutDisplay();
     qInstallMessageHandler(keepMessage);
     QGuiApplication application(argc, argv);
-    return run(request);
+    return run(request, animation);
 }

@@ -267,6 +267,42 @@ ParsedFilterChoice parseFilterChoice(const QString& text, OutOfRange outOfRange)
     return parsed;
 }
 
+ParsedParameterSweep parseParameterSweep(const FilterClass& cls, const QString& text, OutOfRange outOfRange) {
+    ParsedParameterSweep parsed;
+    const auto fail = [&](ChoiceError error, const QString& message) {
+        parsed.error = error;
+        parsed.message = cls.Name + QStringLiteral(": ") + message;
+        return parsed;
+    };
+    const qsizetype equals = text.indexOf(QLatin1Char('='));
+    const QString name = text.left(equals).trimmed();
+    const FilterValueRec* param = findParam(cls, name);
+    if (!param)
+        return fail(ChoiceError::UnknownParameter,
+                    QStringLiteral("no parameter \"%1\" to animate; %2").arg(name, parameterList(cls)));
+    if (param->ValueType != vtFloat && param->ValueType != vtInteger)
+        return fail(
+            ChoiceError::NotANumber,
+            QStringLiteral("%1 is not a number (%2): only numbers animate").arg(param->Name, kindOf(*param)));
+    const QStringList ends = text.mid(equals + 1).split(QLatin1Char(':'));
+    if (equals < 0 || ends.size() != 2)
+        return fail(ChoiceError::BadValue,
+                    QStringLiteral("write the animation as %1=FROM:TO").arg(param->Name));
+    double values[2];
+    for (int i = 0; i < 2; ++i) {
+        const QString end = ends[i].trimmed();
+        const SettingValue value = numberSetting(*param, param->Name + QLatin1Char('=') + end, end,
+                                                 outOfRange, param->ValueType == vtInteger);
+        if (!value.value.isValid())
+            return fail(ChoiceError::BadValue, value.problem);
+        if (!value.note.isEmpty())
+            parsed.notes << cls.Name + QStringLiteral(": ") + value.note;
+        values[i] = std::clamp(value.value.toDouble(), param->Min.toDouble(), param->Max.toDouble());
+    }
+    parsed.sweep = {param->Name, values[0], values[1]};
+    return parsed;
+}
+
 QString formatSettingValue(FilterValueType type, const QVariant& value) {
     switch (type) {
     case vtFloat:

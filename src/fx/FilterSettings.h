@@ -25,7 +25,7 @@ struct FilterChoice {
     void applyTo(Filter& filter) const;
 };
 
-enum class ChoiceError { None, UnknownFilter, UnknownParameter, BadValue };
+enum class ChoiceError { None, UnknownFilter, UnknownParameter, BadValue, NotANumber };
 
 // What to do with a number outside its parameter's range: refuse it, or let the filter clamp it as the
 // window's sliders do, with a note.
@@ -41,6 +41,27 @@ struct ParsedFilterChoice {
 };
 
 ParsedFilterChoice parseFilterChoice(const QString& text, OutOfRange outOfRange = OutOfRange::Refuse);
+
+// A number (or whole-number) parameter moving from one value to another, written "Name=FROM:TO" with both
+// ends as a setting of the parameter is written, e.g. "Progress=0:100" or "Angle=-90:90".
+struct ParameterSweep {
+    QString parameter; // the declared name
+    double from = 0, to = 0;
+
+    double at(double progress) const { return from + (to - from) * progress; }
+};
+
+struct ParsedParameterSweep {
+    ParameterSweep sweep;
+    ChoiceError error = ChoiceError::None; // NotANumber: the parameter is of another kind
+    QString message;
+    QStringList notes;
+
+    bool ok() const { return error == ChoiceError::None; }
+};
+
+ParsedParameterSweep parseParameterSweep(const FilterClass& cls, const QString& text,
+                                         OutOfRange outOfRange = OutOfRange::Refuse);
 
 // A value in the syntax above ("5", "(300,223)", "#FFB0906A", "on"); a choice as its index; empty for a
 // picture.

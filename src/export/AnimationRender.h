@@ -1,0 +1,39 @@
+#pragma once
+
+#include "AnimationWriter.h"
+#include "Easing.h"
+#include "FilterSettings.h"
+
+#include <functional>
+
+// An animation of a chain of filters: the last filter's parameter moves along `sweep` while the rest stay.
+struct AnimationRequest {
+    QList<FilterChoice> chain;
+    ParameterSweep sweep;
+    qint64 frames = 60;
+    double fps = 30;
+    Easing easing;
+    bool pingPong = false;
+};
+
+// The number of frames of `seconds` at `fps`: the product rounded to the nearest whole number (halves up).
+qint64 animationFrameCount(double seconds, double fps);
+
+// Where frame `frame` of `frames` is along the sweep, before easing. One way, the first frame is at 0 and the
+// last at 1. Ping-pong goes to 1 and back in a loop that closes on itself: frame k and frame frames - k are
+// the same, frame frames / 2 is at 1 for an even count, and the frame after the last would be the first.
+double animationProgress(qint64 frame, qint64 frames, bool pingPong);
+
+struct AnimationOutcome {
+    enum Status { Written, FilterFailed, WriteFailed, Cancelled } status = Written;
+    QString message;       // FilterFailed or WriteFailed: what went wrong
+    QString failedFilter;  // FilterFailed: the filter's name ...
+    QSize failedInputSize; // ... and the size of the picture it did not run on
+};
+
+// Renders the frames one after the other into `writer` (not yet opened), each handed on at once. `keepGoing`
+// is asked before every frame with the number done so far; false cancels, and the writer removes what it
+// wrote, as it does on any failure. Needs the GPU context.
+AnimationOutcome renderAnimation(const AnimationRequest& request, const QImage& input, const QImage& target,
+                                 AnimationWriter& writer,
+                                 const std::function<bool(qint64 done)>& keepGoing = {});

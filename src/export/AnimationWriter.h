@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QImage>
+#include <QSaveFile>
+#include <QString>
+
+#include <limits>
+#include <memory>
+
+// Writes the frames of an animation to one file (or one file per frame) as they come, holding none of them:
+//
+//   std::unique_ptr<AnimationWriter> writer = createAnimationWriter("out.mp4", problem);
+//   writer->open(size, 30);                   // nothing appears under "out.mp4" yet
+//   (writer->addSample(frame) for samplesWanted() frames spread over the clip)
+//   for (...) writer->addFrame(frame);        // every frame of that size, in order, one per 1/fps seconds
+//   writer->finish();                         // now it does, complete; or abort(): nothing is left
+//
+// A writer destroyed before finish() removes what it wrote, as abort() does. After a call that returns false,
+// errorString() says why and the writer only aborts.
+class AnimationWriter {
+public:
+    virtual ~AnimationWriter() = default;
+    AnimationWriter(const AnimationWriter&) = delete;
+    AnimationWriter& operator=(const AnimationWriter&) = delete;
+
+    // The most frames the format holds; a name numbered with %04d holds 10000.
+    virtual qint64 maxFrames() const { return std::numeric_limits<int>::max(); }
+    // Starts writing frames of `size` at `fps` frames a second.
+    bool open(QSize size, double fps);
+    // How many frames, spread evenly over the clip, the writer sees first (a GIF makes its palette from
+    // them).
+    virtual int samplesWanted() const { return 0; }
+    // One of those, after open() and before the first frame.
+    bool addSample(const QImage& frame);
+    // A frame of the size given to open(), in any QImage format (filters render premultiplied ARGB32).
+    bool addFrame(const QImage& frame);
+    // Completes the file and puts it under its name.
+    virtual bool finish() = 0;
+    // Removes everything written so far.
+    virtual void abort() = 0;
+
+    QString errorString() const { return error_; }
+    // How the frames are stored where that differs from what was given (e.g. a size made even); or empty.
+    QString note() const { return note_; }
+
+protected:
+    explicit AnimationWriter(const QString& path) : path_(path) {}
+    virtual bool start(QSize size, double fps) = 0;
+    virtual bool write(const QImage& frame) = 0;
+    virtual bool sample(const QImage&) { return true; }
+
+    // False, with the error "cannot write "PATH": why".
+    bool fail(const QString& why);
+    // Removes a file not committed yet, at once rather than when it is destroyed.
+    static void discard(QSaveFile& file);
+    static QString sizeText(QSize size);
+
+    const QString& path() const { return path_; }
+    QString note_;
+
+private:
+    QString path_;
+    QSize size_;
+    QString error_;
+};
+
+// The writer for the format that `path`'s name asks for: .mp4 (H.264), .webm (VP9 with alpha), .webp
+// (animated, with alpha), .gif, or a name with a %d or %0Nd number for PNG frames. Null with `problem`
+// saying why for any other name.
+std::unique_ptr<AnimationWriter> createAnimationWriter(const QString& path, QString& problem);
+
+// The formats createAnimationWriter() takes, as a user writes them.
+QString animationFormatList();

@@ -1,0 +1,391 @@
+#include "FfmpegWriter.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <mutex>
+
+namespace {
+
+// QImage's ARGB32 formats are 32-bit words in the machine's byte order, which is what FFmpeg calls RGB32.
+constexpr AVPixelFormat qimagePixels = AV_PIX_FMT_RGB32;
+
+// H.264 at x264's "superfast" preset: "veryfast" makes files half the size but takes half as long again, and
+// these clips are short. GIF: one palette for the clip, made from frames spread over it, with ordered
+// (Bayer) dithering: error diffusion costs ten times as long at 1280x720 and flickers from frame to frame.
+// The colours lose their lowest two bits before the palette is looked up, which halves the time paletteuse
+// spends searching the palette and is far finer than the dithering's own steps.
+constexpr FfmpegFormat formats[] = {
+    {"mp4", "mp4", "libx264", AV_PIX_FMT_YUV420P, false, true, "preset=superfast:crf=20", 0, nullptr,
+     nullptr},
+    {"webm", "webm", "libvpx-vp9", AV_PIX_FMT_YUVA420P, true, false,
+     "deadline=realtime:cpu-used=8:row-mt=1:crf=24:b=0", 0, nullptr, nullptr},
+    {"gif", "gif", "gif", AV_PIX_FMT_PAL8, true, false, nullptr, 8, "palettegen=stats_mode=full",
+     "[in]lutrgb=r='bitand(val,252)':g='bitand(val,252)':b='bitand(val,252)'[coarse];"
+     "[coarse][palette]paletteuse=dither=bayer:bayer_scale=3"},
+};
+
+// libavformat writes through these into the QSaveFile.
+#if LIBAVFORMAT_VERSION_MAJOR >= 61
+int writeToFile(void* file, const uint8_t* data, int size) {
+#else
+int writeToFile(void* file, uint8_t* data, int size) {
+#endif
+    const qint64 written = static_cast<QSaveFile*>(file)->write(reinterpret_cast<const char*>(data), size);
+    return written == size ? size : AVERROR(EIO);
+}
+
+int64_t seekInFile(void* opaque, int64_t offset, int whence) {
+    auto* file = static_cast<QSaveFile*>(opaque);
+    if (whence & AVSEEK_SIZE)
+        return file->size();
+    whence &= ~AVSEEK_FORCE;
+    const qint64 position = whence == SEEK_SET   ? offset
+                            : whence == SEEK_CUR ? file->pos() + offset
+                                                 : file->size() + offset;
+    return file->seek(position) ? position : AVERROR(EIO);
+}
+
+constexpr int ioBufferSize = 1 << 16;
+
+// FFmpeg's libraries speak on stderr; their errors are kept instead (the last one of each thread), to say
+// in the writer's one error line why it failed, and the rest is not shown.
+thread_local QString lastLibraryError;
+
+void keepLibraryErrors(void* context, int level, const char* format, va_list arguments) {
+    if (level > AV_LOG_ERROR)
+        return;
+    char line[1024];
+    int printPrefix = 1;
+    av_log_format_line(context, level, format, arguments, line, sizeof line, &printPrefix);
+    lastLibraryError = QString::fromUtf8(line).trimmed();
+}
+
+} // namespace
+
+const FfmpegFormat* FfmpegFormat::forSuffix(const QString& suffix) {
+    for (const FfmpegFormat& format : formats)
+        if (suffix == QLatin1String(format.suffix))
+            return &format;
+    return nullptr;
+}
+
+FfmpegWriter::FfmpegWriter(const QString& path, const FfmpegFormat& format)
+    : AnimationWriter(path), format_(format), file_(path) {
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_callback(keepLibraryErrors); });
+}
+
+FfmpegWriter::~FfmpegWriter() {
+    abort();
+}
+
+bool FfmpegWriter::start(QSize size, double fps) {
+    lastLibraryError.clear();
+    size_ = format_.evenSides ? QSize(size.width() & ~1, size.height() & ~1) : size;
+    if (size_.isEmpty())
+        return fail(QStringLiteral("%1 is too small for %2")
+                        .arg(sizeText(size), QString::fromLatin1(format_.suffix)));
+    if (size_ != size)
+        note_ = QStringLiteral(
+                    "%1 has an odd side, which H.264 in 4:2:0 cannot hold: the video is %2, without the "
+                    "last column or row")
+                    .arg(sizeText(size), sizeText(size_));
+    if (!file_.open(QIODevice::WriteOnly))
+        return fail(file_.errorString());
+    if (!openMuxer() || !openEncoder(fps))
+        return false;
+    if (format_.paletteFrom && !makeGraph(paletteGraph_, format_.paletteFrom, qimagePixels, false))
+        return false;
+    if (int error = avformat_write_header(muxer_, nullptr); error < 0)
+        return ffmpegFailed("the file's header", error);
+    return true;
+}
+
+bool FfmpegWriter::openMuxer() {
+    if (int error = avformat_alloc_output_context2(&muxer_, nullptr, format_.muxer, nullptr); error < 0)
+        return ffmpegFailed(format_.muxer, error);
+    auto* buffer = static_cast<unsigned char*>(av_malloc(ioBufferSize));
+    muxer_->pb = avio_alloc_context(buffer, ioBufferSize, 1, &file_, nullptr, writeToFile, seekInFile);
+    if (!muxer_->pb) {
+        av_free(buffer);
+        return ffmpegFailed("the output", AVERROR(ENOMEM));
+    }
+    muxer_->flags |= AVFMT_FLAG_CUSTOM_IO;
+    stream_ = avformat_new_stream(muxer_, nullptr);
+    return stream_ || ffmpegFailed("the stream", AVERROR(ENOMEM));
+}
+
+bool FfmpegWriter::openEncoder(double fps) {
+    const AVCodec* codec = avcodec_find_encoder_by_name(format_.encoder);
+    if (!codec)
+        return ffmpegFailed(format_.encoder, AVERROR_ENCODER_NOT_FOUND);
+    encoder_ = avcodec_alloc_context3(codec);
+    if (!encoder_)
+        return ffmpegFailed(format_.encoder, AVERROR(ENOMEM));
+    const AVRational rate = av_d2q(fps, 1000000);
+    encoder_->width = size_.width();
+    encoder_->height = size_.height();
+    encoder_->pix_fmt = format_.pixels;
+    encoder_->time_base = av_inv_q(rate);
+    encoder_->framerate = rate;
+    encoder_->sample_aspect_ratio = {1, 1};
+    // swscale's RGB to YUV conversion, said in the file so that players convert back alike.
+    if (format_.pixels != AV_PIX_FMT_PAL8) {
+        encoder_->colorspace = AVCOL_SPC_SMPTE170M;
+        encoder_->color_range = AVCOL_RANGE_MPEG;
+    }
+    if (muxer_->oformat->flags & AVFMT_GLOBALHEADER)
+        encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    AVDictionary* options = nullptr;
+    if (format_.options)
+        av_dict_parse_string(&options, format_.options, "=", ":", 0);
+    const int error = avcodec_open2(encoder_, codec, &options);
+    av_dict_free(&options);
+    if (error < 0)
+        return ffmpegFailed(format_.encoder, error);
+    if (int e = avcodec_parameters_from_context(stream_->codecpar, encoder_); e < 0)
+        return ffmpegFailed(format_.encoder, e);
+    stream_->time_base = encoder_->time_base;
+    stream_->avg_frame_rate = rate;
+    stream_->r_frame_rate = rate;
+
+    frame_ = av_frame_alloc();
+    filtered_ = av_frame_alloc();
+    packet_ = av_packet_alloc();
+    if (!frame_ || !filtered_ || !packet_)
+        return ffmpegFailed("a frame", AVERROR(ENOMEM));
+    frame_->format = format_.paletteFrom ? qimagePixels : format_.pixels;
+    frame_->width = size_.width();
+    frame_->height = size_.height();
+    if (int e = av_frame_get_buffer(frame_, 0); e < 0)
+        return ffmpegFailed("a frame", e);
+    if (!format_.paletteFrom) {
+        scaler_ = sws_getContext(size_.width(), size_.height(), qimagePixels, size_.width(), size_.height(),
+                                 format_.pixels, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!scaler_)
+            return ffmpegFailed("the colour conversion", AVERROR(EINVAL));
+    }
+    return true;
+}
+
+// A graph of `description` from the frames ("in", and "palette" when there is one) to the format `output`.
+bool FfmpegWriter::makeGraph(Graph& graph, const char* description, AVPixelFormat output, bool withPalette) {
+    graph.graph = avfilter_graph_alloc();
+    if (!graph.graph)
+        return ffmpegFailed("the filter graph", AVERROR(ENOMEM));
+    const auto sourceArguments = [&](QSize size) {
+        return QStringLiteral("video_size=%1x%2:pix_fmt=%3:time_base=%4/%5:pixel_aspect=1/1")
+            .arg(size.width())
+            .arg(size.height())
+            .arg(int(qimagePixels))
+            .arg(encoder_->time_base.num)
+            .arg(encoder_->time_base.den)
+            .toLatin1();
+    };
+    const AVFilter* buffer = avfilter_get_by_name("buffer");
+    int error = avfilter_graph_create_filter(&graph.source, buffer, "in", sourceArguments(size_).constData(),
+                                             nullptr, graph.graph);
+    if (error >= 0 && withPalette)
+        error = avfilter_graph_create_filter(&graph.palette, buffer, "palette",
+                                             sourceArguments({palette_->width, palette_->height}).constData(),
+                                             nullptr, graph.graph);
+    if (error >= 0)
+        error = avfilter_graph_create_filter(&graph.sink, avfilter_get_by_name("buffersink"), "out", nullptr,
+                                             nullptr, graph.graph);
+    const AVPixelFormat sinkPixels[] = {output, AV_PIX_FMT_NONE};
+    if (error >= 0)
+        error =
+            av_opt_set_int_list(graph.sink, "pix_fmts", sinkPixels, AV_PIX_FMT_NONE, AV_OPT_SEARCH_CHILDREN);
+    if (error < 0)
+        return ffmpegFailed("the filter graph", error);
+
+    // The description's open ends: its inputs are fed by the sources, its output feeds the sink.
+    AVFilterInOut* inputs = nullptr;
+    AVFilterInOut* outputs = avfilter_inout_alloc();
+    for (AVFilterContext* source : {graph.palette, graph.source}) {
+        if (!source)
+            continue;
+        AVFilterInOut* input = avfilter_inout_alloc();
+        if (input) {
+            input->name = av_strdup(source == graph.palette ? "palette" : "in");
+            input->filter_ctx = source;
+            input->next = inputs;
+        }
+        inputs = input;
+    }
+    if (inputs && outputs) {
+        outputs->name = av_strdup("out");
+        outputs->filter_ctx = graph.sink;
+        error = avfilter_graph_parse_ptr(graph.graph, description, &outputs, &inputs, nullptr);
+    } else {
+        error = AVERROR(ENOMEM);
+    }
+    avfilter_inout_free(&inputs);
+    avfilter_inout_free(&outputs);
+    if (error >= 0)
+        error = avfilter_graph_config(graph.graph, nullptr);
+    return error >= 0 || ffmpegFailed("the filter graph", error);
+}
+
+bool FfmpegWriter::sample(const QImage& frame) {
+    if (!paletteGraph_.graph)
+        return true;
+    if (!convert(frame))
+        return false;
+    frame_->pts = samples_++;
+    if (int error = av_buffersrc_add_frame_flags(paletteGraph_.source, frame_, AV_BUFFERSRC_FLAG_KEEP_REF);
+        error < 0)
+        return ffmpegFailed("the palette", error);
+    return true;
+}
+
+// Ends the samples, takes the palette made from them and starts the graph that uses it.
+bool FfmpegWriter::usePalette() {
+    int error = av_buffersrc_add_frame_flags(paletteGraph_.source, nullptr, 0);
+    palette_ = av_frame_alloc();
+    if (error >= 0)
+        error = palette_ ? av_buffersink_get_frame(paletteGraph_.sink, palette_) : AVERROR(ENOMEM);
+    if (error < 0)
+        return ffmpegFailed("the palette", error);
+    if (!makeGraph(framesGraph_, format_.paletteUse, format_.pixels, true))
+        return false;
+    palette_->pts = 0;
+    // The palette is the graph's second input for the whole clip: it holds it after the palette's end.
+    error = av_buffersrc_add_frame_flags(framesGraph_.palette, palette_, AV_BUFFERSRC_FLAG_KEEP_REF);
+    if (error >= 0)
+        error = av_buffersrc_add_frame_flags(framesGraph_.palette, nullptr, 0);
+    return error >= 0 || ffmpegFailed("the palette", error);
+}
+
+bool FfmpegWriter::write(const QImage& frame) {
+    if (!convert(frame))
+        return false;
+    frame_->pts = nextPts_++;
+    if (!paletteGraph_.graph)
+        return encode(frame_);
+    if (!framesGraph_.graph && !usePalette())
+        return false;
+    if (int error = av_buffersrc_add_frame_flags(framesGraph_.source, frame_, AV_BUFFERSRC_FLAG_KEEP_REF);
+        error < 0)
+        return ffmpegFailed("the filter graph", error);
+    return drainFilters();
+}
+
+bool FfmpegWriter::convert(const QImage& frame) {
+    // Without alpha in the file, premultiplied colours are the frame laid over black.
+    const QImage pixels = frame.convertToFormat(format_.keepsAlpha ? QImage::Format_ARGB32
+                                                                   : QImage::Format_ARGB32_Premultiplied);
+    // The encoder or the filter graph may still hold the last frame's buffer.
+    if (int error = av_frame_make_writable(frame_); error < 0)
+        return ffmpegFailed("a frame", error);
+    const uint8_t* const planes[] = {pixels.constBits()};
+    const int strides[] = {int(pixels.bytesPerLine())};
+    if (scaler_)
+        sws_scale(scaler_, planes, strides, 0, size_.height(), frame_->data, frame_->linesize);
+    else
+        av_image_copy_plane(frame_->data[0], frame_->linesize[0], planes[0], strides[0], size_.width() * 4,
+                            size_.height());
+    return true;
+}
+
+bool FfmpegWriter::drainFilters() {
+    for (;;) {
+        const int error = av_buffersink_get_frame(framesGraph_.sink, filtered_);
+        if (error == AVERROR(EAGAIN) || error == AVERROR_EOF)
+            return true;
+        if (error < 0)
+            return ffmpegFailed("the filter graph", error);
+        const bool encoded = encode(filtered_);
+        av_frame_unref(filtered_);
+        if (!encoded)
+            return false;
+    }
+}
+
+bool FfmpegWriter::encode(AVFrame* frame) {
+    if (int error = avcodec_send_frame(encoder_, frame); error < 0)
+        return ffmpegFailed(format_.encoder, error);
+    for (;;) {
+        const int error = avcodec_receive_packet(encoder_, packet_);
+        if (error == AVERROR(EAGAIN) || error == AVERROR_EOF)
+            return true;
+        if (error < 0)
+            return ffmpegFailed(format_.encoder, error);
+        // Each frame lasts until the next one's time in the stream's units (a GIF's are hundredths), so that
+        // the last one ends at the clip's exact length too.
+        const int64_t end = av_rescale_q(packet_->pts + 1, encoder_->time_base, stream_->time_base);
+        av_packet_rescale_ts(packet_, encoder_->time_base, stream_->time_base);
+        packet_->duration = end - packet_->pts;
+        lastDuration_ = packet_->duration;
+        packet_->stream_index = stream_->index;
+        if (int e = av_interleaved_write_frame(muxer_, packet_); e < 0)
+            return ffmpegFailed("the file", e);
+    }
+}
+
+bool FfmpegWriter::finish() {
+    if (framesGraph_.graph) {
+        if (int error = av_buffersrc_add_frame_flags(framesGraph_.source, nullptr, 0); error < 0)
+            return ffmpegFailed("the filter graph", error);
+        if (!drainFilters())
+            return false;
+    }
+    if (!encode(nullptr))
+        return false;
+    // GIF's muxer gives the last frame the one before's delay unless told its own.
+    av_opt_set_int(muxer_->priv_data, "final_delay", lastDuration_, 0);
+    if (int error = av_write_trailer(muxer_); error < 0)
+        return ffmpegFailed("the file", error);
+    avio_flush(muxer_->pb);
+    release();
+    if (!file_.commit())
+        return fail(file_.errorString());
+    return true;
+}
+
+void FfmpegWriter::abort() {
+    release();
+    discard(file_);
+}
+
+bool FfmpegWriter::ffmpegFailed(const char* what, int error) {
+    // A write that failed has the file's own reason (e.g. a full disk).
+    if (file_.error() != QFileDevice::NoError)
+        return fail(QStringLiteral("%1: %2").arg(QString::fromLatin1(what), file_.errorString()));
+    char reason[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(error, reason, sizeof reason);
+    QString why = QString::fromUtf8(reason);
+    if (!lastLibraryError.isEmpty())
+        why += QStringLiteral(" (%1)").arg(lastLibraryError);
+    return fail(QStringLiteral("%1: %2").arg(QString::fromLatin1(what), why));
+}
+
+void FfmpegWriter::release() {
+    sws_freeContext(scaler_);
+    scaler_ = nullptr;
+    for (Graph* graph : {&paletteGraph_, &framesGraph_}) {
+        avfilter_graph_free(&graph->graph);
+        *graph = {};
+    }
+    av_frame_free(&palette_);
+    av_frame_free(&frame_);
+    av_frame_free(&filtered_);
+    av_packet_free(&packet_);
+    avcodec_free_context(&encoder_);
+    if (muxer_) {
+        if (muxer_->pb)
+            av_freep(&muxer_->pb->buffer);
+        avio_context_free(&muxer_->pb);
+        avformat_free_context(muxer_);
+        muxer_ = nullptr;
+    }
+    stream_ = nullptr;
+}
