@@ -1,0 +1,175 @@
+// prismatica-window-bench: what a user of the window meets with a picture of their own. For each filter it
+// times, in the real window, the first preview after choosing it and then edits of its first slider, from the
+// edit to the repainted preview, and it records the longest time the window's event loop went without turning.
+//
+//   prismatica-window-bench PICTURE [FILTER...] [--edits N] [--csv FILE]
+
+#include "Catalogue.h"
+#include "FloatTrackBar.h"
+#include "Main.h"
+#include "PictureFiles.h"
+#include "RowTemplates.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextStream>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// The longest gap between two turns of the event loop, seen by a timer that asks to run every millisecond.
+class LoopWatch : public QObject {
+public:
+    LoopWatch() {
+        ticks_.setInterval(1);
+        connect(&ticks_, &QTimer::timeout, this, [this] {
+            longest_ = std::max(longest_, sinceLast_.nsecsElapsed() / 1e6);
+            sinceLast_.restart();
+        });
+        sinceLast_.start();
+        ticks_.start();
+    }
+    void reset() {
+        longest_ = 0;
+        sinceLast_.restart();
+    }
+    double longest() const { return longest_; }
+
+private:
+    QTimer ticks_;
+    QElapsedTimer sinceLast_;
+    double longest_ = 0;
+};
+
+double median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Milliseconds from now until the window has shown the preview asked for last.
+double untilShown(TfrmMain& window, QElapsedTimer& clock) {
+    if (!QTest::qWaitFor([&] { return !window.PreviewPending(); }, 60000))
+        return -1;
+    window.Dest->repaint();
+    return clock.nsecsElapsed() / 1e6;
+}
+
+// Selects a row as a click would: the list's change handler runs.
+bool selectRow(ListBox* list, const QString& text) {
+    const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly);
+    if (found.size() != 1)
+        return false;
+    list->setItemIndex(list->row(found.first()));
+    return true;
+}
+
+bool choose(TfrmMain& window, const QString& category, const QString& filter) {
+    return selectRow(window.listCat, category) && selectRow(window.listFX, filter);
+}
+
+TrackBar* firstSlider(TfrmMain& window) {
+    for (int i = 0; i < window.panelSettings->rowCount(); ++i)
+        if (auto* track = FindBinding<TrackBar>(window.panelSettings->row(i), QStringLiteral("track")))
+            return track;
+    return nullptr;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QCommandLineParser options;
+    options.addHelpOption();
+    options.addPositionalArgument(QStringLiteral("picture"), QStringLiteral("the picture to open"));
+    options.addPositionalArgument(QStringLiteral("filters"), QStringLiteral("filters to time (all by default)"));
+    const QCommandLineOption editsOption(QStringLiteral("edits"), QStringLiteral("slider edits per filter"),
+                                         QStringLiteral("N"), QStringLiteral("15"));
+    const QCommandLineOption csvOption(QStringLiteral("csv"), QStringLiteral("also write the table here"),
+                                       QStringLiteral("FILE"));
+    options.addOptions({editsOption, csvOption});
+    options.process(app);
+    QStringList names = options.positionalArguments();
+    if (names.isEmpty())
+        options.showHelp(2);
+    const QString path = names.takeFirst();
+
+    TfrmMain window;
+    frmMain = &window;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 3;
+    LoopWatch loop;
+
+    QElapsedTimer clock;
+    clock.start();
+    const LoadedPicture loaded = ReadPicture(path);
+    if (!loaded.ok()) {
+        std::fprintf(stderr, "%s\n", qPrintable(loaded.problem));
+        return 4;
+    }
+    const double readMs = clock.nsecsElapsed() / 1e6;
+    loop.reset();
+    clock.restart();
+    window.OpenInput(loaded.picture);
+    const double openMs = untilShown(window, clock);
+    std::printf("%s: %d x %d, read in %.0f ms, first view %.0f ms after, view scale %.3f, longest loop block "
+                "%.0f ms\n",
+                qPrintable(path), loaded.picture.width(), loaded.picture.height(), readMs, openMs,
+                window.session().viewScale(), loop.longest());
+
+    if (names.isEmpty())
+        for (const QString& category : [] {
+                 QStringList categories;
+                 FillCategoryList(categories);
+                 return categories;
+             }()) {
+            QStringList filters;
+            FillFilterList(category, filters);
+            names += filters;
+        }
+
+    QString table = QStringLiteral("filter,first preview ms,edit median ms,edit max ms,longest loop block ms\n");
+    std::printf("%-28s %14s %12s %10s %16s\n", "filter", "first preview", "edit median", "edit max",
+                "longest block");
+    const int edits = options.value(editsOption).toInt();
+    for (const QString& name : names) {
+        const FilterClass* cls = FindFilterClass(name);
+        loop.reset();
+        clock.restart();
+        if (!cls || !choose(window, cls->Category, cls->Name))
+            continue;
+        const double first = untilShown(window, clock);
+        std::vector<double> editTimes;
+        if (TrackBar* track = firstSlider(window))
+            for (int i = 0; i < edits; ++i) {
+                const double span = track->max() - track->min();
+                clock.restart();
+                track->setValue(track->min() + span * (0.2 + 0.6 * (i % 2)) + span * 0.01 * i);
+                editTimes.push_back(untilShown(window, clock));
+            }
+        const double worst = editTimes.empty() ? 0 : *std::max_element(editTimes.begin(), editTimes.end());
+        std::printf("%-28s %14.0f %12.1f %10.1f %16.1f\n", qPrintable(name), first, median(editTimes), worst,
+                    loop.longest());
+        std::fflush(stdout);
+        table += QStringLiteral("%1,%2,%3,%4,%5\n")
+                     .arg(name)
+                     .arg(first)
+                     .arg(median(editTimes))
+                     .arg(worst)
+                     .arg(loop.longest());
+    }
+    if (options.isSet(csvOption))
+        if (QFile csv(options.value(csvOption)); csv.open(QIODevice::WriteOnly))
+            csv.write(table.toUtf8());
+    return 0;
+}
