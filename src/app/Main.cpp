@@ -122,8 +122,8 @@ void TfrmMain::listFX1Click(QObject*) {
     if (listFX->itemIndex() < 0)
         return;
     FreePlaybackAnimation(); // before the rows, its parent's parents, are cleared
-    const QObjectList handles = Dest->children();
-    qDeleteAll(handles);
+    // Only the handles: the preview's context menu, which may be open while this runs, is a child of it too.
+    qDeleteAll(Dest->findChildren<PointHandle*>(Qt::FindDirectChildrenOnly));
     panelSettings->clear();
     Filter.reset();
 
