@@ -547,12 +547,10 @@ void TfrmMain::ShowFilterProblems() {
     QStringList problems = UserFilters->problemLines();
     if (!CatalogueNotice().isEmpty())
         problems.prepend(CatalogueNotice());
-    if (Filter && GpuContext::existing())
-        for (const RenderPass& pass : Filter->filterClass().Passes) {
-            const QString compileProblem = GpuContext::existing()->buildProblem(pass.shader);
-            if (!compileProblem.isEmpty() && !problems.contains(compileProblem))
+    if (Filter)
+        for (const QString& compileProblem : Filter->filterClass().buildProblems())
+            if (!problems.contains(compileProblem))
                 problems.append(compileProblem);
-        }
     const QString notice = problems.join(QLatin1Char('\n'));
     if (panelSettings->notice() != notice)
         panelSettings->setNotice(notice);

@@ -6,11 +6,11 @@
 #include "FilterFolders.h"
 #include "FilterSettings.h"
 #include "GpuContext.h"
+#include "PictureFile.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -65,7 +65,7 @@ Examples:
   prismatica-apply a.png b.png "Fade:Progress=50" --target other.png
 )";
 
-// One line on stderr, as every message of this program is.
+// One line on stderr, as every message of this program is but a compiler's, which keeps its lines.
 void say(const QString& message) {
     std::fprintf(stderr, "prismatica-apply: %s\n", qPrintable(message));
 }
@@ -189,12 +189,11 @@ void avoidAbortWithoutDisplay() {
 }
 
 Exit readPicture(const QString& path, const char* role, QImage& picture) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true); // photos stand the way the camera's orientation tag says
-    picture = reader.read();
-    if (picture.isNull())
+    PictureFile read = ReadPictureFile(path);
+    if (!read.ok())
         return fail(UnreadableInput,
-                    QStringLiteral("cannot read %1 \"%2\": %3").arg(role, path, reader.errorString()));
+                    QStringLiteral("cannot read %1 \"%2\": %3").arg(role, path, read.reason));
+    picture = std::move(read.picture);
     return Success;
 }
 
@@ -222,11 +221,11 @@ Exit writePicture(const QImage& picture, const QString& path) {
     return Success;
 }
 
-// What is known about a filter that did not run: the GPU's size limit, or the library's last message.
-QString whyNotRun(QSize inputSize) {
-    const int limit = GpuContext::existing()->maxTextureSide();
-    if (inputSize.width() > limit || inputSize.height() > limit)
-        return QStringLiteral(": the GPU takes at most %1 pixels a side").arg(limit);
+// What is known about a filter that did not run: the compiler's messages for its shaders, each line as the
+// window shows it, or else the library's last message.
+QString whyNotRun(const FilterClass& filterClass) {
+    if (const QStringList problems = filterClass.buildProblems(); !problems.isEmpty())
+        return QStringLiteral(": its shader does not build:\n") + problems.join(QLatin1Char('\n'));
     return lastLibraryMessage.isEmpty() ? QString() : QStringLiteral(": ") + lastLibraryMessage;
 }
 
@@ -293,7 +292,7 @@ Exit run(const Request& request) {
                                           .arg(choice.filterClass->Name)
                                           .arg(picture.width())
                                           .arg(picture.height())
-                                          .arg(whyNotRun(picture.size())));
+                                          .arg(whyNotRun(*choice.filterClass)));
         picture = output;
     }
     return writePicture(picture, request.output);
