@@ -72,10 +72,12 @@ void CategoryWarmUp::stop() {
     queue_.clear();
 }
 
-// Qt 6 cannot tell whether input waits in the queue, and an event filter sees input only once it is
-// delivered. So the loop first delivers whatever has come, and the filter tells whether that, or anything
-// in the last moments, was input: a user who is typing or dragging is left alone until a quiet spell. A step
-// can then still coincide with input that arrives while it runs, which the small picture keeps short.
+// Qt 6 cannot tell whether input waits in its queue, and the display connection cannot tell either: Qt reads
+// it on a thread of its own, so what waits has mostly left the socket already. An event filter sees input
+// only once it is delivered, so the loop first delivers whatever has come, and the filter tells whether that,
+// or anything in the last moments, was input: a user who is typing or dragging is left alone until a quiet
+// spell. A step can still coincide with input that arrives while it runs, which the small picture keeps
+// short.
 bool CategoryWarmUp::userActive() {
     QCoreApplication::processEvents();
     return sinceInput_.isValid() && sinceInput_.elapsed() < quietMs;
