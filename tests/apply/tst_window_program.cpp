@@ -25,7 +25,8 @@ xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name) {
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
-// The windows below the root whose title holds `title`.
+// The windows shown below the root whose title holds `title`. (Qt gives its hidden windows, such as the one
+// behind an off-screen GL surface, the application's name too.)
 QList<xcb_window_t> windowsTitled(xcb_connection_t* connection, xcb_window_t root, const QByteArray& title) {
     QList<xcb_window_t> found;
     const XcbReply<xcb_query_tree_reply_t> tree(
@@ -40,6 +41,12 @@ QList<xcb_window_t> windowsTitled(xcb_connection_t* connection, xcb_window_t roo
                 xcb_get_property(connection, 0, children[i], XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 0, 1024),
                 nullptr),
             &std::free);
+        const XcbReply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, children[i]),
+                                            nullptr),
+            &std::free);
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            continue;
         if (name && QByteArray(static_cast<const char*>(xcb_get_property_value(name.get())),
                                xcb_get_property_value_length(name.get()))
                         .contains(title))
@@ -97,9 +104,11 @@ void WindowProgramTest::closingTheWindowEndsTheProgramCleanly() {
 
     for (const xcb_window_t window : windows)
         requestClose(connection, window);
-
-    QVERIFY(program.waitForFinished(120000));
+    const bool ended = program.waitForFinished(120000);
+    if (!ended)
+        program.kill();
     const QString said = QString::fromLocal8Bit(program.readAllStandardError());
+    QVERIFY2(ended, qPrintable(said));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QVERIFY2(program.exitCode() == 0, qPrintable(said));
     QVERIFY2(!said.contains("LeakSanitizer"), qPrintable(said));
