@@ -1,4 +1,4 @@
-// Linked into every test and command-line program of the sanitizer build (never into a release build). Mesa
+// Linked into every program and test of the sanitizer build (never into a release build). Mesa
 // unloads its software driver when the X display closes, before LeakSanitizer looks at the heap: the driver's
 // long-lived records then lose the globals that held them and show as leaks of an unmapped address. Opening
 // the driver once more with RTLD_NODELETE keeps it mapped to the end, so those records stay reachable and

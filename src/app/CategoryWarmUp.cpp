@@ -2,17 +2,55 @@
 
 #include "Catalogue.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 namespace {
 constexpr int busyRetryMs = 100;
+// How long the user must have left keys, mouse and wheel alone before a step runs.
+constexpr int quietMs = 250;
 // A category may hold a whole collection of shader files; warming more than a screenful of its list in one
 // go would keep the event loop busy for seconds.
 constexpr int mostWarmedPerChoice = 24;
+
+bool isInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::ContextMenu:
+    case QEvent::ShortcutOverride:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
+// Every event the application delivers passes the filter, which notes when input last came.
 CategoryWarmUp::CategoryWarmUp(std::function<QImage()> picture, std::function<bool()> busy)
     : picture_(std::move(picture)), busy_(std::move(busy)) {
     timer_.setSingleShot(true);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { next(); });
+    QObject::connect(&timer_, &QTimer::timeout, this, &CategoryWarmUp::next);
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->installEventFilter(this);
+}
+
+bool CategoryWarmUp::eventFilter(QObject*, QEvent* event) {
+    if (isInput(event->type()))
+        sinceInput_.start();
+    return false;
 }
 
 void CategoryWarmUp::warm(const QStringList& filters) {
@@ -34,16 +72,45 @@ void CategoryWarmUp::stop() {
     queue_.clear();
 }
 
+// Qt 6 cannot tell whether input waits in its queue, and the display connection cannot tell either: Qt reads
+// it on a thread of its own, so what waits has mostly left the socket already. An event filter sees input
+// only once it is delivered, so the loop first delivers whatever has come, and the filter tells whether that,
+// or anything in the last moments, was input: a user who is typing or dragging is left alone until a quiet
+// spell. A step can still coincide with input that arrives while it runs, which the small picture keeps
+// short.
+bool CategoryWarmUp::userActive() {
+    QCoreApplication::processEvents();
+    return sinceInput_.isValid() && sinceInput_.elapsed() < quietMs;
+}
+
 void CategoryWarmUp::next() {
+    if (stepping_ || queue_.isEmpty()) // a step delivering events may meet this timer again
+        return;
+    stepping_ = true;
+    const bool holdBack = userActive() || busy_();
+    stepping_ = false;
     if (queue_.isEmpty())
         return;
-    if (busy_()) {
+    if (holdBack) {
         timer_.start(busyRetryMs);
         return;
     }
     const QString name = queue_.takeFirst();
     warm_.insert(name);
-    WarmUpFilter(name, picture_());
+    WarmUpFilter(name, smallPicture());
     if (!queue_.isEmpty())
         timer_.start(0);
+}
+
+// Shrunk once for each picture: a large photo takes a while to scale.
+const QImage& CategoryWarmUp::smallPicture() {
+    const QImage picture = picture_();
+    if (picture.cacheKey() != smallOf_) {
+        smallOf_ = picture.cacheKey();
+        const bool large = picture.width() > longestSide || picture.height() > longestSide;
+        small_ = large
+                     ? picture.scaled(longestSide, longestSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                     : picture;
+    }
+    return small_;
 }

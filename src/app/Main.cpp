@@ -130,8 +130,8 @@ void TfrmMain::listFX1Click(QObject*) {
     if (listFX->itemIndex() < 0)
         return;
     FreePlaybackAnimation(); // before the rows, its parent's parents, are cleared
-    const QObjectList handles = Dest->children();
-    qDeleteAll(handles);
+    // Only the handles: the preview's context menu, which may be open while this runs, is a child of it too.
+    qDeleteAll(Dest->findChildren<PointHandle*>(Qt::FindDirectChildrenOnly));
     panelSettings->clear();
     Session->release();
 
@@ -572,11 +572,9 @@ void TfrmMain::ShowFilterProblems() {
     if (!CatalogueNotice().isEmpty())
         problems.prepend(CatalogueNotice());
     if (Session->filter())
-        for (const RenderPass& pass : Session->filter()->filterClass().Passes) {
-            const QString compileProblem = GpuContext::buildProblem(pass.shader);
-            if (!compileProblem.isEmpty() && !problems.contains(compileProblem))
+        for (const QString& compileProblem : Session->filter()->filterClass().buildProblems())
+            if (!problems.contains(compileProblem))
                 problems.append(compileProblem);
-        }
     const QString notice = problems.join(QLatin1Char('\n'));
     if (panelSettings->notice() != notice)
         panelSettings->setNotice(notice);

@@ -1,15 +1,11 @@
 #include "PictureFiles.h"
 
-#include "FilterClass.h"
-#include "GpuContext.h"
+#include "PictureFile.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QMimeData>
-#include <QMimeDatabase>
-#include <QOpenGLExtraFunctions>
 #include <QSaveFile>
 #include <QUrl>
 
@@ -44,99 +40,13 @@ QString cannotSave(const QString& path, const QString& reason) {
     return QStringLiteral("Cannot save \u201c%1\u201d: %2.").arg(displayName(path), reason);
 }
 
-// The longest side a texture may have on the GPU the filters render with; 0 when there is no GPU.
-int gpuSideLimit() {
-    GpuContext* gpu = GpuContext::instance();
-    if (!gpu || !gpu->makeCurrent())
-        return 0;
-    int side = 0;
-    gpu->gl().glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
-    return side;
-}
-
-// Why a picture of this size cannot be used, or an empty string. Filters work on 32-bit pixels.
-QString sizeProblem(QSize size) {
-    const qint64 bytes = qint64(size.width()) * size.height() * 4;
-    const qint64 allowed = MaxPicturePixels();
-    if (allowed > 0 && qint64(size.width()) * size.height() > allowed)
-        return QStringLiteral(
-                   "at %1 \u00d7 %2 pixels it needs %3 MB, more than the %4 MB allowed for one picture")
-            .arg(size.width())
-            .arg(size.height())
-            .arg(bytes / (1024 * 1024))
-            .arg(QImageReader::allocationLimit());
-    const int side = gpuSideLimit();
-    if (side > 0 && (size.width() > side || size.height() > side))
-        return QStringLiteral(
-                   "at %1 \u00d7 %2 pixels it is larger than the %3 pixels a side the GPU can render")
-            .arg(size.width())
-            .arg(size.height())
-            .arg(side);
-    return {};
-}
-
-// Why a file that Qt has no reader for is not a picture here, from what its contents look like.
-QString unreadableKind(const QString& path) {
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchContent);
-    if (type.name().startsWith(QLatin1String("image/")))
-        return QStringLiteral("it is a %1, a format there is no reader for here").arg(type.comment());
-    return QStringLiteral("it is not a picture (it looks like a %1)").arg(type.comment());
-}
-
-// A JPEG cut short still decodes, with the missing part grey. Its last scan then has no end-of-image marker
-// after it. (Markers cannot occur inside a scan's data, and an embedded thumbnail's markers come earlier.)
-bool jpegCutShort(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const uchar* bytes = file.map(0, file.size());
-    if (!bytes)
-        return false;
-    const QByteArrayView contents(bytes, file.size());
-    return contents.startsWith(QByteArrayView("\xFF\xD8\xFF")) &&
-           contents.lastIndexOf(QByteArrayView("\xFF\xD9")) <
-               contents.lastIndexOf(QByteArrayView("\xFF\xDA"));
-}
-
-QString openProblem(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return cannotOpen(path, QStringLiteral("there is no such file"));
-    if (info.isDir())
-        return cannotOpen(path, QStringLiteral("it is a folder, not a picture"));
-    if (!info.isReadable())
-        return cannotOpen(path, QStringLiteral("you have no permission to read it"));
-    if (info.size() == 0)
-        return cannotOpen(path, QStringLiteral("the file is empty"));
-    return {};
-}
-
 } // namespace
 
 LoadedPicture ReadPicture(const QString& path) {
-    if (QString problem = openProblem(path); !problem.isEmpty())
-        return {{}, problem, {}};
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true); // a misnamed extension does not stop a good picture
-    reader.setAutoTransform(true);
-    if (!reader.canRead())
-        return {{}, cannotOpen(path, unreadableKind(path)), {}};
-    if (const QSize size = reader.size(); size.isValid())
-        if (QString problem = sizeProblem(size); !problem.isEmpty())
-            return {{}, cannotOpen(path, problem), {}};
-    QImage picture = reader.read();
-    if (picture.isNull())
-        return {
-            {},
-            cannotOpen(path, QStringLiteral("it could not be decoded; it may be damaged or cut short (%1)")
-                                 .arg(reader.errorString())),
-            {}};
-    if (QString problem = sizeProblem(picture.size()); !problem.isEmpty())
-        return {{}, cannotOpen(path, problem), {}};
-    if (jpegCutShort(path))
-        return {
-            {}, cannotOpen(path, QStringLiteral("it is cut short; the end of the picture is missing")), {}};
-    return {picture, {}, {}};
+    PictureFile read = ReadPictureFile(path);
+    if (!read.ok())
+        return {{}, cannotOpen(path, read.reason), {}};
+    return {std::move(read.picture), {}, {}};
 }
 
 bool MayHoldPicture(const QMimeData& data) {
@@ -148,7 +58,7 @@ LoadedPicture PictureFromMimeData(const QMimeData& data) {
     if (data.hasImage()) {
         const QImage picture = qvariant_cast<QImage>(data.imageData());
         if (!picture.isNull()) {
-            if (QString problem = sizeProblem(picture.size()); !problem.isEmpty())
+            if (QString problem = PictureSizeProblem(picture.size()); !problem.isEmpty())
                 return {{}, QStringLiteral("Cannot use the picture: %1.").arg(problem), {}};
             return {picture, {}, {}};
         }

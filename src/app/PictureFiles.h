@@ -16,8 +16,7 @@ struct LoadedPicture {
     bool ok() const { return problem.isEmpty(); }
 };
 
-// Reads a picture file with the orientation its EXIF data gives. Refuses, with a message naming the file and
-// the reason, what cannot be read or would be too large to allocate or to render on the GPU.
+// Reads a picture file as ReadPictureFile does; a refusal is a message naming the file and the reason.
 LoadedPicture ReadPicture(const QString& path);
 
 // The picture that dropped or pasted data carries: image data, or the first local file that reads as a

@@ -7,11 +7,11 @@
 #include "FilterFolders.h"
 #include "FilterSettings.h"
 #include "GpuContext.h"
+#include "PictureFile.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -87,7 +87,7 @@ Examples:
   prismatica-apply a.png frames/swirl%04d.png "Swirl:Angle=0" --animate Angle=0:360 --fps 25
 )";
 
-// One line on stderr, as every message of this program is.
+// One line on stderr, as every message of this program is but a compiler's, which keeps its lines.
 void say(const QString& message) {
     std::fprintf(stderr, "prismatica-apply: %s\n", qPrintable(message));
 }
@@ -215,12 +215,11 @@ void avoidAbortWithoutDisplay() {
 }
 
 Exit readPicture(const QString& path, const char* role, QImage& picture) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true); // photos stand the way the camera's orientation tag says
-    picture = reader.read();
-    if (picture.isNull())
+    PictureFile read = ReadPictureFile(path);
+    if (!read.ok())
         return fail(UnreadableInput,
-                    QStringLiteral("cannot read %1 \"%2\": %3").arg(role, path, reader.errorString()));
+                    QStringLiteral("cannot read %1 \"%2\": %3").arg(role, path, read.reason));
+    picture = std::move(read.picture);
     return Success;
 }
 
@@ -248,18 +247,20 @@ Exit writePicture(const QImage& picture, const QString& path) {
     return Success;
 }
 
-// What is known about a filter that did not run: the GPU's size limit, or the library's last message.
-QString whyNotRun(QSize inputSize) {
-    const int limit = GpuContext::existing()->maxTextureSide();
-    if (inputSize.width() > limit || inputSize.height() > limit)
-        return QStringLiteral(": the GPU takes at most %1 pixels a side").arg(limit);
+// What is known about a filter that did not run: the compiler's messages for its shaders, each line as the
+// window shows it, or else the library's last message.
+QString whyNotRun(const FilterClass& filterClass) {
+    if (const QStringList problems = filterClass.buildProblems(); !problems.isEmpty())
+        return QStringLiteral(": its shader does not build:\n") + problems.join(QLatin1Char('\n'));
     return lastLibraryMessage.isEmpty() ? QString() : QStringLiteral(": ") + lastLibraryMessage;
 }
 
 Exit filterFailed(const QString& filter, QSize inputSize) {
-    return fail(FilterFailed, QStringLiteral("%1 did not run on a %2x%3 picture%4")
-                                  .arg(filter, QString::number(inputSize.width()),
-                                       QString::number(inputSize.height()), whyNotRun(inputSize)));
+    const FilterClass* filterClass = FindFilterClass(filter);
+    return fail(FilterFailed,
+                QStringLiteral("%1 did not run on a %2x%3 picture%4")
+                    .arg(filter, QString::number(inputSize.width()), QString::number(inputSize.height()),
+                         filterClass ? whyNotRun(*filterClass) : QString()));
 }
 
 Exit choiceError(ChoiceError error, const QString& message) {

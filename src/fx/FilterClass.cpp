@@ -1,5 +1,7 @@
 #include "FilterClass.h"
 
+#include "GpuContext.h"
+
 #include <QImageReader>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -82,6 +84,16 @@ bool FilterClass::declaresTarget() const {
         if (p.ValueType == vtBitmap && SameName(p.Name, QStringLiteral("Target")))
             return true;
     return false;
+}
+
+QStringList FilterClass::buildProblems() const {
+    QStringList problems;
+    if (const GpuContext* gpu = GpuContext::existing())
+        for (const RenderPass& pass : Passes)
+            if (const QString problem = gpu->buildProblem(pass.shader);
+                !problem.isEmpty() && !problems.contains(problem))
+                problems.append(problem);
+    return problems;
 }
 
 FilterValueRec number(const QString& name, const QString& desc, double min, double max, double def) {

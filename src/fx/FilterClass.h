@@ -120,6 +120,9 @@ struct FilterClass {
     // the given size.
     FilterRec Attributes(QSize inputSize = DesignInputSize) const;
     bool declaresTarget() const;
+    // Why its shaders did not build, one entry per shader: the compiler's messages with their lines in the
+    // shader's file ("path:line:column: error: ..."). Empty when they built or have not been built yet.
+    QStringList buildProblems() const;
 };
 
 // Parameter declarations, in the units of the catalogue (pixels, degrees, plain factors).

@@ -16,6 +16,14 @@ QString formatNumber(double value) {
     return QString::number(value, 'g', 10);
 }
 
+// Text from the command line as a message quotes it: whole, or its start and its length when it is long.
+QString quoted(const QString& text) {
+    constexpr qsizetype longest = 80, kept = 40;
+    if (text.size() <= longest)
+        return text;
+    return QStringLiteral("%1\u2026 (%2 characters)").arg(text.left(kept)).arg(text.size());
+}
+
 QString rangeOf(const FilterValueRec& param) {
     return formatNumber(param.Min.toDouble()) + QStringLiteral("..") + formatNumber(param.Max.toDouble());
 }
@@ -160,7 +168,7 @@ SettingValue onOffSetting(const FilterValueRec& param, const QString& written, c
 }
 
 SettingValue parseValue(const FilterValueRec& param, const QString& text, OutOfRange outOfRange) {
-    const QString written = param.Name + QLatin1Char('=') + text;
+    const QString written = param.Name + QLatin1Char('=') + quoted(text);
     switch (param.ValueType) {
     case vtFloat:
         return numberSetting(param, written, text, outOfRange, false);
@@ -199,13 +207,18 @@ bool parseSetting(const FilterClass& cls, const QString& setting, OutOfRange out
     const FilterValueRec* param = findParam(cls, name);
     if (!param)
         return fail(ChoiceError::UnknownParameter,
-                    QStringLiteral("no parameter \"%1\"; %2").arg(name, parameterList(cls)));
+                    QStringLiteral("no parameter \"%1\"; %2").arg(quoted(name), parameterList(cls)));
     if (param->ValueType == vtBitmap)
         return fail(ChoiceError::BadValue,
                     QStringLiteral("%1 is the second picture: give it with --target FILE").arg(param->Name));
     if (equals < 0)
         return fail(ChoiceError::BadValue,
                     QStringLiteral("%1 has no value; write %1=value").arg(param->Name));
+    const auto& values = parsed.choice.values;
+    if (std::any_of(values.cbegin(), values.cend(),
+                    [&](const auto& given) { return given.first == param->Name; }))
+        return fail(ChoiceError::BadValue,
+                    QStringLiteral("%1 is given twice; give each parameter once").arg(param->Name));
 
     const SettingValue value = parseValue(*param, setting.mid(equals + 1).trimmed(), outOfRange);
     if (!value.value.isValid())
@@ -249,7 +262,7 @@ ParsedFilterChoice parseFilterChoice(const QString& text, OutOfRange outOfRange)
     parsed.choice.filterClass = FindFilterClass(name);
     if (!parsed.choice.filterClass) {
         parsed.error = ChoiceError::UnknownFilter;
-        parsed.message = QStringLiteral("unknown filter \"%1\"").arg(name);
+        parsed.message = QStringLiteral("unknown filter \"%1\"").arg(quoted(name));
         if (const QStringList close = closestFilterNames(name); !close.isEmpty())
             parsed.message += QStringLiteral("; did you mean %1?").arg(close.join(QStringLiteral(", ")));
         return parsed;
@@ -339,9 +352,13 @@ QStringList closestFilterNames(const QString& name, int count) {
     const int tolerance = std::max(2, int(name.size()) / 3);
     std::vector<Candidate> candidates;
     for (const QString& known : AllFilterNames()) {
-        const int distance = editDistance(name, known);
         const bool contains = !name.isEmpty() && (known.contains(name, Qt::CaseInsensitive) ||
                                                   name.contains(known, Qt::CaseInsensitive));
+        // The lengths' difference is the least distance there can be: long text is not compared letter by
+        // letter with every name.
+        if (!contains && std::abs(name.size() - known.size()) > tolerance)
+            continue;
+        const int distance = editDistance(name, known);
         if (distance <= tolerance || contains)
             candidates.push_back({distance, known});
     }

@@ -1,6 +1,7 @@
 #include "GpuContext.h"
 
 #include "FilterClass.h"
+#include "ShaderSize.h"
 
 #include <algorithm>
 #include <array>
@@ -60,6 +61,11 @@ QString withFileLines(const QString& log, const QString& path) {
     text.replace(others, path + QStringLiteral(":\\1: "));
     return text;
 }
+
+// The most characters a shader may hold once its macros are expanded. The largest shader of the catalogue and
+// the gl-transitions collection, with the preamble, is estimated at about 12 000; a source whose macros double
+// twenty times would hold gigabytes and keep the driver's preprocessor busy for a minute before it failed.
+constexpr double maxExpandedShader = 1e6;
 
 void report(const QString& message) {
     qWarning("prismatica: %s", qPrintable(message));
@@ -292,6 +298,16 @@ std::unique_ptr<QOpenGLShaderProgram> GpuContext::build(const QString& fragmentP
             .arg(maxPassOutputs) +
         QString::fromUtf8(defines) + readResource(QStringLiteral(":/shaders/common.glsl")) +
         QStringLiteral("\n#line 1\n") + effect;
+    if (ExpandedSizeEstimate(source, maxExpandedShader) > maxExpandedShader) {
+        const QString problem =
+            QStringLiteral("%1: its macros would make it longer than %2 characters; it was "
+                           "not compiled")
+                .arg(fragmentPath)
+                .arg(maxExpandedShader, 0, 'f', 0);
+        buildProblems_.insert(fragmentPath, problem);
+        report(problem);
+        return nullptr;
+    }
     auto program = std::make_unique<QOpenGLShaderProgram>();
     const bool ok = program->addShaderFromSourceCode(QOpenGLShader::Vertex, fullScreenVertexShader) &&
                     program->addShaderFromSourceCode(QOpenGLShader::Fragment, source) && program->link();

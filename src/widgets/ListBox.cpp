@@ -1,5 +1,6 @@
 #include "ListBox.h"
 
+#include <QFocusEvent>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -44,6 +45,14 @@ void ListBox::setItemIndex(int index) {
     if (index < 0)
         clearSelection();
     setCurrentRow(index < count() ? index : -1);
+}
+
+// Qt's item views make the first row current when they gain the focus with no current row, unless a click
+// gave it; here that would choose a filter, for instance when a menu closes over the window. The view is
+// told that a click gave the focus, which changes nothing else it does on focus.
+void ListBox::focusInEvent(QFocusEvent* event) {
+    QFocusEvent asIfClicked(event->type(), Qt::MouseFocusReason);
+    QListWidget::focusInEvent(&asIfClicked);
 }
 
 QString ListBox::selectedText() const {

@@ -4,7 +4,8 @@
 
 // A single-selection list of text rows. Rows are kept in name order (A to Z with the case of A-Z ignored,
 // a name before every longer name that begins with it); `changed` fires only when the selected row index
-// really changes, and never while rows are assigned or cleared.
+// really changes, and never while rows are assigned or cleared. Only the user or the program selects a row:
+// gaining the focus never does.
 class ListBox : public QListWidget {
     Q_OBJECT
 
@@ -27,6 +28,9 @@ public:
 
 signals:
     void changed();
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     int itemHeight_ = 19;

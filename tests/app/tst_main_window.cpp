@@ -1,14 +1,45 @@
 // The main window driven by real events: start-up, browsing the catalogue and choosing filters.
 #include "WindowDriver.h"
 
+#include "PointHandle.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTimer>
 
 using namespace WindowDriver;
+
+namespace {
+
+// Filters of the category "Probe" that note every Input they run on, and when.
+struct ProbeRun {
+    QSize input;
+    qint64 at;
+};
+QList<ProbeRun> probeRuns;
+QElapsedTimer probeClock;
+
+FilterClass probe(const QString& name) {
+    RenderPass pass = shaderPass("color/invert");
+    pass.outputSize = [](const ParamValues&, const PassInput& input) {
+        probeRuns.append({input.size, probeClock.elapsed()});
+        return input.size;
+    };
+    return {"Probe", name, "Notes its runs", {}, {pass}};
+}
+
+} // namespace
 
 class MainWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void startsWithTheInputPictureAndTheCategories();
@@ -19,10 +50,19 @@ private slots:
     void choosingAFilterAgainMakesAFreshObject();
     void choosingAnotherCategoryKeepsTheCurrentFilter();
     void closingFreesTheFilterOnce();
+    void choosingAFilterReplacesOnlyThePointHandles();
+    void closingThePreviewsMenuOverAnEmptyFilterListChoosesNothing();
+    void theWarmUpRunsOnASmallCopyOfTheInput_data();
+    void theWarmUpRunsOnASmallCopyOfTheInput();
+    void theWarmUpWaitsWhileTheUserTypes();
 
 private:
     std::unique_ptr<TfrmMain> window_;
 };
+
+void MainWindowTest::initTestCase() {
+    probeClock.start();
+}
 
 void MainWindowTest::init() {
     QCOMPARE(Filter::liveCount(), 0);
@@ -155,6 +195,123 @@ void MainWindowTest::closingFreesTheFilterOnce() {
     untouched.show();
     untouched.close();
     QCOMPARE(Filter::liveCount(), 0);
+}
+
+// The preview holds more than the handles: its context menu, made on the stack, is its child while it is
+// open.
+void MainWindowTest::choosingAFilterReplacesOnlyThePointHandles() {
+    TfrmMain& w = *window_;
+    const QPointer<QMenu> menu = new QMenu(w.Dest);
+    QVERIFY(choose(w, "Distortion", "Swirl"));
+    const QPointer<PointHandle> swirlsHandle = w.Dest->findChild<PointHandle*>();
+    QVERIFY(swirlsHandle);
+    QVERIFY(clickRow(w.listFX, "Bulge"));
+    QVERIFY(menu);
+    QVERIFY(!swirlsHandle);
+    QCOMPARE(w.Dest->findChildren<PointHandle*>(Qt::FindDirectChildrenOnly).size(), 1);
+    delete menu;
+}
+
+// The sequence that once freed the open menu under Qt's feet: the filter list has the focus and no current
+// row, the preview's menu opens and is closed with Escape, and the focus goes back to the list.
+void MainWindowTest::closingThePreviewsMenuOverAnEmptyFilterListChoosesNothing() {
+    TfrmMain& w = *window_;
+    QApplication::setActiveWindow(&w);
+    QVERIFY(clickRow(w.listCat, "Blur"));
+    const QPoint empty(10, w.listFX->viewport()->height() - 3);
+    QVERIFY(!w.listFX->indexAt(empty).isValid());
+    QTest::mouseClick(w.listFX->viewport(), Qt::LeftButton, {}, empty);
+    QVERIFY(w.listFX->hasFocus());
+    QSignalSpy filterChanges(w.listFX, &ListBox::changed);
+
+    QObject* menuParent = nullptr;
+    QTimer::singleShot(50, &w, [&] {
+        if (QWidget* menu = QApplication::activePopupWidget()) {
+            menuParent = menu->parent();
+            QTest::keyClick(menu, Qt::Key_Escape);
+        }
+    });
+    const QPoint at(100, 100);
+    QContextMenuEvent open(QContextMenuEvent::Mouse, at, w.Dest->mapToGlobal(at));
+    QCoreApplication::sendEvent(w.Dest, &open); // returns when the menu has closed
+
+    QCOMPARE(menuParent, w.Dest);
+    QVERIFY(QTest::qWaitFor([&] { return w.listFX->hasFocus(); }));
+    QCOMPARE(filterChanges.count(), 0);
+    QCOMPARE(w.listFX->itemIndex(), -1);
+    QCOMPARE(w.currentFilter(), nullptr);
+}
+
+void MainWindowTest::theWarmUpRunsOnASmallCopyOfTheInput_data() {
+    QTest::addColumn<QSize>("input");
+    QTest::addColumn<QSize>("warmedOn");
+    QTest::newRow("a photo: shrunk") << QSize(4000, 3000) << QSize(640, 480);
+    QTest::newRow("a tall photo: shrunk") << QSize(1000, 4000) << QSize(160, 640);
+    QTest::newRow("a small picture: as it is") << QSize(600, 447) << QSize(600, 447);
+}
+
+// Compiling the programs is what the warm-up is for: a large photo would hold the window for seconds a
+// filter.
+void MainWindowTest::theWarmUpRunsOnASmallCopyOfTheInput() {
+    QFETCH(QSize, input);
+    QFETCH(QSize, warmedOn);
+    RegisterFilter(probe("Probe A"));
+    RegisterFilter(probe("Probe B"));
+    const auto unregister = qScopeGuard([] {
+        UnregisterFilter("Probe A");
+        UnregisterFilter("Probe B");
+    });
+    window_ = std::make_unique<TfrmMain>(); // lists the probes' category
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QImage photo(input, QImage::Format_ARGB32_Premultiplied);
+    photo.fill(Qt::darkGreen);
+    window_->OpenInput(photo);
+    probeRuns.clear();
+
+    QVERIFY(clickRow(window_->listCat, "Probe"));
+    QVERIFY(waitForWarmUp(*window_));
+
+    QCOMPARE(probeRuns.size(), 2);
+    for (const ProbeRun& run : probeRuns)
+        QCOMPARE(run.input, warmedOn);
+}
+
+// Keys arrive every few milliseconds for a while after the category is chosen: the warm-up starts only once
+// they have stopped.
+void MainWindowTest::theWarmUpWaitsWhileTheUserTypes() {
+    RegisterFilter(probe("Probe A"));
+    RegisterFilter(probe("Probe B"));
+    const auto unregister = qScopeGuard([] {
+        UnregisterFilter("Probe A");
+        UnregisterFilter("Probe B");
+    });
+    window_ = std::make_unique<TfrmMain>();
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    probeRuns.clear();
+    qint64 lastKey = 0;
+    int keysLeft = 40;
+    QTimer typing;
+    typing.setInterval(15);
+    connect(&typing, &QTimer::timeout, this, [&] {
+        QTest::keyClick(window_->listCat, Qt::Key_Control); // changes nothing in the list
+        lastKey = probeClock.elapsed();
+        if (--keysLeft == 0)
+            typing.stop();
+    });
+
+    QVERIFY(clickRow(window_->listCat, "Probe"));
+    typing.start();
+    QVERIFY(waitForWarmUp(*window_));
+
+    QCOMPARE(keysLeft, 0);
+    QCOMPARE(probeRuns.size(), 2);
+    for (const ProbeRun& run : probeRuns)
+        QVERIFY2(
+            run.at > lastKey,
+            qPrintable(
+                QStringLiteral("a warm-up step at %1 ms, the last key at %2 ms").arg(run.at).arg(lastKey)));
 }
 
 QTEST_MAIN(MainWindowTest)

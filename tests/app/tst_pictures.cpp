@@ -308,9 +308,9 @@ void PicturesTest::badFilesGiveOneMessageAndChangeNothing_data() {
     QTest::newRow("empty") << "empty"
                            << "the file is empty";
     QTest::newRow("truncated PNG") << "truncated png"
-                                   << "cut short";
+                                   << "it is truncated";
     QTest::newRow("truncated JPEG") << "truncated jpeg"
-                                    << "cut short";
+                                    << "it is truncated";
     QTest::newRow("not a picture") << "text"
                                    << "it is not a picture (it looks like a plain text document)";
     QTest::newRow("a directory") << "directory"

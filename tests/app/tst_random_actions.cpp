@@ -1,7 +1,8 @@
-// Random user actions at machine speed, with real events and real timers: selections, slider and handle
-// drags, colour picks, choices, check boxes, Play/Stop, benchmarks with actions arriving between their
-// passes, selections during the transition strip's fades, resizes, and closing the window at any point. After
-// every action the window's invariants are checked.
+// Random user actions at machine speed, with real events and real timers: selections, clicks on the empty
+// part of the lists, slider and handle drags, colour picks, choices, check boxes, Play/Stop, the preview's
+// context menu (an entry picked, or Escape), benchmarks with actions arriving between their passes,
+// selections during the transition strip's fades, resizes, and closing the window at any point. After every
+// action the window's invariants are checked.
 //
 // A failure names the seed and the step. Environment:
 //   PRISMATICA_RANDOM_SEED=n     replays seed n alone
@@ -16,13 +17,18 @@
 #include "FloatTrackBar.h"
 #include "PointHandle.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 using namespace WindowDriver;
@@ -60,6 +66,9 @@ private:
 
     void chooseCategory();
     void chooseFilter();
+    void clickBelowTheRows();
+    void useThePreviewsMenu();
+    void closeTheMenu(bool pick, int tries);
     void dragSlider();
     void pressSliderKey();
     void dragHandle();
@@ -89,6 +98,8 @@ const QList<Session::Choice>& Session::choices() {
     static const QList<Choice> all{
         {"choose a category", &Session::chooseCategory, 10},
         {"choose a filter", &Session::chooseFilter, 22},
+        {"click below the rows of a list", &Session::clickBelowTheRows, 5},
+        {"use the preview's menu", &Session::useThePreviewsMenu, 5},
         {"drag a slider", &Session::dragSlider, 16},
         {"press a key on a slider", &Session::pressSliderKey, 6},
         {"drag a point handle", &Session::dragHandle, 10},
@@ -111,6 +122,8 @@ QString Session::run(int actions) {
     window_->show();
     if (!QTest::qWaitForWindowExposed(window_.get()))
         return QStringLiteral("seed %1: the window was never shown").arg(seed_);
+    // Without a window manager nothing else makes it active, and the lists would never have the focus.
+    QApplication::setActiveWindow(window_.get());
     const int closeAt = random_.bounded(3) == 0 ? below(actions) : -1;
     for (step_ = 0; step_ < actions && failure_.isEmpty() && windowOpen(); ++step_) {
         if (step_ == closeAt) {
@@ -274,6 +287,42 @@ void Session::chooseFilter() {
     ListBox* list = window_->listFX;
     if (list->count() > 0)
         clickRow(list, list->item(below(list->count()))->text());
+}
+
+// Gives the list the focus without choosing a row.
+void Session::clickBelowTheRows() {
+    ListBox* list = below(2) ? window_->listCat : window_->listFX;
+    const QPoint empty(1 + below(list->viewport()->width() - 2), list->viewport()->height() - 1 - below(8));
+    if (!list->indexAt(empty).isValid())
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, empty);
+}
+
+// The menu runs its own event loop; a timer picks one of its entries that open no dialog, or presses Escape.
+void Session::useThePreviewsMenu() {
+    const bool pick = below(2);
+    QTimer::singleShot(below(300), &timers_, [this, pick] { closeTheMenu(pick, 50); });
+    const QPoint at(below(window_->Dest->width()), below(window_->Dest->height()));
+    QContextMenuEvent open(QContextMenuEvent::Mouse, at, window_->Dest->mapToGlobal(at));
+    QCoreApplication::sendEvent(window_->Dest, &open);
+}
+
+void Session::closeTheMenu(bool pick, int tries) {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) {
+        if (tries > 0)
+            QTimer::singleShot(10, &timers_, [this, pick, tries] { closeTheMenu(pick, tries - 1); });
+        return;
+    }
+    static const QStringList harmless{QStringLiteral("Copy Result"), QStringLiteral("Shrink to Fit"),
+                                      QStringLiteral("Reset All")};
+    const QString wanted = harmless[below(harmless.size())];
+    const QList<QAction*> actions = menu->actions();
+    const auto entry = std::find_if(actions.cbegin(), actions.cend(),
+                                    [&](const QAction* action) { return action->text() == wanted; });
+    if (pick && entry != actions.cend())
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(*entry).center());
+    if (QApplication::activePopupWidget() == menu) // not picked, or the click missed
+        QTest::keyClick(menu, Qt::Key_Escape);
 }
 
 void Session::dragSlider() {

@@ -1,6 +1,7 @@
 // prismatica-apply and the settings syntax it shares with prismatica-bench, run as separate processes.
 #include "ProgramRuns.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QJsonArray>
@@ -21,6 +22,8 @@ private slots:
     void writesWhatTheLibraryRenders();
     void badInputEndsWithOneLineAndItsOwnStatus_data();
     void badInputEndsWithOneLineAndItsOwnStatus();
+    void aShaderThatDoesNotBuildIsExplained_data();
+    void aShaderThatDoesNotBuildIsExplained();
     void aFailedRunLeavesAnExistingOutputAlone();
     void theFormatFollowsTheExtension();
     void listsEveryFilterAsTextAndJson();
@@ -30,7 +33,8 @@ private slots:
 
 private:
     QString path(const QString& name) const { return dir_.filePath(name); }
-    // Replaces {in}, {target}, {out}, {text}, {wide} and {nowhere} with the fixture's paths.
+    // Replaces {in}, {target}, {out}, {text}, {wide}, {half.png}, {half.jpg}, {folder} and {nowhere} with the
+    // fixture's paths.
     QStringList expand(const QStringList& arguments) const;
 
     QTemporaryDir dir_;
@@ -50,6 +54,16 @@ void ApplyTest::initTestCase() {
     QImage wide(40000, 1, QImage::Format_ARGB32);
     wide.fill(Qt::red);
     QVERIFY(wide.save(path("wide.png")));
+    // The first half of a PNG and of a JPEG of the input; a folder where a picture is expected.
+    for (const char* format : {"png", "jpg"}) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && input_.save(&buffer, format));
+        QFile half(path(QStringLiteral("half.%1").arg(format)));
+        QVERIFY(half.open(QIODevice::WriteOnly));
+        half.write(bytes.left(bytes.size() / 2));
+    }
+    QVERIFY(QDir(dir_.path()).mkdir("folder"));
 }
 
 QStringList ApplyTest::expand(const QStringList& arguments) const {
@@ -60,6 +74,9 @@ QStringList ApplyTest::expand(const QStringList& arguments) const {
                         .replace("{out}", path("out.png"))
                         .replace("{text}", path("text.png"))
                         .replace("{wide}", path("wide.png"))
+                        .replace("{half.png}", path("half.png"))
+                        .replace("{half.jpg}", path("half.jpg"))
+                        .replace("{folder}", path("folder"))
                         .replace("{nowhere}", path("no/such/dir/out.png"));
     return expanded;
 }
@@ -91,6 +108,9 @@ void ApplyTest::writesWhatTheLibraryRenders_data() {
                  {"Blend", {{"Mode", 8}, {"Mix", 1.0}}},
                  {"Blend", {{"Mode", 6}}}}
         << "";
+    QTest::newRow("empty settings are ignored")
+        << QStringList{"Swirl:,Angle=90,,", "Vignette:"}
+        << Chain{{"Swirl", {{"Angle", 90.0}}}, {"Vignette", {}}} << "";
     QTest::newRow("--clamp takes the nearer end of a whole number")
         << QStringList{"--clamp", "Posterize:Levels=-5"} << Chain{{"Posterize", {{"Levels", 2}}}}
         << "Posterize: Levels=-5 is out of range 2..32; clamped to 2";
@@ -163,16 +183,33 @@ void ApplyTest::badInputEndsWithOneLineAndItsOwnStatus_data() {
     row("a setting without a value", {"{in}", "{out}", "Swirl:Angle"}, 5, R"(^Swirl: Angle has no value)");
     row("the Target as a setting", {"--target", "{target}", "{in}", "{out}", "Fade:Target=x.png"}, 5,
         R"(Target is the second picture: give it with --target FILE)");
+    row("a parameter given twice", {"{in}", "{out}", "Swirl:Angle=90,Radius=20,angle=10"}, 5,
+        R"(^Swirl: Angle is given twice; give each parameter once$)");
+    const QString longText(100000, 'Q');
+    row("a long filter name is cut, with its length", {"{in}", "{out}", longText}, 3,
+        R"x(^unknown filter "Q{40}… \(100000 characters\)"$)x");
+    row("a long parameter name is cut", {"{in}", "{out}", "Swirl:" + longText + "=1"}, 4,
+        R"x(^Swirl: no parameter "Q{40}… \(100000 characters\)"; its parameters: )x");
+    row("a long value is cut", {"{in}", "{out}", "Swirl:Angle=" + longText}, 5,
+        R"x(^Swirl: Angle=Q{40}… \(100000 characters\) is not a number$)x");
     row("a bad filter after a good one", {"{in}", "{out}", "Invert", "Swirl:Angle=x"}, 5,
         R"(^Swirl: Angle=x)");
     row("missing input", {"{in}.gone", "{out}", "Invert"}, 6, R"(^cannot read IN ".*in\.png\.gone")");
     row("input that is no picture", {"{text}", "{out}", "Invert"}, 6, R"(^cannot read IN ".*text\.png")");
+    row("a folder as input", {"{folder}", "{out}", "Invert"}, 6,
+        R"(^cannot read IN ".*folder": it is a folder, not a picture$)");
+    row("a truncated JPEG", {"{half.jpg}", "{out}", "Invert"}, 6,
+        R"(^cannot read IN ".*half\.jpg": it is truncated)");
+    row("a truncated PNG, without libpng's own line", {"{half.png}", "{out}", "Invert"}, 6,
+        R"(^cannot read IN ".*half\.png": it is truncated)");
+    row("a truncated --target", {"--target", "{half.jpg}", "{in}", "{out}", "Fade"}, 6,
+        R"(^cannot read --target ".*half\.jpg": it is truncated)");
     row("unreadable target", {"--target", "{text}", "{in}", "{out}", "Fade"}, 6, R"(^cannot read --target)");
     row("output in a missing directory", {"{in}", "{nowhere}", "Invert"}, 7,
         R"(^cannot write ".*no/such/dir/out\.png")");
     row("output of an unknown format", {"{in}", "{out}.xyz", "Invert"}, 7, R"(unknown picture format "xyz")");
-    row("a picture larger than the GPU allows", {"{wide}", "{out}", "Invert"}, 1,
-        R"(^Invert did not run on a 40000x1 picture: the GPU takes at most \d+ pixels a side$)");
+    row("a picture larger than the GPU allows", {"{wide}", "{out}", "Invert"}, 6,
+        R"(^cannot read IN ".*wide\.png": at 40000 \S 1 pixels it is larger than the \d+ pixels a side the GPU)");
     QTest::newRow("no GPU context") << QStringList{"{in}", "{out}", "Invert"} << false << 8
                                     << QString(R"(^no GPU context: )");
 }
@@ -201,13 +238,57 @@ void ApplyTest::badInputEndsWithOneLineAndItsOwnStatus() {
     QVERIFY(QDir(dir_.path()).entryList({"out*"}, QDir::Files).isEmpty()); // nothing half-written beside it
 }
 
+void ApplyTest::aShaderThatDoesNotBuildIsExplained_data() {
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QStringList>("lines"); // regular expressions for the lines after the first, in order
+    QTest::newRow("a misspelt name: every line of the compiler, at the file's lines")
+        << "vec4 effect(vec2 pixel) {\n    return inputPixel(pixel) * Amout;\n}\n"
+        << QStringList{R"(^.*typo\.frag:9:\d+: error: .*Amout)", R"(^.*typo\.frag:9:\d+: error: )"};
+    QString doubling = "#define M0 Amount\n";
+    for (int i = 1; i <= 20; ++i)
+        doubling += QString("#define M%1 (M%2 + M%2)\n").arg(i).arg(i - 1);
+    QTest::newRow("macros that double 20 times: refused before the driver sees them")
+        << doubling + "vec4 effect(vec2 pixel) { return inputPixel(pixel) * M20; }\n"
+        << QStringList{
+               R"(^.*typo\.frag: its macros would make it longer than 1000000 characters; it was not compiled$)"};
+}
+
+// The first line says which filter did not run; the compiler's own lines follow, each naming the file's line.
+void ApplyTest::aShaderThatDoesNotBuildIsExplained() {
+    QFETCH(QString, body);
+    QFETCH(QStringList, lines);
+    const QString folder = path("mine");
+    QVERIFY(QDir().mkpath(folder));
+    QFile shader(folder + "/typo.frag");
+    QVERIFY(shader.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    shader.write("//! name: Typo\n"
+                 "//! category: Mine\n"
+                 "//! description: Scales the colours.\n"
+                 "//! param Amount: number 0..1 = 0.5\n"
+                 "//!     How much\n"
+                 "uniform float Amount;\n"
+                 "float unused() { return Amount; }\n");
+    shader.write(body.toUtf8());
+    shader.close();
+
+    const Outcome outcome = apply({"--filters", folder, path("in.png"), path("out.png"), "Typo"});
+    QCOMPARE(outcome.status, 1);
+    QStringList said = outcome.err.split('\n', Qt::SkipEmptyParts);
+    QVERIFY2(said.size() > lines.size(), qPrintable(outcome.err));
+    QCOMPARE(said.takeFirst(),
+             "prismatica-apply: Typo did not run on a 600x447 picture: its shader does not build:");
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        QVERIFY2(QRegularExpression(lines[i]).match(said[i]).hasMatch(), qPrintable(outcome.err));
+    QVERIFY(!QFile::exists(path("out.png")));
+}
+
 void ApplyTest::aFailedRunLeavesAnExistingOutputAlone() {
     QFile existing(path("kept.png"));
     QVERIFY(existing.open(QIODevice::WriteOnly));
     existing.write("earlier result");
     existing.close();
     QCOMPARE(apply({path("in.png"), path("kept.png"), "Swirl:Angle=1e30"}).status, 5);
-    QCOMPARE(apply({path("wide.png"), path("kept.png"), "Invert"}).status, 1);
+    QCOMPARE(apply({path("wide.png"), path("kept.png"), "Invert"}).status, 6);
     QVERIFY(existing.open(QIODevice::ReadOnly));
     QCOMPARE(existing.readAll(), QByteArray("earlier result"));
 }
@@ -297,6 +378,8 @@ void ApplyTest::theBenchmarkRefusesBadSettingsAlike_data() {
                                   << "Swirl: Angle=1e30 is out of range -720..720";
     QTest::newRow("unknown filter") << "Swril"
                                     << R"(unknown filter "Swril"; did you mean Swirl)";
+    QTest::newRow("a parameter given twice") << "Swirl:Angle=90,Angle=10"
+                                             << "Swirl: Angle is given twice";
 }
 
 void ApplyTest::theBenchmarkRefusesBadSettingsAlike() {

@@ -1,8 +1,11 @@
 // The sorted list box: name order, and change events only for real changes of the selected row.
 #include "ListBox.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 class ListBoxTest : public QObject {
     Q_OBJECT
@@ -12,6 +15,8 @@ private slots:
     void rowsAreInNameOrder();
     void changedFiresOnlyForRealChanges();
     void assignAndClearAreSilent();
+    void gainingTheFocusSelectsNothing_data();
+    void gainingTheFocusSelectsNothing();
 };
 
 void ListBoxTest::rowsAreInNameOrder_data() {
@@ -66,6 +71,44 @@ void ListBoxTest::assignAndClearAreSilent() {
     list.clearRows();
     QCOMPARE(list.count(), 0);
     QCOMPARE(changed.count(), 1); // only the explicit selection
+}
+
+void ListBoxTest::gainingTheFocusSelectsNothing_data() {
+    QTest::addColumn<Qt::FocusReason>("reason");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("a menu closes") << Qt::PopupFocusReason << -1;
+    QTest::newRow("the window is activated") << Qt::ActiveWindowFocusReason << -1;
+    QTest::newRow("Tab") << Qt::TabFocusReason << -1;
+    QTest::newRow("Shift+Tab") << Qt::BacktabFocusReason << -1;
+    QTest::newRow("a click") << Qt::MouseFocusReason << -1;
+    QTest::newRow("a menu closes, a row chosen before") << Qt::PopupFocusReason << 1;
+}
+
+// Qt's item views make the first row current when they gain the focus without one; a list box must not, or
+// a menu closing over the window would choose a filter.
+void ListBoxTest::gainingTheFocusSelectsNothing() {
+    QFETCH(Qt::FocusReason, reason);
+    QFETCH(int, selected);
+    QWidget window;
+    auto* other = new QLineEdit(&window);
+    auto* list = new ListBox(&window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(other);
+    layout->addWidget(list);
+    list->assign({"One", "Two", "Three"});
+    list->setItemIndex(selected);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    other->setFocus();
+    QVERIFY(QTest::qWaitFor([&] { return other->hasFocus(); }));
+    QSignalSpy changed(list, &ListBox::changed);
+
+    list->setFocus(reason);
+
+    QVERIFY(list->hasFocus());
+    QCOMPARE(list->itemIndex(), selected);
+    QCOMPARE(changed.count(), 0);
 }
 
 QTEST_MAIN(ListBoxTest)

@@ -1,0 +1,121 @@
+#include "PictureFile.h"
+
+#include "FilterClass.h"
+#include "GpuContext.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMimeDatabase>
+#include <QtEndian>
+
+namespace {
+
+// The longest side a texture may have on the GPU the filters render with; 0 when there is no GPU.
+int gpuSideLimit() {
+    const GpuContext* gpu = GpuContext::instance();
+    return gpu ? gpu->maxTextureSide() : 0;
+}
+
+// Why a file that Qt has no reader for is not a picture here, from what its contents look like.
+QString unreadableKind(const QString& path) {
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchContent);
+    if (type.name().startsWith(QLatin1String("image/")))
+        return QStringLiteral("it is a %1, a format there is no reader for here").arg(type.comment());
+    return QStringLiteral("it is not a picture (it looks like a %1)").arg(type.comment());
+}
+
+// A JPEG cut short still decodes, with the missing part grey. Its last scan then has no end-of-image marker
+// after it. (Markers cannot occur inside a scan's data, and an embedded thumbnail's markers come earlier.)
+bool jpegCutShort(QByteArrayView contents) {
+    return contents.lastIndexOf(QByteArrayView("\xFF\xD9")) <
+           contents.lastIndexOf(QByteArrayView("\xFF\xDA"));
+}
+
+// A PNG is a signature and chunks (length, type, data, checksum) up to the IEND chunk; one cut short ends
+// before that. libpng, asked to decode it, prints its own error on stderr, since Qt's reader gives it no
+// error handler of its own; walking the chunk headers first keeps that from happening.
+bool pngCutShort(QByteArrayView contents) {
+    constexpr qsizetype signatureSize = 8, headerSize = 8, checksumSize = 4;
+    qsizetype at = signatureSize;
+    while (at + headerSize <= contents.size()) {
+        const qsizetype length = qFromBigEndian<quint32>(contents.data() + at);
+        const QByteArrayView type = contents.sliced(at + 4, 4);
+        at += headerSize + length + checksumSize;
+        if (type == QByteArrayView("IEND"))
+            return at > contents.size();
+    }
+    return true;
+}
+
+bool cutShort(const QString& path, const QByteArray& format) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const uchar* bytes = file.map(0, file.size());
+    if (!bytes)
+        return false;
+    const QByteArrayView contents(bytes, file.size());
+    if (format == "jpeg")
+        return jpegCutShort(contents);
+    if (format == "png")
+        return pngCutShort(contents);
+    return false;
+}
+
+QString openProblem(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("there is no such file");
+    if (info.isDir())
+        return QStringLiteral("it is a folder, not a picture");
+    if (!info.isReadable())
+        return QStringLiteral("you have no permission to read it");
+    if (info.size() == 0)
+        return QStringLiteral("the file is empty");
+    return {};
+}
+
+} // namespace
+
+QString PictureSizeProblem(QSize size) {
+    const qint64 bytes = qint64(size.width()) * size.height() * 4;
+    const qint64 allowed = MaxPicturePixels();
+    if (allowed > 0 && qint64(size.width()) * size.height() > allowed)
+        return QStringLiteral(
+                   "at %1 \u00d7 %2 pixels it needs %3 MB, more than the %4 MB allowed for one picture")
+            .arg(size.width())
+            .arg(size.height())
+            .arg(bytes / (1024 * 1024))
+            .arg(QImageReader::allocationLimit());
+    const int side = gpuSideLimit();
+    if (side > 0 && (size.width() > side || size.height() > side))
+        return QStringLiteral(
+                   "at %1 \u00d7 %2 pixels it is larger than the %3 pixels a side the GPU can render")
+            .arg(size.width())
+            .arg(size.height())
+            .arg(side);
+    return {};
+}
+
+PictureFile ReadPictureFile(const QString& path) {
+    if (QString problem = openProblem(path); !problem.isEmpty())
+        return {{}, problem};
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true); // a misnamed extension does not stop a good picture
+    reader.setAutoTransform(true);
+    if (!reader.canRead())
+        return {{}, unreadableKind(path)};
+    if (cutShort(path, reader.format()))
+        return {{}, QStringLiteral("it is truncated: the end of the picture is missing")};
+    if (const QSize size = reader.size(); size.isValid())
+        if (QString problem = PictureSizeProblem(size); !problem.isEmpty())
+            return {{}, problem};
+    QImage picture = reader.read();
+    if (picture.isNull())
+        return {{},
+                QStringLiteral("it could not be decoded; it may be damaged (%1)").arg(reader.errorString())};
+    if (QString problem = PictureSizeProblem(picture.size()); !problem.isEmpty())
+        return {{}, problem};
+    return {picture, {}};
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+// A picture file read for use as a filter's Input or Target, or why there is none.
+struct PictureFile {
+    QImage picture;
+    QString
+        reason; // why the file cannot be used, as a clause ("it is a folder, not a picture"); empty if read
+
+    bool ok() const { return reason.isEmpty(); }
+};
+
+// Reads a picture file with the orientation its EXIF data gives. Refuses what cannot be read, what is
+// truncated, and what would be too large to allocate or to render on the GPU. A truncated PNG or JPEG is
+// refused before it is decoded, so that the decoders say nothing of it on the terminal.
+PictureFile ReadPictureFile(const QString& path);
+
+// Why a picture of this size cannot be used (as a clause), or an empty string. Filters work on 32-bit pixels.
+QString PictureSizeProblem(QSize size);
