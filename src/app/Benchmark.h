@@ -2,8 +2,8 @@
 
 class FilterSession;
 
-// Times runs of the session's filter on the full Input, one after another. Between runs the window's events are
-// handled, so the filter may change meanwhile: each run times whatever filter is current when it starts.
+// Times runs of the session's filter on the full Input, one after another. Between runs the window's events
+// are handled, so the filter may change meanwhile: each run times whatever filter is current when it starts.
 class Benchmark {
 public:
     struct Figures {

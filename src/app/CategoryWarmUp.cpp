@@ -1,7 +1,5 @@
 #include "CategoryWarmUp.h"
 
-#include "Catalogue.h"
-
 #include <QCoreApplication>
 #include <QEvent>
 
@@ -39,8 +37,8 @@ bool isInput(QEvent::Type type) {
 } // namespace
 
 // Every event the application delivers passes the filter, which notes when input last came.
-CategoryWarmUp::CategoryWarmUp(std::function<QImage()> picture, std::function<bool()> busy)
-    : picture_(std::move(picture)), busy_(std::move(busy)) {
+CategoryWarmUp::CategoryWarmUp(std::function<void(const QString&)> warmOne, std::function<bool()> busy)
+    : warmOne_(std::move(warmOne)), busy_(std::move(busy)) {
     timer_.setSingleShot(true);
     QObject::connect(&timer_, &QTimer::timeout, this, &CategoryWarmUp::next);
     if (QCoreApplication* application = QCoreApplication::instance())
@@ -76,8 +74,7 @@ void CategoryWarmUp::stop() {
 // it on a thread of its own, so what waits has mostly left the socket already. An event filter sees input
 // only once it is delivered, so the loop first delivers whatever has come, and the filter tells whether that,
 // or anything in the last moments, was input: a user who is typing or dragging is left alone until a quiet
-// spell. A step can still coincide with input that arrives while it runs, which the small picture keeps
-// short.
+// spell.
 bool CategoryWarmUp::userActive() {
     QCoreApplication::processEvents();
     return sinceInput_.isValid() && sinceInput_.elapsed() < quietMs;
@@ -97,20 +94,7 @@ void CategoryWarmUp::next() {
     }
     const QString name = queue_.takeFirst();
     warm_.insert(name);
-    WarmUpFilter(name, smallPicture());
+    warmOne_(name);
     if (!queue_.isEmpty())
         timer_.start(0);
-}
-
-// Shrunk once for each picture: a large photo takes a while to scale.
-const QImage& CategoryWarmUp::smallPicture() {
-    const QImage picture = picture_();
-    if (picture.cacheKey() != smallOf_) {
-        smallOf_ = picture.cacheKey();
-        const bool large = picture.width() > longestSide || picture.height() > longestSide;
-        small_ = large
-                     ? picture.scaled(longestSide, longestSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                     : picture;
-    }
-    return small_;
 }

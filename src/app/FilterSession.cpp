@@ -95,15 +95,15 @@ quint64 FilterSession::timeRun() {
     return timedRun.serial;
 }
 
-void FilterSession::warmUp(const QStringList& filterNames) {
-    renderer_->drop(RenderJob::Kind::WarmUp);
-    for (const QString& name : filterNames)
-        if (const FilterClass* cls = FindFilterClass(name)) {
-            RenderJob warm = job(RenderJob::Kind::WarmUp);
-            warm.filterClass = *cls;
-            warm.values.clear();
-            renderer_->submit(warm);
-        }
+void FilterSession::warmUp(const QString& filterName) {
+    const FilterClass* cls = FindFilterClass(filterName);
+    if (!cls)
+        return;
+    RenderJob warm = job(RenderJob::Kind::WarmUp);
+    warm.filterClass = *cls;
+    warm.values.clear();
+    ++warmUpsRunning_;
+    renderer_->submit(warm);
 }
 
 void FilterSession::take(const RenderOutcome& outcome) {
@@ -130,6 +130,7 @@ void FilterSession::take(const RenderOutcome& outcome) {
         emit timed(outcome.serial, outcome.milliseconds, outcome.ok);
         break;
     case RenderJob::Kind::WarmUp:
+        --warmUpsRunning_;
         break;
     }
 }

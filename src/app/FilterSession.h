@@ -49,8 +49,10 @@ public:
     quint64 renderFull();
     // Asks for one timed run of the current filter on the full Input; timed answers. 0 with no filter.
     quint64 timeRun();
-    // Compiles the named filters' shaders while the renderer has nothing else to do; replaces the last list.
-    void warmUp(const QStringList& filterNames);
+    // Has the renderer run the named filter once on a small copy of the Input, so that its shaders are
+    // compiled before it is chosen; previews go first.
+    void warmUp(const QString& filterName);
+    bool warmingUp() const { return warmUpsRunning_ > 0; }
 
 signals:
     void previewReady(const QImage& picture, double scale);
@@ -74,6 +76,7 @@ private:
     quint64 nextSerial_ = 1;
     quint64 previewAsked_ = 0;
     quint64 previewShown_ = 0;
+    int warmUpsRunning_ = 0;
     QTimer busyDelay_; // a preview longer than this says the window is busy
     bool busy_ = false;
 };

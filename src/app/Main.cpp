@@ -55,7 +55,8 @@ double GetTickCount() {
 }
 
 TfrmMain::TfrmMain(QWidget* parent)
-    : QWidget(parent), WarmUp([this] { return Source->bitmap(); }, [this] { return MachineBusy(); }) {
+    : QWidget(parent),
+      WarmUp([this](const QString& name) { Session->warmUp(name); }, [this] { return MachineBusy(); }) {
     setupUi(this);
     Resources1.addForm<Ui::trackitem>(QStringLiteral("trackitem"));
     Resources1.addForm<Ui::coloritem>(QStringLiteral("coloritem"));
@@ -433,9 +434,10 @@ void TfrmMain::RequestPreview() {
     PreviewTimer.start();
 }
 
-// A benchmark, a playback or a drag in progress: the background warm-up would take time from them.
+// A benchmark, a playback, a drag or a render in progress: the background warm-up would take time from them.
 bool TfrmMain::MachineBusy() const {
     return !btnBench->isEnabled() || (TransitionAni && TransitionAni->isRunning()) ||
+           Session->previewPending() || Session->warmingUp() ||
            QGuiApplication::mouseButtons() != Qt::NoButton;
 }
 

@@ -46,7 +46,7 @@ public:
     // away from the window's thread.
     bool PreviewPending() const { return PreviewTimer.isActive() || Session->previewPending(); }
     // Whether filters of the chosen category still wait to be run once in the background.
-    bool WarmUpPending() const { return WarmUp.pending(); }
+    bool WarmUpPending() const { return WarmUp.pending() || Session->warmingUp(); }
     void ResetParameter(int index);
     void ResetAll();
     // The index of the parameter that a row of the settings panel edits; -1 for none.
@@ -93,9 +93,9 @@ private:
     void ShowFilterProblems();
     template <class Editor> Editor* RowEditor(const QString& binding, int index) const;
 
-    FilterSession* Session;           // the pictures, the filter shown (none until one is chosen), the renderer
-    FilterRec Rec;                    // its attribute record, which the editors' tags index
-    RowTemplateSet Resources1;        // the parameter rows' templates
+    FilterSession* Session;    // the pictures, the filter shown (none until one is chosen), the renderer
+    FilterRec Rec;             // its attribute record, which the editors' tags index
+    RowTemplateSet Resources1; // the parameter rows' templates
     // Plays a transition by animating its "Progress" slider. A child of that slider, so the pointer is
     // guarded: clearing the rows would otherwise delete it behind the field's back.
     QPointer<FloatAnimation> TransitionAni;

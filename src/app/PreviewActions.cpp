@@ -129,20 +129,23 @@ void PreviewActions::save(const QString& path) {
                            [this, encoding, cancelled, progress = QPointer(progress)] {
                                if (progress)
                                    progress->close();
-                               if (const QString problem = encoding->result(); !problem.isEmpty() && !*cancelled)
+                               if (const QString problem = encoding->result();
+                                   !problem.isEmpty() && !*cancelled)
                                    tell(problem, true);
                                encoding->deleteLater();
                            });
-                   encoding->setFuture(QtConcurrent::run(
-                       [picture, path, cancelled] { return SavePicture(picture, path, [cancelled] { return cancelled->load(); }); }));
+                   encoding->setFuture(QtConcurrent::run([picture, path, cancelled] {
+                       return SavePicture(picture, path, [cancelled] { return cancelled->load(); });
+                   }));
                });
 }
 
 void PreviewActions::copyResult() {
-    withResult(QStringLiteral("Copying the result\u2026"), [](const QImage& picture, QProgressDialog* progress) {
-        QGuiApplication::clipboard()->setImage(picture);
-        progress->close();
-    });
+    withResult(QStringLiteral("Copying the result\u2026"),
+               [](const QImage& picture, QProgressDialog* progress) {
+                   QGuiApplication::clipboard()->setImage(picture);
+                   progress->close();
+               });
 }
 
 // The result at full resolution, rendered away from the window's thread; without a filter it is the Input. A

@@ -12,17 +12,18 @@
 
 namespace {
 
-// Warm-ups compile the shaders; the picture they run on only has to be a picture.
-constexpr QSize warmUpSize(64, 48);
+// Warm-ups are for compiling the shaders: they run on a copy of the Input no longer than this a side.
+constexpr int warmUpSide = 640;
 
-// Counted before a filter is made and after it is freed, so that Filter::liveCount() - filtersHeld never counts
-// one of them as someone else's.
+// Counted before a filter is made and after it is freed, so that Filter::liveCount() - filtersHeld never
+// counts one of them as someone else's.
 std::atomic<int> heldNow{0};
 
 } // namespace
 
 QSize PreviewSize(QSize full, double scale) {
-    return {std::max(1, int(std::lround(full.width() * scale))), std::max(1, int(std::lround(full.height() * scale)))};
+    return {std::max(1, int(std::lround(full.width() * scale))),
+            std::max(1, int(std::lround(full.height() * scale)))};
 }
 
 QImage PreviewPicture(const QImage& picture, double scale) {
@@ -130,7 +131,9 @@ RenderOutcome RenderThread::render(RenderJob& job) {
         return outcome;
     if (job.kind == RenderJob::Kind::WarmUp) {
         const HeldFilter warm = makeHeld(job.filterClass);
-        const QImage picture = job.input.scaled(warmUpSize);
+        const double scale =
+            std::min(1.0, double(warmUpSide) / std::max(job.input.width(), job.input.height()));
+        const QImage& picture = scale < 1 ? shrunk(warmUpInput_, job.input, scale) : job.input;
         warm->setInput(picture);
         warm->setTarget(picture);
         outcome.ok = warm->Apply();

@@ -11,8 +11,8 @@
 
 class Filter;
 
-// A renderer on a thread of its own with its own OpenGL context: the window's event loop goes on while a filter
-// renders. Jobs run one at a time: a full-resolution or timed job first, then the newest preview, then
+// A renderer on a thread of its own with its own OpenGL context: the window's event loop goes on while a
+// filter renders. Jobs run one at a time: a full-resolution or timed job first, then the newest preview, then
 // warm-ups.
 class RenderThread : public Renderer {
     Q_OBJECT
@@ -67,6 +67,7 @@ private:
     Slot fullSlot_;
     ShrunkPicture shrunkInput_;
     ShrunkPicture shrunkTarget_;
+    ShrunkPicture warmUpInput_;
 
     std::thread thread_;
 };

@@ -32,8 +32,8 @@ struct RenderOutcome {
     RenderJob::Kind kind = RenderJob::Kind::Preview;
     quint64 serial = 0;
     bool ok = false;
-    QImage picture;         // the result; for a preview at the job's scale
-    double scale = 1;       // the share of the full size the picture has
+    QImage picture;          // the result; for a preview at the job's scale
+    double scale = 1;        // the share of the full size the picture has
     double milliseconds = 0; // the time spent in the filter's run (Timed)
 };
 
@@ -43,8 +43,8 @@ Q_DECLARE_METATYPE(RenderOutcome)
 QSize PreviewSize(QSize full, double scale);
 QImage PreviewPicture(const QImage& picture, double scale);
 
-// Renders jobs away from the caller's thread and hands back each outcome through `finished`, on the thread the
-// renderer lives in. Small on purpose: a renderer in another process could take this one's place.
+// Renders jobs away from the caller's thread and hands back each outcome through `finished`, on the thread
+// the renderer lives in. Small on purpose: a renderer in another process could take this one's place.
 class Renderer : public QObject {
     Q_OBJECT
 

@@ -88,11 +88,10 @@ bool FilterClass::declaresTarget() const {
 
 QStringList FilterClass::buildProblems() const {
     QStringList problems;
-    if (const GpuContext* gpu = GpuContext::existing())
-        for (const RenderPass& pass : Passes)
-            if (const QString problem = gpu->buildProblem(pass.shader);
-                !problem.isEmpty() && !problems.contains(problem))
-                problems.append(problem);
+    for (const RenderPass& pass : Passes)
+        if (const QString problem = GpuContext::buildProblem(pass.shader);
+            !problem.isEmpty() && !problems.contains(problem))
+            problems.append(problem);
     return problems;
 }
 

@@ -83,6 +83,7 @@ thread_local ThreadContext thisThread;
 // Textures and framebuffers of every thread's filter objects; programs are counted from the caches.
 std::atomic<int> texturesMade{0};
 std::atomic<int> framebuffersMade{0};
+std::atomic<int> programsBuilt{0};
 
 // What all threads' contexts share about shader files: how often each changed on disk, and why its last build
 // failed.
@@ -193,11 +194,12 @@ void GpuContext::deleteFramebuffer(unsigned& id) {
 }
 
 GpuObjectCounts GpuContext::liveObjects() {
-    GpuObjectCounts counts{texturesMade, framebuffersMade, 0};
-    if (const GpuContext* mine = existing())
-        counts.programs = int(std::count_if(mine->programs_.cbegin(), mine->programs_.cend(),
-                                            [](const BuiltProgram& built) { return built.program; }));
-    return counts;
+    return {texturesMade, framebuffersMade, programsBuilt};
+}
+
+void GpuContext::dropProgram(QOpenGLShaderProgram* program) {
+    programsBuilt -= program != nullptr;
+    delete program;
 }
 
 QString GpuContext::unavailableReason() {
@@ -241,7 +243,7 @@ bool GpuContext::create(std::unique_ptr<QOffscreenSurface> surface, QString& why
 GpuContext::~GpuContext() {
     if (context_ && surface_ && context_->makeCurrent(surface_.get())) {
         for (const BuiltProgram& built : std::as_const(programs_))
-            delete built.program;
+            dropProgram(built.program);
         gl().glDeleteSamplers(1, &edgeSampler_);
         gl().glDeleteVertexArrays(1, &vertexArray_);
         context_->doneCurrent();
@@ -263,11 +265,12 @@ QOpenGLShaderProgram* GpuContext::program(const QString& fragmentPath, const QBy
     if (cached != programs_.end()) {
         if (cached->fileGeneration == generation)
             return cached->program;
-        delete cached->program;
+        dropProgram(cached->program);
         programs_.erase(cached);
     }
     QOpenGLShaderProgram* built = build(fragmentPath, defines).release();
     programs_.insert(key, {built, generation});
+    programsBuilt += built != nullptr;
     return built;
 }
 
@@ -304,7 +307,7 @@ std::unique_ptr<QOpenGLShaderProgram> GpuContext::build(const QString& fragmentP
                            "not compiled")
                 .arg(fragmentPath)
                 .arg(maxExpandedShader, 0, 'f', 0);
-        buildProblems_.insert(fragmentPath, problem);
+        setBuildProblem(fragmentPath, problem);
         report(problem);
         return nullptr;
     }

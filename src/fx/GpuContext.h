@@ -12,8 +12,8 @@ class QOpenGLExtraFunctions;
 class QOpenGLShaderProgram;
 class QOffscreenSurface;
 
-// GL objects alive now, for finding leaks: the textures and framebuffers of filter objects, and the compiled
-// programs (which live as long as the context).
+// GL objects alive now in all threads' contexts, for finding leaks: the textures and framebuffers of filter
+// objects, and the compiled programs (which live as long as their context).
 struct GpuObjectCounts {
     int textures = 0;
     int framebuffers = 0;
@@ -88,6 +88,7 @@ public:
 private:
     GpuContext() = default;
     bool create(std::unique_ptr<QOffscreenSurface> surface, QString& whyNot);
+    static void dropProgram(QOpenGLShaderProgram* program);
     std::unique_ptr<QOpenGLShaderProgram> build(const QString& fragmentPath, const QByteArray& defines);
 
     std::unique_ptr<QOpenGLContext> context_;

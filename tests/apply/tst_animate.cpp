@@ -177,9 +177,12 @@ void AnimateTest::initTestCase() {
     QVERIFY(input_.save(path("a.png")));
     QVERIFY(target_.save(path("b.png")));
     QVERIFY(odd_.save(path("odd.png")));
-    QImage wide(40000, 1, QImage::Format_ARGB32);
-    wide.fill(Qt::red);
-    QVERIFY(wide.save(path("wide.png")));
+    // A filter of the user's whose shader does not build: it fails at the first frame.
+    QVERIFY(QDir(dir_.path()).mkpath("filters"));
+    QFile broken(path("filters/broken.frag"));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("//! name: Broken\n//! category: Test\n//! param Amount: number 0..1 = 0.5\n"
+                 "uniform float Amount;\nvec4 effect(vec2 pixel) { return inputPixel(pixel) * Amout; }\n");
 }
 
 void AnimateTest::init() {
@@ -190,7 +193,7 @@ void AnimateTest::init() {
 QStringList AnimateTest::expand(const QStringList& arguments) const {
     QStringList expanded;
     for (QString a : arguments)
-        expanded << (a.startsWith("out") || a.endsWith(".png") ? path(a) : a);
+        expanded << (a.startsWith("out") || a.endsWith(".png") || a == "filters" ? path(a) : a);
     return expanded;
 }
 
@@ -385,8 +388,8 @@ void AnimateTest::badInputEndsWithOneLineAndItsOwnStatus_data() {
         11, R"(^1e300 s at 30 frames a second makes \d+ frames; ".*out\.mp4" holds at most 2147483647$)");
     row("--duration without --animate", {"a.png", "out.png", "Invert", "--duration", "3"}, 2,
         R"(^--duration shapes an animation: give --animate NAME=FROM:TO too$)");
-    row("a filter that cannot run", {"wide.png", "out.mp4", "Scale", "--animate", "Scale=0.5:1"}, 1,
-        R"(^Scale did not run on a 40000x1 picture: the GPU takes at most \d+ pixels a side$)");
+    row("a filter that cannot run", {"--filters", "filters", "a.png", "out.mp4", "Broken", "--animate", "Amount=0:1"},
+        1, R"(^Broken did not run on a 96x64 picture: its shader does not build:$)");
     row("a frame size that changes",
         {"a.png", "out.gif", "Scale", "--animate", "Scale=0.5:1", "--duration", "0.2"}, 7,
         R"(^cannot write ".*out\.gif": a frame of \d+x\d+ after frames of 48x32$)");
@@ -399,9 +402,12 @@ void AnimateTest::badInputEndsWithOneLineAndItsOwnStatus() {
 
     const Outcome outcome = apply(expand(arguments));
     QCOMPARE(outcome.status, status);
-    QVERIFY2(outcome.err.endsWith('\n') && outcome.err.count('\n') == 1, qPrintable(outcome.err));
-    QVERIFY2(outcome.err.startsWith("prismatica-apply: "), qPrintable(outcome.err));
-    const QString line = outcome.err.mid(QString("prismatica-apply: ").size()).chopped(1);
+    // One line, which only a compiler's messages follow, each naming the file it is about.
+    QVERIFY2(outcome.err.endsWith('\n') && outcome.err.startsWith("prismatica-apply: "), qPrintable(outcome.err));
+    const QStringList lines = outcome.err.chopped(1).split('\n');
+    for (const QString& compilerLine : lines.mid(1))
+        QVERIFY2(compilerLine.contains(".frag:"), qPrintable(outcome.err));
+    const QString line = lines.first().mid(QString("prismatica-apply: ").size());
     QVERIFY2(QRegularExpression(message).match(line).hasMatch(), qPrintable(line));
     QVERIFY(nothingLeft());
 }
