@@ -184,13 +184,13 @@ std::optional<FilterValueRec> HeaderReader::parseKind(int line, const QString& n
         static const QRegularExpression pixelsMark(QStringLiteral("\\s*px$"));
         const bool inPixels = def.contains(pixelsMark);
         def.remove(pixelsMark);
-        static const QRegularExpression bounds(QStringLiteral("^(\\S+)\\s*\\.\\.\\s*(\\S+)$"));
-        const QRegularExpressionMatch match = bounds.match(range);
         if (range.contains(pixelsMark)) {
             problem(line, QStringLiteral("\"px\" goes after the default: \"%1 = VALUE px\"")
                               .arg(declaration.left(declaration.indexOf(QLatin1String("px"))).trimmed()));
             return std::nullopt;
         }
+        static const QRegularExpression bounds(QStringLiteral("^(\\S+)\\s*\\.\\.\\s*(\\S+)$"));
+        const QRegularExpressionMatch match = bounds.match(range);
         if (!match.hasMatch()) {
             problem(line, QStringLiteral("a %1 needs a range \"MIN..MAX\", found \"%2\"").arg(kind, range));
             return std::nullopt;

@@ -6,9 +6,9 @@
 // Screen-size copies of pictures, for previews that render at the size they are shown.
 
 // The picture shrunk to `size` by area averaging: every output pixel is the mean of the picture over the
-// rectangle it covers, each input pixel weighted by the part of it inside (premultiplied, so transparent pixels
-// add no colour). A side that grows takes the pixel under each output pixel's area, blended where two meet.
-// The result is premultiplied ARGB32; null for a null picture or an empty size.
+// rectangle it covers, each input pixel weighted by the part of it inside (premultiplied, so transparent
+// pixels add no colour). A side that grows takes the pixel under each output pixel's area, blended where two
+// meet. The result is premultiplied ARGB32; null for a null picture or an empty size.
 QImage ShrinkPicture(const QImage& picture, QSize size);
 
 // The largest size with the picture's shape (each side rounded, at least 1) that fits in `view`, and never
