@@ -1,13 +1,15 @@
 // prismatica-window-bench: what a user of the window meets with a picture of their own. For each filter it
 // times, in the real window, the first preview after choosing it and then edits of its first slider, from the
-// edit to the repainted preview, and it records the longest time the window's event loop went without turning.
+// edit to the repainted preview, and it records the longest time the window's event loop went without
+// turning.
 //
 //   prismatica-window-bench PICTURE [FILTER...] [--edits N] [--csv FILE]
 
 #include "Catalogue.h"
 #include "FloatTrackBar.h"
 #include "Main.h"
-#include "PictureFiles.h"
+#include "PictureFile.h"
+#include "PreviewActions.h"
 #include "RowTemplates.h"
 
 #include <QApplication>
@@ -91,7 +93,8 @@ int main(int argc, char* argv[]) {
     QCommandLineParser options;
     options.addHelpOption();
     options.addPositionalArgument(QStringLiteral("picture"), QStringLiteral("the picture to open"));
-    options.addPositionalArgument(QStringLiteral("filters"), QStringLiteral("filters to time (all by default)"));
+    options.addPositionalArgument(QStringLiteral("filters"),
+                                  QStringLiteral("filters to time (all by default)"));
     const QCommandLineOption editsOption(QStringLiteral("edits"), QStringLiteral("slider edits per filter"),
                                          QStringLiteral("N"), QStringLiteral("15"));
     const QCommandLineOption csvOption(QStringLiteral("csv"), QStringLiteral("also write the table here"),
@@ -110,22 +113,27 @@ int main(int argc, char* argv[]) {
         return 3;
     LoopWatch loop;
 
+    // Opened as a user opens it: the first view, then the whole picture in place.
     QElapsedTimer clock;
+    loop.reset();
     clock.start();
-    const LoadedPicture loaded = ReadPicture(path);
-    if (!loaded.ok()) {
-        std::fprintf(stderr, "%s\n", qPrintable(loaded.problem));
+    const qint64 before = window.Dest->bitmap().cacheKey();
+    window.Actions().openFiles({path});
+    if (!QTest::qWaitFor([&] { return window.Dest->bitmap().cacheKey() != before; }, 60000))
+        return 4;
+    const double firstViewMs = clock.nsecsElapsed() / 1e6;
+    const QSize full = PictureFileSize(path);
+    if (!QTest::qWaitFor([&] { return window.Source->bitmap().size() == full && !window.PreviewPending(); },
+                         60000)) {
+        std::fprintf(stderr, "%s did not open\n", qPrintable(path));
         return 4;
     }
-    const double readMs = clock.nsecsElapsed() / 1e6;
-    loop.reset();
-    clock.restart();
-    window.OpenInput(loaded.picture);
-    const double openMs = untilShown(window, clock);
-    std::printf("%s: %d x %d, read in %.0f ms, first view %.0f ms after, view scale %.3f, longest loop block "
-                "%.0f ms\n",
-                qPrintable(path), loaded.picture.width(), loaded.picture.height(), readMs, openMs,
-                window.session().viewScale(), loop.longest());
+    const double openMs = clock.nsecsElapsed() / 1e6;
+    std::printf(
+        "%s: %d x %d, first view %.0f ms, whole picture shown %.0f ms after opening, view scale %.3f, "
+        "longest loop block %.0f ms\n",
+        qPrintable(path), full.width(), full.height(), firstViewMs, openMs, window.session().viewScale(),
+        loop.longest());
 
     if (names.isEmpty())
         for (const QString& category : [] {
@@ -138,7 +146,8 @@ int main(int argc, char* argv[]) {
             names += filters;
         }
 
-    QString table = QStringLiteral("filter,first preview ms,edit median ms,edit max ms,longest loop block ms\n");
+    QString table =
+        QStringLiteral("filter,first preview ms,edit median ms,edit max ms,longest loop block ms\n");
     std::printf("%-28s %14s %12s %10s %16s\n", "filter", "first preview", "edit median", "edit max",
                 "longest block");
     const int edits = options.value(editsOption).toInt();

@@ -9,6 +9,7 @@
 #include "GpuContext.h"
 #include "PointHandle.h"
 #include "PreviewActions.h"
+#include "ShrinkPicture.h"
 #include "ui_choiceitem.h"
 #include "ui_coloritem.h"
 #include "ui_toggleitem.h"
@@ -456,6 +457,11 @@ void TfrmMain::OpenInput(const QImage& picture) {
         ResolvePointDefault(P, Source->bitmap().size());
     for (PointHandle* handle : Dest->findChildren<PointHandle*>(Qt::FindDirectChildrenOnly))
         handle->setPosition(QVariant(Session->filter()->Values[Rec.Values[handle->tag()].Name]).toPointF());
+}
+
+void TfrmMain::ShowQuickLook(const QImage& look, QSize fullSize) {
+    Dest->setPictureSize(fullSize);
+    Dest->setBitmap(look, ShrinkScale(fullSize, look.size()));
 }
 
 void TfrmMain::OpenTarget(const QImage& picture) {

@@ -42,6 +42,8 @@ public:
     // with its settings kept; its points follow the Input's size.
     void OpenInput(const QImage& picture);
     void OpenTarget(const QImage& picture);
+    // Shows a reduced decode of a picture of the given full size while the picture itself is read.
+    void ShowQuickLook(const QImage& look, QSize fullSize);
     // Whether an edit waits for its redraw: edits are gathered once per turn of the event loop, then rendered
     // away from the window's thread.
     bool PreviewPending() const { return PreviewTimer.isActive() || Session->previewPending(); }

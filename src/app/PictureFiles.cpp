@@ -32,20 +32,20 @@ QString displayName(const QString& path) {
     return name.isEmpty() ? path : name;
 }
 
-QString cannotOpen(const QString& path, const QString& reason) {
-    return QStringLiteral("Cannot open \u201c%1\u201d: %2.").arg(displayName(path), reason);
-}
-
 QString cannotSave(const QString& path, const QString& reason) {
     return QStringLiteral("Cannot save \u201c%1\u201d: %2.").arg(displayName(path), reason);
 }
 
 } // namespace
 
+QString CannotOpen(const QString& path, const QString& reason) {
+    return QStringLiteral("Cannot open \u201c%1\u201d: %2.").arg(displayName(path), reason);
+}
+
 LoadedPicture ReadPicture(const QString& path) {
     PictureFile read = ReadPictureFile(path);
     if (!read.ok())
-        return {{}, cannotOpen(path, read.reason), {}};
+        return {{}, CannotOpen(path, read.reason), {}};
     return {std::move(read.picture), {}, {}};
 }
 

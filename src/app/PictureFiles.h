@@ -18,6 +18,8 @@ struct LoadedPicture {
 
 // Reads a picture file as ReadPictureFile does; a refusal is a message naming the file and the reason.
 LoadedPicture ReadPicture(const QString& path);
+// The message for a file that cannot be opened, the reason given as a clause.
+QString CannotOpen(const QString& path, const QString& reason);
 
 // The picture that dropped or pasted data carries: image data, or the first local file that reads as a
 // picture (with a note when there were several files). Non-local URLs are refused with a message.

@@ -1,6 +1,7 @@
 #include "PreviewActions.h"
 
 #include "Main.h"
+#include "PictureFile.h"
 #include "PictureFiles.h"
 
 #include <QAction>
@@ -23,6 +24,10 @@
 namespace {
 
 const QString dropHint = QStringLiteral("Drop a picture here");
+
+// Pictures this large (a phone's or a camera's photos) are read away from the window's thread, which stays
+// responsive meanwhile; a JPEG shows a quick reduced decode first.
+constexpr qint64 readInBackgroundFrom = 8'000'000; // pixels
 
 // A file name for the result: the filter's name, or "picture" when there is no filter.
 QString suggestedName(const QString& filterName) {
@@ -78,9 +83,9 @@ void PreviewActions::addSeparator() {
 
 void PreviewActions::openFiles(const QStringList& paths) {
     if (paths.size() > 0)
-        use(ReadPicture(paths[0]), Role::Input);
+        open(paths[0], Role::Input);
     if (paths.size() > 1)
-        use(ReadPicture(paths[1]), Role::Target);
+        open(paths[1], Role::Target);
     if (paths.size() > 2)
         tell(QStringLiteral("Only two pictures are used; \u201c%1\u201d and what follows it were left out.")
                  .arg(paths[2]),
@@ -94,7 +99,7 @@ void PreviewActions::chooseFile(Role role) {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
     connect(dialog, &QFileDialog::fileSelected, this,
-            [this, role](const QString& path) { use(ReadPicture(path), role); });
+            [this, role](const QString& path) { open(path, role); });
     dialog->open();
 }
 
@@ -179,6 +184,48 @@ void PreviewActions::withResult(const QString& doing,
             });
 }
 
+void PreviewActions::open(const QString& path, Role role) {
+    ++opening_;
+    const QSize size = PictureFileSize(path);
+    if (size.isValid() && qint64(size.width()) * size.height() >= readInBackgroundFrom)
+        readInBackground(path, size, role);
+    else
+        use(ReadPicture(path), role);
+}
+
+// The quick look shows until the whole picture has been read; an open that comes later wins over both.
+void PreviewActions::readInBackground(const QString& path, QSize size, Role role) {
+    const int opening = opening_;
+    auto* reading = new QFutureWatcher<LoadedPicture>(this);
+    connect(reading, &QFutureWatcher<LoadedPicture>::finished, this, [this, reading, role, opening, path] {
+        reading->deleteLater();
+        if (opening != opening_)
+            return;
+        LoadedPicture loaded = reading->result();
+        // The GPU's limit is known on this thread only.
+        if (const QString problem = loaded.ok() ? PictureSizeProblem(loaded.picture.size()) : QString();
+            !problem.isEmpty())
+            loaded = {{}, CannotOpen(path, problem), {}};
+        if (!loaded.ok() && std::exchange(quickLookShown_, false))
+            window_.OpenInput(window_.Source->bitmap()); // back to the picture that was open
+        quickLookShown_ = false;
+        use(loaded, role);
+    });
+    reading->setFuture(QtConcurrent::run([path] { return ReadPicture(path); }));
+    if (role != Role::Input)
+        return;
+    auto* looking = new QFutureWatcher<QImage>(this);
+    connect(looking, &QFutureWatcher<QImage>::finished, this, [this, looking, reading, size, opening] {
+        if (opening == opening_ && !reading->isFinished() && !looking->result().isNull()) {
+            window_.ShowQuickLook(looking->result(), size);
+            quickLookShown_ = true;
+        }
+        looking->deleteLater();
+    });
+    const QSize view = window_.Dest->size() * window_.Dest->devicePixelRatioF();
+    looking->setFuture(QtConcurrent::run([path, view] { return QuickLook(path, view); }));
+}
+
 void PreviewActions::use(const LoadedPicture& loaded, Role role) {
     if (!loaded.ok()) {
         tell(loaded.problem, true);
@@ -230,9 +277,14 @@ bool PreviewActions::handleDrop(QEvent* event) {
     if (!drop->mimeData() || !MayHoldPicture(*drop->mimeData()))
         return false;
     drop->acceptProposedAction();
-    if (event->type() == QEvent::Drop)
-        use(PictureFromMimeData(*drop->mimeData()),
-            drop->modifiers() & Qt::ShiftModifier ? Role::Target : Role::Input);
+    if (event->type() != QEvent::Drop)
+        return true;
+    const Role role = drop->modifiers() & Qt::ShiftModifier ? Role::Target : Role::Input;
+    const QMimeData& data = *drop->mimeData();
+    if (!data.hasImage() && data.urls().size() == 1 && data.urls().first().isLocalFile())
+        open(data.urls().first().toLocalFile(), role);
+    else
+        use(PictureFromMimeData(data), role);
     return true;
 }
 

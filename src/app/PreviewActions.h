@@ -39,6 +39,8 @@ private:
     void save(const QString& path);
     void copyResult();
     void withResult(const QString& doing, const std::function<void(const QImage&, QProgressDialog*)>& use);
+    void open(const QString& path, Role role);
+    void readInBackground(const QString& path, QSize size, Role role);
     void use(const LoadedPicture& loaded, Role role);
     void tell(const QString& message, bool problem);
     bool handleDrop(QEvent* event);
@@ -49,4 +51,6 @@ private:
 
     TfrmMain& window_;
     bool comparing_ = false; // backslash is held: the preview shows the Input
+    bool quickLookShown_ = false;
+    int opening_ = 0; // counts the pictures opened; a slow read that a later one overtook is dropped
 };

@@ -63,8 +63,9 @@ QString withFileLines(const QString& log, const QString& path) {
 }
 
 // The most characters a shader may hold once its macros are expanded. The largest shader of the catalogue and
-// the gl-transitions collection, with the preamble, is estimated at about 12 000; a source whose macros double
-// twenty times would hold gigabytes and keep the driver's preprocessor busy for a minute before it failed.
+// the gl-transitions collection, with the preamble, is estimated at about 12 000; a source whose macros
+// double twenty times would hold gigabytes and keep the driver's preprocessor busy for a minute before it
+// failed.
 constexpr double maxExpandedShader = 1e6;
 
 void report(const QString& message) {

@@ -3,17 +3,26 @@
 #include "FilterClass.h"
 #include "GpuContext.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMimeDatabase>
+#include <QThread>
 #include <QtEndian>
+
+#include <algorithm>
+
+#include <unistd.h>
 
 namespace {
 
-// The longest side a texture may have on the GPU the filters render with; 0 when there is no GPU.
+// The longest side a texture may have on the GPU the filters render with; 0 when there is no GPU. Contexts
+// are made on the GUI thread (or a render thread's own); a reader on another thread asks the GUI thread's, if
+// any.
 int gpuSideLimit() {
-    const GpuContext* gpu = GpuContext::instance();
+    const bool guiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+    const GpuContext* gpu = guiThread ? GpuContext::instance() : GpuContext::existing();
     return gpu ? gpu->maxTextureSide() : 0;
 }
 
@@ -79,6 +88,7 @@ QString openProblem(const QString& path) {
 } // namespace
 
 QString PictureSizeProblem(QSize size) {
+    AllowPicturesThisMachineHolds();
     const qint64 bytes = qint64(size.width()) * size.height() * 4;
     const qint64 allowed = MaxPicturePixels();
     if (allowed > 0 && qint64(size.width()) * size.height() > allowed)
@@ -98,7 +108,45 @@ QString PictureSizeProblem(QSize size) {
     return {};
 }
 
+void AllowPicturesThisMachineHolds() {
+    static const bool raised = [] {
+        const qint64 memory = qint64(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGE_SIZE);
+        constexpr qint64 megabyte = 1024 * 1024, mostMegabytes = 2047;
+        const qint64 megabytes =
+            std::clamp(memory / 8 / megabyte, qint64(QImageReader::allocationLimit()), mostMegabytes);
+        QImageReader::setAllocationLimit(int(megabytes));
+        return true;
+    }();
+    Q_UNUSED(raised);
+}
+
+QSize PictureFileSize(const QString& path) {
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    return reader.transformation().testFlag(QImageIOHandler::TransformationRotate90) ? size.transposed()
+                                                                                     : size;
+}
+
+QImage QuickLook(const QString& path, QSize atLeast) {
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    if (reader.format() != "jpeg" || !reader.size().isValid() || cutShort(path, reader.format()))
+        return {};
+    const QSize full = reader.size();
+    // libjpeg decodes at 1/2, 1/4 or 1/8 of the size directly; the smallest that still covers the view.
+    int divisor = 8;
+    while (divisor > 1 &&
+           (full.width() / divisor < atLeast.width() || full.height() / divisor < atLeast.height()))
+        divisor /= 2;
+    reader.setScaledSize(full / divisor);
+    reader.setAutoTransform(true);
+    return reader.read();
+}
+
 PictureFile ReadPictureFile(const QString& path) {
+    AllowPicturesThisMachineHolds();
     if (QString problem = openProblem(path); !problem.isEmpty())
         return {{}, problem};
     QImageReader reader(path);
@@ -117,5 +165,8 @@ PictureFile ReadPictureFile(const QString& path) {
                 QStringLiteral("it could not be decoded; it may be damaged (%1)").arg(reader.errorString())};
     if (QString problem = PictureSizeProblem(picture.size()); !problem.isEmpty())
         return {{}, problem};
+    // Filters work on premultiplied 8 bits a channel: converted once, here, on whichever thread reads, so that
+    // the window never copies a large picture to show or upload it. A 16-bit picture takes half the memory so.
+    picture.convertTo(QImage::Format_ARGB32_Premultiplied);
     return {picture, {}};
 }

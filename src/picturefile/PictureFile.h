@@ -20,3 +20,14 @@ PictureFile ReadPictureFile(const QString& path);
 
 // Why a picture of this size cannot be used (as a clause), or an empty string. Filters work on 32-bit pixels.
 QString PictureSizeProblem(QSize size);
+
+// Raises Qt's limit on the memory one decoded picture may take (128 MB by default, less than a 60 MP photo
+// needs) to what this machine can hold: an eighth of its memory, at most 2 GB. Pictures are still refused
+// beyond the GPU's texture limit. Called by the reader; idempotent.
+void AllowPicturesThisMachineHolds();
+
+// The size a picture file says it has, without decoding it; invalid when it cannot tell.
+QSize PictureFileSize(const QString& path);
+// A quick look at a JPEG: decoded at a reduced size no smaller than `atLeast` (libjpeg scales while it
+// decodes, so this takes a fraction of a full decode); null for other formats or when it fails.
+QImage QuickLook(const QString& path, QSize atLeast);

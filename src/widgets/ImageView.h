@@ -21,8 +21,8 @@ public:
 
     const QImage& bitmap() const { return bitmap_; }
     void setBitmap(const QImage& bitmap);
-    // A bitmap made at a share of the picture's size (a preview rendered at the size it is shown): it is drawn
-    // where the full-size one would be, and positions stay pixels of the full-size picture.
+    // A bitmap made at a share of the picture's size (a preview rendered at the size it is shown): it is
+    // drawn where the full-size one would be, and positions stay pixels of the full-size picture.
     void setBitmap(const QImage& bitmap, double bitmapScale);
     double bitmapScale() const { return bitmapScale_; }
     QPixmap picture() const;

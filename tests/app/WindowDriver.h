@@ -58,16 +58,16 @@ inline QImage fullResult(TfrmMain& window) {
     return inTime ? result : QImage();
 }
 
-// Filter objects of the window's own: those alive less those its render thread holds. Made filters are counted
-// as held before they exist and freed ones until they are gone, so this can only be low for a moment.
+// Filter objects of the window's own: those alive less those its render thread holds. Made filters are
+// counted as held before they exist and freed ones until they are gone, so this can only be low for a moment.
 inline int windowFilters() {
     return Filter::liveCount() - RenderThread::filtersHeld();
 }
 
 // Whether the window holds exactly `expected` filter objects, allowing the render thread a moment.
 inline bool windowHoldsFilters(int expected) {
-    return windowFilters() == expected || (windowFilters() < expected &&
-                                           QTest::qWaitFor([&] { return windowFilters() == expected; }, 1000));
+    return windowFilters() == expected ||
+           (windowFilters() < expected && QTest::qWaitFor([&] { return windowFilters() == expected; }, 1000));
 }
 
 inline QStringList rows(const ListBox* list) {
@@ -84,8 +84,10 @@ inline QImage outputWith(TfrmMain& window, const QString& filter, const QVariant
     const double scale = window.session().viewScale();
     const QImage input = scale < 1 ? PreviewPicture(window.Source->bitmap(), scale) : window.Source->bitmap();
     const QImage& target = window.Target->bitmap();
-    const QImage shrunkTarget = scale < 1 && target.width() > input.width() ? PreviewPicture(target, scale) : target;
-    reference->setPixelScale(ShrinkScale(window.Source->bitmap().size(), input.size()), window.Source->bitmap().size());
+    const QImage shrunkTarget =
+        scale < 1 && target.width() > input.width() ? PreviewPicture(target, scale) : target;
+    reference->setPixelScale(ShrinkScale(window.Source->bitmap().size(), input.size()),
+                             window.Source->bitmap().size());
     reference->Bitmaps["Input"] = &input;
     reference->Bitmaps["Target"] = &shrunkTarget;
     for (auto value = values.cbegin(); value != values.cend(); ++value)

@@ -163,6 +163,8 @@ private slots:
     void cleanup();
     void opensEachKindOfPicture_data();
     void opensEachKindOfPicture();
+    void photosOverQtsDefaultLimitOpen_data();
+    void photosOverQtsDefaultLimitOpen();
     void badFilesGiveOneMessageAndChangeNothing_data();
     void badFilesGiveOneMessageAndChangeNothing();
     void theCommandLineOpensBothPictures();
@@ -297,7 +299,8 @@ void PicturesTest::opensEachKindOfPicture() {
     QCOMPARE(w.Source->bitmap().size(), size);
     const QColor seen = w.Source->bitmap().pixelColor(spot);
     QVERIFY2(near(seen, colour, tolerance), qPrintable(seen.name(QColor::HexArgb)));
-    QCOMPARE(w.Dest->bitmap(), w.Source->bitmap()); // no filter chosen: the preview shows the picture as it is
+    QCOMPARE(w.Dest->bitmap(),
+             w.Source->bitmap()); // no filter chosen: the preview shows the picture as it is
 }
 
 void PicturesTest::badFilesGiveOneMessageAndChangeNothing_data() {
@@ -317,10 +320,38 @@ void PicturesTest::badFilesGiveOneMessageAndChangeNothing_data() {
                                  << "it is a folder, not a picture";
     QTest::newRow("format without a plugin") << "psd"
                                              << "a format there is no reader for here";
-    QTest::newRow("over the allocation limit") << "huge"
-                                               << "more than the 128 MB allowed for one picture";
     QTest::newRow("wider than the GPU renders") << "too wide"
                                                 << "pixels a side the GPU can render";
+}
+
+// Qt refuses a picture over 128 MB by default, less than a camera's photo needs; this one, 144 MB at 32 bits,
+// opens, and is read away from the window's thread (a 16-bit one too, kept at 8 bits a channel).
+void PicturesTest::photosOverQtsDefaultLimitOpen_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QImage::Format>("format");
+    QTest::newRow("36 MP, 8 bits") << QSize(6000, 6000) << QImage::Format_Grayscale8;
+    QTest::newRow("9 MP, 16 bits a channel") << QSize(3000, 3000) << QImage::Format_RGBA64;
+}
+
+void PicturesTest::photosOverQtsDefaultLimitOpen() {
+    QFETCH(QSize, size);
+    QFETCH(QImage::Format, format);
+    TfrmMain& w = *window_;
+    QImage photo(size, format);
+    photo.fill(QColor(90, 90, 90));
+    const QString path = file("photo.png");
+    QVERIFY(photo.save(path));
+    QVERIFY(choose(w, "Color", "Invert"));
+
+    w.Actions().openFiles({path});
+
+    QVERIFY(QTest::qWaitFor([&] { return w.Source->bitmap().size() == size; }, 60000));
+    QVERIFY(Messages(w).isEmpty());
+    QCOMPARE(w.Source->bitmap().format(), QImage::Format_ARGB32_Premultiplied);
+    QVERIFY(near(w.Source->bitmap().pixelColor(10, 10), QColor(90, 90, 90), 1));
+    QVERIFY(waitForPreview(w));
+    QCOMPARE(w.Dest->bitmap().size(), PreviewSize(size, w.session().viewScale()));
+    QVERIFY(near(w.Dest->bitmap().pixelColor(10, 10), QColor(165, 165, 165), 1));
 }
 
 void PicturesTest::badFilesGiveOneMessageAndChangeNothing() {
@@ -342,8 +373,6 @@ void PicturesTest::badFilesGiveOneMessageAndChangeNothing() {
         QVERIFY(QDir().mkdir(path));
     else if (kind == "psd" && !magick({makeKind("png"), path += ".psd"}))
         QSKIP("ImageMagick's convert is needed to make this file");
-    else if (kind == "huge")
-        QVERIFY(QImage(6000, 6000, QImage::Format_Grayscale8).save(path += ".png"));
     else if (kind == "too wide") {
         QImage wide(gpuSideLimit() + 1, 2, QImage::Format_ARGB32);
         wide.fill(Qt::white);

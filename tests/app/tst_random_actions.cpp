@@ -23,9 +23,9 @@
 #include <QColorDialog>
 #include <QContextMenuEvent>
 #include <QMenu>
-#include <QSignalSpy>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include <algorithm>
@@ -241,7 +241,8 @@ QString Session::brokenInvariant() {
         if (w.Dest->bitmap() != outputWith(const_cast<TfrmMain&>(w), rec.Name, values))
             return QStringLiteral("the preview is not %1's output for its current values").arg(rec.Name);
     } else if (const double scale = const_cast<TfrmMain&>(w).session().viewScale();
-               w.Dest->bitmap() != (scale < 1 ? PreviewPicture(w.Source->bitmap(), scale) : w.Source->bitmap())) {
+               w.Dest->bitmap() !=
+               (scale < 1 ? PreviewPicture(w.Source->bitmap(), scale) : w.Source->bitmap())) {
         return QStringLiteral("the preview changed with no filter chosen");
     }
     return {};

@@ -388,8 +388,9 @@ void AnimateTest::badInputEndsWithOneLineAndItsOwnStatus_data() {
         11, R"(^1e300 s at 30 frames a second makes \d+ frames; ".*out\.mp4" holds at most 2147483647$)");
     row("--duration without --animate", {"a.png", "out.png", "Invert", "--duration", "3"}, 2,
         R"(^--duration shapes an animation: give --animate NAME=FROM:TO too$)");
-    row("a filter that cannot run", {"--filters", "filters", "a.png", "out.mp4", "Broken", "--animate", "Amount=0:1"},
-        1, R"(^Broken did not run on a 96x64 picture: its shader does not build:$)");
+    row("a filter that cannot run",
+        {"--filters", "filters", "a.png", "out.mp4", "Broken", "--animate", "Amount=0:1"}, 1,
+        R"(^Broken did not run on a 96x64 picture: its shader does not build:$)");
     row("a frame size that changes",
         {"a.png", "out.gif", "Scale", "--animate", "Scale=0.5:1", "--duration", "0.2"}, 7,
         R"(^cannot write ".*out\.gif": a frame of \d+x\d+ after frames of 48x32$)");
@@ -403,7 +404,8 @@ void AnimateTest::badInputEndsWithOneLineAndItsOwnStatus() {
     const Outcome outcome = apply(expand(arguments));
     QCOMPARE(outcome.status, status);
     // One line, which only a compiler's messages follow, each naming the file it is about.
-    QVERIFY2(outcome.err.endsWith('\n') && outcome.err.startsWith("prismatica-apply: "), qPrintable(outcome.err));
+    QVERIFY2(outcome.err.endsWith('\n') && outcome.err.startsWith("prismatica-apply: "),
+             qPrintable(outcome.err));
     const QStringList lines = outcome.err.chopped(1).split('\n');
     for (const QString& compilerLine : lines.mid(1))
         QVERIFY2(compilerLine.contains(".frag:"), qPrintable(outcome.err));
