@@ -163,6 +163,7 @@ private slots:
     void cleanup();
     void opensEachKindOfPicture_data();
     void opensEachKindOfPicture();
+    void aSaveIsWhatPrismaticaApplyMakes();
     void photosOverQtsDefaultLimitOpen_data();
     void photosOverQtsDefaultLimitOpen();
     void badFilesGiveOneMessageAndChangeNothing_data();
@@ -322,6 +323,28 @@ void PicturesTest::badFilesGiveOneMessageAndChangeNothing_data() {
                                              << "a format there is no reader for here";
     QTest::newRow("wider than the GPU renders") << "too wide"
                                                 << "pixels a side the GPU can render";
+}
+
+// The preview of a large picture renders shrunk; a save renders the full picture, as the command line does.
+void PicturesTest::aSaveIsWhatPrismaticaApplyMakes() {
+    TfrmMain& w = *window_;
+    const QString input = file("big.png");
+    QVERIFY(halves({1500, 1000}).save(input));
+    w.Actions().openFiles({input});
+    QVERIFY(choose(w, "Distortion", "Swirl"));
+    FindBinding<TrackBar>(w.panelSettings->row(1), "track")->setValue(90); // Angle
+    QVERIFY(waitForPreview(w));
+    QVERIFY(w.Dest->bitmap().width() < 1500);
+    const QString saved = file("saved.png");
+    QCOMPARE(SavePicture(fullResult(w), saved), QString());
+
+    QProcess apply;
+    const QString applied = file("applied.png");
+    apply.start(PRISMATICA_APPLY, {input, applied, "Swirl:Angle=90"});
+    QVERIFY(apply.waitForFinished(60000));
+    QCOMPARE(apply.exitCode(), 0);
+    QCOMPARE(QImage(saved).convertToFormat(QImage::Format_ARGB32),
+             QImage(applied).convertToFormat(QImage::Format_ARGB32));
 }
 
 // Qt refuses a picture over 128 MB by default, less than a camera's photo needs; this one, 144 MB at 32 bits,
