@@ -2,6 +2,7 @@
 // by real clicks and real animation timers.
 #include "WindowDriver.h"
 
+#include "Easing.h"
 #include "FloatAnimation.h"
 #include "FloatTrackBar.h"
 
@@ -92,6 +93,8 @@ private slots:
     void theStripFollowsTheChosenCategory();
     void beforePlayTheSliderAndPreviewStandAtTheDefault();
     void playLoopsUpAndDownThroughTheSlider();
+    void playFollowsTheChosenEasing_data();
+    void playFollowsTheChosenEasing();
     void aCollectionTransitionPlays();
     void stopEndsTheLegInProgress_data();
     void stopEndsTheLegInProgress();
@@ -240,6 +243,59 @@ void TransitionsTest::playLoopsUpAndDownThroughTheSlider() {
     QVERIFY(waitForPreview(w));
     QCOMPARE(w.Dest->bitmap(), outputWith(w, "Fade", {{"Progress", slider->value()}}));
     QVERIFY(w.playback()->isRunning());
+}
+
+void TransitionsTest::playFollowsTheChosenEasing_data() {
+    QTest::addColumn<QString>("easing");
+    QTest::addColumn<bool>("chosenFirst"); // before the transition, or while it is shown
+    QTest::newRow("ease-in, chosen first") << "ease-in" << true;
+    QTest::newRow("ease-out") << "ease-out" << false;
+    QTest::newRow("ease-in-out") << "ease-in-out" << false;
+    QTest::newRow("smoothstep, chosen first") << "smoothstep" << true;
+    QTest::newRow("back to linear") << "linear" << false;
+}
+
+// Each frame's Progress is the curve at the animation's time: up in the first second, and on the way down
+// the same curve mirrored in time (as a reversed CSS animation). The animation's clock starts after the
+// trace's, and each value is recorded a moment after it was computed, so a value recorded at time t was
+// computed at a time between t - slack and t.
+void TransitionsTest::playFollowsTheChosenEasing() {
+    QFETCH(QString, easing);
+    QFETCH(bool, chosenFirst);
+    TfrmMain& w = *window_;
+    w.comboEasing->setCurrentText(chosenFirst ? easing : "smoothstep");
+    QVERIFY(choose(w, "Transition", "Fade"));
+    w.comboEasing->setCurrentText(easing);
+    QCOMPARE(w.comboEasing->currentText(), easing);
+    QString problem;
+    const Easing curve = *Easing::parse(easing, problem);
+    const auto progressAt = [&](double time) { return 100 * curve.at(time < 1 ? time : 2 - time); };
+
+    SliderTrace trace(ProgressSlider(w));
+    QTest::mouseClick(w.btnPlay, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!trace.samples.isEmpty() && trace.samples.last().first > 1.9, 5000);
+    const QList<QPair<double, double>> samples = trace.samples;
+    QTest::mouseClick(w.btnPlay, Qt::LeftButton);
+
+    constexpr double slack = 0.1;
+    QVERIFY(samples.size() > 30);
+    for (const auto& [time, value] : samples) {
+        if (time > 2)
+            continue; // the next cycle
+        double lowest = 100, highest = 0;
+        for (int i = 0; i <= 100; ++i) {
+            const double at = std::max(0.0, time - slack + slack * i / 100);
+            lowest = std::min(lowest, progressAt(at));
+            highest = std::max(highest, progressAt(at));
+        }
+        if (time - slack < 1 && time > 1)
+            highest = 100;
+        QVERIFY2(value >= lowest - 0.01 && value <= highest + 0.01,
+                 qPrintable(
+                     QString("%1 at %2 s, not within %3..%4").arg(value).arg(time).arg(lowest).arg(highest)));
+    }
+    QVERIFY(waitForPreview(w));
+    QCOMPARE(w.Dest->bitmap(), outputWith(w, "Fade", {{"Progress", ProgressSlider(w)->value()}}));
 }
 
 // The gl-transitions collection's Progress is the one Play moves.
