@@ -89,8 +89,23 @@ QList<QSize> frameSizes(QSize picture) {
     return sizes;
 }
 
+// Shows its value without the zeros a whole number would end in: "30 fps", "29.97 fps", "2.5 s".
+class PlainNumberBox : public QDoubleSpinBox {
+public:
+    QString textFromValue(double value) const override {
+        QString text = locale().toString(value, 'f', decimals());
+        if (decimals() > 0 && text.contains(locale().decimalPoint())) {
+            while (text.endsWith(locale().zeroDigit()))
+                text.chop(1);
+            if (text.endsWith(locale().decimalPoint()))
+                text.chop(locale().decimalPoint().size());
+        }
+        return text;
+    }
+};
+
 QDoubleSpinBox* numberBox(double lowest, double highest, double value, int decimals, const QString& suffix) {
-    auto* box = new QDoubleSpinBox;
+    auto* box = new PlainNumberBox;
     box->setRange(lowest, highest);
     box->setDecimals(decimals);
     box->setValue(value);
@@ -112,6 +127,7 @@ AnimationExportDialog::AnimationExportDialog(const FilterRec& rec, QSize picture
     easing_->setCurrentText(easing);
     path_->setText(QDir(exportFolder()).filePath(fileBase(rec.Name) + QLatin1String(formats[0].ending)));
     chooseParameter(0);
+    parameter_->setFocus();
 }
 
 void AnimationExportDialog::buildForm() {
@@ -134,7 +150,8 @@ void AnimationExportDialog::buildForm() {
     pingPong_ = new QCheckBox(QStringLiteral("There and back within the duration, as a loop"));
 
     duration_ = numberBox(0.1, 3600, 2, 2, QStringLiteral(" s"));
-    fps_ = numberBox(1, 240, 30, 2, QStringLiteral(" frames a second"));
+    duration_->setSingleStep(0.5);
+    fps_ = numberBox(1, 240, 30, 3, QStringLiteral(" fps"));
     size_ = new QComboBox;
     const QList<QSize> sizes = frameSizes(pictureSize_);
     for (const QSize& size : sizes)
@@ -147,6 +164,7 @@ void AnimationExportDialog::buildForm() {
     path_ = new QLineEdit;
     path_->setMinimumWidth(360);
     auto* browse = new QPushButton(QStringLiteral("Browse\u2026"));
+    browse->setAutoDefault(false); // Enter exports wherever the focus is
     auto* file = new QHBoxLayout;
     file->addWidget(path_, 1);
     file->addWidget(browse);
@@ -155,7 +173,6 @@ void AnimationExportDialog::buildForm() {
     summary_->setWordWrap(true);
     buttons_ = new QDialogButtonBox(QDialogButtonBox::Cancel);
     exportButton_ = buttons_->addButton(QStringLiteral("Export"), QDialogButtonBox::AcceptRole);
-    exportButton_->setDefault(true);
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Animate:"), parameter_);
@@ -171,6 +188,7 @@ void AnimationExportDialog::buildForm() {
     column->addLayout(form);
     column->addWidget(summary_);
     column->addWidget(buttons_);
+    exportButton_->setDefault(true); // once in the dialog, which keeps its default button
 
     // The controls carry names, so that tests and accessibility tools find them.
     const QList<QPair<QWidget*, const char*>> named{
@@ -289,6 +307,10 @@ void AnimationExportDialog::showSummary() {
                        .arg(double(wanted.frames) / wanted.fps);
     if (wanted.size != pictureSize_)
         text += QStringLiteral(", each rendered at %1 and shrunk").arg(sizeText(pictureSize_));
+    if (formatOf(wanted.path) == pngFrames)
+        text += QStringLiteral(": %1 to %2")
+                    .arg(QFileInfo(PngFramesWriter::frameName(wanted.path, 0)).fileName(),
+                         QFileInfo(PngFramesWriter::frameName(wanted.path, wanted.frames - 1)).fileName());
     summary_->setText(text + QLatin1Char('.'));
 }
 

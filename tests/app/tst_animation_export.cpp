@@ -238,6 +238,7 @@ void AnimationExportTest::theDialogStartsFromTheFilterShown() {
     AnimationExportDialog* dialog = OpenDialog(w);
     QVERIFY(dialog);
     QVERIFY(dialog->isVisible());
+    QVERIFY(ExportButton(dialog)->isDefault()); // Enter exports
     auto* parameters = Field<QComboBox>(dialog, "parameter");
     QStringList listed;
     for (int i = 0; i < parameters->count(); ++i)
@@ -298,6 +299,10 @@ void AnimationExportTest::theFormSaysWhatStandsInTheWay_data() {
     QTest::newRow("more frames than the frame number holds")
         << "fade-%02d.png" << 4.0 << 30.0 << 100.0 << "linear"
         << "120 frames, but the name holds 100 at most" << false << "PNG frames, one file per frame";
+    QTest::newRow("PNG frames, named first to last")
+        << "fade-%04d.png" << 1.0 << 10.0 << 100.0 << "linear"
+        << "Writes 10 frames of 600 \u00d7 447 (1 s): fade-0000.png to fade-0009.png." << true
+        << "PNG frames, one file per frame";
     QTest::newRow("no name") << "" << 2.0 << 30.0 << 100.0 << "linear"
                              << "Choose a file" << false << "MP4 video (H.264)";
 }
