@@ -103,6 +103,8 @@ private slots:
     void filesAreReadIntoParameters();
     void descriptionsComeFromTheCommentsBesideTheUniforms_data();
     void descriptionsComeFromTheCommentsBesideTheUniforms();
+    void collectionParametersAreDescribedByTheirFiles_data();
+    void collectionParametersAreDescribedByTheirFiles();
     void badFilesAreRefusedWithTheirLines_data();
     void badFilesAreRefusedWithTheirLines();
     void namesAreUniqueAndCollisionsSuffixed();
@@ -368,6 +370,40 @@ void GlTransitionsTest::descriptionsComeFromTheCommentsBesideTheUniforms() {
     for (const FilterValueRec& v : read.filter->Params.mid(1, read.filter->Params.size() - 2))
         actual << v.Desc;
     QCOMPARE(actual, descriptions);
+}
+
+void GlTransitionsTest::collectionParametersAreDescribedByTheirFiles_data() {
+    QTest::addColumn<QString>("transition");
+    QTest::addColumn<QString>("parameter");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("the line above") << "DoomScreenTransition"
+                                    << "bars"
+                                    << "Number of total bars/columns";
+    QTest::newRow("the line above, capitalised") << "luminance_melt"
+                                                 << "l_threshold"
+                                                 << "Luminance threshold";
+    QTest::newRow("after the default")
+        << "fadecolor"
+        << "colorPhase"
+        << "If 0.0, there is no black phase, if 0.9, the black phase is very important";
+    QTest::newRow("a usage note apart from the uniform, nothing") << "colorphase"
+                                                                  << "fromStep"
+                                                                  << "The shader's setting fromStep (vec4)";
+    QTest::newRow("below the licence, nothing") << "burn"
+                                                << "color RGB"
+                                                << "The shader's setting color (vec3)";
+}
+
+// As the catalogue lists them, read from the collection's own files.
+void GlTransitionsTest::collectionParametersAreDescribedByTheirFiles() {
+    QFETCH(QString, transition);
+    QFETCH(QString, parameter);
+    const FilterClass* cls = FindFilterClass(transition);
+    QVERIFY(cls);
+    const auto param = std::find_if(cls->Params.cbegin(), cls->Params.cend(),
+                                    [&](const FilterValueRec& v) { return v.Name == parameter; });
+    QVERIFY(param != cls->Params.cend());
+    QTEST(param->Desc, "description");
 }
 
 void GlTransitionsTest::badFilesAreRefusedWithTheirLines_data() {
