@@ -9,6 +9,8 @@
 #include <QOffscreenSurface>
 #include <QProgressDialog>
 
+#include <limits>
+
 AnimationExportJob::AnimationExportJob(const FilterClass& filterClass,
                                        const QList<QPair<QString, QVariant>>& values,
                                        AnimationRequest request, const QImage& input, const QImage& target,
@@ -20,7 +22,6 @@ AnimationExportJob::AnimationExportJob(const FilterClass& filterClass,
     thread_ = std::thread([this, surface = GpuContext::makeSurface(), writer = std::move(writer)]() mutable {
         GpuContext::adoptSurface(std::move(surface));
         run(*writer);
-        writer.reset(); // before the context goes: an encoder may hold on to what it was given
         GpuContext::releaseForThisThread();
     });
 }
@@ -94,19 +95,14 @@ void AnimationExporter::start(const AnimationExportSettings& settings) {
     for (const FilterValueRec& value : filter->attributes().Values)
         if (value.ValueType != vtBitmap)
             values.append({value.Name, value.Value});
-    AnimationRequest request;
-    request.sweep = settings.sweep;
-    request.frames = settings.frames;
-    request.fps = settings.fps;
-    request.easing = settings.easing;
-    request.pingPong = settings.pingPong;
-    request.size = settings.size;
-    job_ = new AnimationExportJob(filter->filterClass(), values, request, window_.session().input(),
-                                  window_.session().target(), std::move(writer), this);
+    job_ =
+        new AnimationExportJob(filter->filterClass(), values, settings.animation, window_.session().input(),
+                               window_.session().target(), std::move(writer), this);
 
     auto* progress = new QProgressDialog(
         QStringLiteral("Exporting %1\u2026").arg(QFileInfo(settings.path).fileName()),
-        QStringLiteral("Cancel"), 0, int(std::min<qint64>(settings.frames, INT_MAX)), &window_);
+        QStringLiteral("Cancel"), 0,
+        int(std::min<qint64>(settings.animation.frames, std::numeric_limits<int>::max())), &window_);
     progress->setAttribute(Qt::WA_DeleteOnClose);
     progress->setWindowModality(Qt::WindowModal);
     progress->setAutoReset(false);
@@ -133,6 +129,10 @@ void AnimationExporter::end(const AnimationOutcome& outcome, const QString& note
             emit told(note, false);
         break;
     case AnimationOutcome::FilterFailed:
+        if (!outcome.message.isEmpty()) { // no GPU context on the export's thread
+            emit told(QStringLiteral("The animation was not written: %1.").arg(outcome.message), true);
+            break;
+        }
         emit told(
             QStringLiteral("The animation was not written: %1 did not run on the picture of %2 \u00d7 %3.")
                 .arg(outcome.failedFilter)

@@ -1,6 +1,5 @@
 #include "AnimationExportDialog.h"
 
-#include "AnimationRender.h"
 #include "AnimationWriter.h"
 #include "PngFramesWriter.h"
 
@@ -261,20 +260,22 @@ void AnimationExportDialog::browse() {
 AnimationExportSettings AnimationExportDialog::settings() const {
     AnimationExportSettings wanted;
     wanted.path = path_->text().trimmed();
-    wanted.sweep = {parameter().Name, from_->value(), to_->value()};
-    wanted.fps = fps_->value();
-    wanted.frames = animationFrameCount(duration_->value(), wanted.fps);
+    AnimationRequest& animation = wanted.animation;
+    animation.sweep = {parameter().Name, from_->value(), to_->value()};
+    animation.fps = fps_->value();
+    animation.frames = animationFrameCount(duration_->value(), animation.fps);
     QString unused;
-    wanted.easing = Easing::parse(easing_->currentText(), unused).value_or(Easing());
-    wanted.pingPong = pingPong_->isChecked();
-    wanted.size = size_->currentData().toSize();
+    animation.easing = Easing::parse(easing_->currentText(), unused).value_or(Easing());
+    animation.pingPong = pingPong_->isChecked();
+    animation.size = size_->currentData().toSize();
     return wanted;
 }
 
 QString AnimationExportDialog::problem() const {
     if (numbers_.isEmpty())
         return QStringLiteral("This filter has no number parameter to animate.");
-    const AnimationExportSettings wanted = settings();
+    const AnimationExportSettings settings = this->settings();
+    const AnimationRequest& wanted = settings.animation;
     QString problem;
     if (!Easing::parse(easing_->currentText(), problem))
         return QStringLiteral("That easing will not do: %1.").arg(problem);
@@ -282,11 +283,12 @@ QString AnimationExportDialog::problem() const {
         return QStringLiteral("%1 would not move: choose another end.").arg(wanted.sweep.parameter);
     if (wanted.frames < 1)
         return QStringLiteral("That makes no frame: make it longer or raise the frame rate.");
-    if (wanted.path.isEmpty())
+    if (settings.path.isEmpty())
         return QStringLiteral("Choose a file to write.");
-    if (formatOf(wanted.path) < 0)
+    if (formatOf(settings.path) < 0)
         return QStringLiteral("Name the file .mp4, .webm, .webp or .gif, or with %04d for PNG frames.");
-    if (const auto writer = createAnimationWriter(wanted.path, problem); wanted.frames > writer->maxFrames())
+    if (const auto writer = createAnimationWriter(settings.path, problem);
+        wanted.frames > writer->maxFrames())
         return QStringLiteral("That makes %1 frames, but the name holds %2 at most: give it more digits.")
             .arg(wanted.frames)
             .arg(writer->maxFrames());
@@ -300,17 +302,18 @@ void AnimationExportDialog::showSummary() {
         summary_->setText(problem);
         return;
     }
-    const AnimationExportSettings wanted = settings();
+    const AnimationExportSettings settings = this->settings();
+    const AnimationRequest& wanted = settings.animation;
     QString text = QStringLiteral("Writes %1 frames of %2 (%3 s)")
                        .arg(wanted.frames)
                        .arg(sizeText(wanted.size))
                        .arg(double(wanted.frames) / wanted.fps);
     if (wanted.size != pictureSize_)
         text += QStringLiteral(", each rendered at %1 and shrunk").arg(sizeText(pictureSize_));
-    if (formatOf(wanted.path) == pngFrames)
+    if (formatOf(settings.path) == pngFrames)
         text += QStringLiteral(": %1 to %2")
-                    .arg(QFileInfo(PngFramesWriter::frameName(wanted.path, 0)).fileName(),
-                         QFileInfo(PngFramesWriter::frameName(wanted.path, wanted.frames - 1)).fileName());
+                    .arg(QFileInfo(PngFramesWriter::frameName(settings.path, 0)).fileName(),
+                         QFileInfo(PngFramesWriter::frameName(settings.path, wanted.frames - 1)).fileName());
     summary_->setText(text + QLatin1Char('.'));
 }
 

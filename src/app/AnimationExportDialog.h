@@ -1,7 +1,6 @@
 #pragma once
 
-#include "Easing.h"
-#include "FilterSettings.h"
+#include "AnimationRender.h"
 #include "FilterTypes.h"
 
 #include <QDialog>
@@ -16,13 +15,8 @@ class QPushButton;
 
 // What "Export Animation..." writes: the filter shown, with one number parameter moving.
 struct AnimationExportSettings {
-    QString path; // its extension, or a %04d-style number for PNG frames, picks the format
-    ParameterSweep sweep;
-    qint64 frames = 60;
-    double fps = 30;
-    Easing easing;
-    bool pingPong = false;
-    QSize size; // of the frames
+    QString path;               // its extension, or a %04d-style number for PNG frames, picks the format
+    AnimationRequest animation; // all but its chain, which is the filter shown with its values
 };
 
 // Asks how to export an animation of the filter shown: which number parameter moves, from where to where

@@ -167,6 +167,7 @@ private slots:
     void pngFramesEndAtTheStills();
     void cancelLeavesNoFile_data();
     void cancelLeavesNoFile();
+    void aFailedExportSaysWhyAndLeavesNothing();
     void closingTheWindowDuringAnExportLeavesNoFile();
 
 private:
@@ -249,10 +250,10 @@ void AnimationExportTest::theDialogStartsFromTheFilterShown() {
     QTEST(Field<QDoubleSpinBox>(dialog, "from")->value(), "from");
     QTEST(Field<QDoubleSpinBox>(dialog, "to")->value(), "to");
     QVERIFY(dialog->problem().isEmpty());
-    QTEST(dialog->settings().sweep.from, "from");
-    QTEST(dialog->settings().sweep.to, "to");
-    QCOMPARE(dialog->settings().frames, 60); // 2 s at 30 frames a second
-    QCOMPARE(dialog->settings().size, w.session().input().size());
+    QTEST(dialog->settings().animation.sweep.from, "from");
+    QTEST(dialog->settings().animation.sweep.to, "to");
+    QCOMPARE(dialog->settings().animation.frames, 60); // 2 s at 30 frames a second
+    QCOMPARE(dialog->settings().animation.size, w.session().input().size());
     // Every smaller size keeps the picture's shape, to the rounding of a side.
     auto* sizes = Field<QComboBox>(dialog, "size");
     QVERIFY(sizes->count() > 2);
@@ -437,6 +438,24 @@ void AnimationExportTest::cancelLeavesNoFile() {
     QCOMPARE(Entries(*folder_), QStringList{});
     QVERIFY(!Progress(w));
     QVERIFY(w.findChildren<QMessageBox*>().isEmpty()); // a cancel is no problem to report
+}
+
+// The file cannot be made (its folder is a file): one message says why, and nothing is left.
+void AnimationExportTest::aFailedExportSaysWhyAndLeavesNothing() {
+    TfrmMain& w = *window_;
+    QVERIFY(choose(w, "Transition", "Fade"));
+    QFile notAFolder(folder_->filePath("notes.txt"));
+    QVERIFY(notAFolder.open(QIODevice::WriteOnly));
+    notAFolder.close();
+    QVERIFY(ExportThrough(OpenDialog(w), {"", 1, 10, 0, false, folder_->filePath("notes.txt/fade.mp4")}));
+    QVERIFY(WaitForExportToEnd(w));
+    const QList<QMessageBox*> messages = w.findChildren<QMessageBox*>();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages[0]->text().startsWith("The animation was not written: cannot write \"" +
+                                            folder_->filePath("notes.txt/fade.mp4") + "\""),
+             qPrintable(messages[0]->text()));
+    QCOMPARE(Entries(*folder_), QStringList{"notes.txt"});
+    QVERIFY(!Progress(w));
 }
 
 // The window goes while its export writes frames: the export stops, its thread and context go, and nothing
