@@ -595,16 +595,17 @@ void EditorsTest::rowTextsThatDoNotFitEndInAnEllipsisWithATooltip() {
 void EditorsTest::theColourRowShowsTheWholeCode() {
     TfrmMain& w = *window_;
     QVERIFY(choose(w, "Test", "Long Texts"));
-    struct Box : ColorComboBox {
-        using ColorComboBox::initStyleOption;
-    };
-    auto* box =
-        static_cast<Box*>(FindBinding<ColorComboBox>(RowOf(w, "shadow_colour_behind_the_page"), "color"));
+    auto* box = FindBinding<ColorComboBox>(RowOf(w, "shadow_colour_behind_the_page"), "color");
     QVERIFY(box);
     for (const quint32 argb : {0x80B0906Au, 0xDDDDDDDDu, 0xFF0D0D0Du}) {
         box->setColor(argb);
+        // What the box's own style option holds for the part that places the text.
         QStyleOptionComboBox option;
-        box->initStyleOption(&option);
+        option.initFrom(box);
+        option.editable = box->isEditable();
+        option.frame = box->hasFrame();
+        option.iconSize = box->iconSize();
+        option.currentText = box->currentText();
         const QRect field =
             box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
         const int needed =

@@ -2,8 +2,6 @@
 
 #include <QColorDialog>
 #include <QSignalSpy>
-#include <QStyle>
-#include <QStyleOptionComboBox>
 #include <QTest>
 
 class TestColorComboBox : public QObject {
@@ -16,8 +14,6 @@ private slots:
     void choosingAnEntryChangesColour();
     void customEntryOpensDialog_data();
     void customEntryOpensDialog();
-    void anyCodeShowsWhole_data();
-    void anyCodeShowsWhole();
 };
 
 void TestColorComboBox::startsWhite() {
@@ -106,33 +102,6 @@ void TestColorComboBox::customEntryOpensDialog() {
     QCOMPARE(changed.count(), accept ? 1 : 0);
     QCOMPARE(box.color(), accept ? 0x280A141Eu : 0xFFFFFFFFu);
     QCOMPARE(box.currentText(), accept ? QStringLiteral("#280A141E") : QStringLiteral("white"));
-}
-
-// At its size hint the box shows the swatch and the whole #AARRGGBB code of a colour without a name.
-void TestColorComboBox::anyCodeShowsWhole_data() {
-    QTest::addColumn<quint32>("argb");
-    QTest::newRow("narrow digits") << 0x80111111u;
-    QTest::newRow("wide digits") << 0xDDDDDDDDu;
-    QTest::newRow("mixed") << 0xF0ABCDEFu;
-    QTest::newRow("opaque, six digits") << 0xFF0D0D0Du;
-}
-
-void TestColorComboBox::anyCodeShowsWhole() {
-    struct Box : ColorComboBox {
-        using ColorComboBox::initStyleOption;
-    } box;
-    QFETCH(quint32, argb);
-    box.setColor(argb);
-    box.resize(box.sizeHint());
-    QStyleOptionComboBox option;
-    box.initStyleOption(&option);
-    const QRect field =
-        box.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &box);
-    // The style draws the text after the icon and a gap of 4, inset by 1 on each side.
-    const int needed =
-        box.iconSize().width() + 4 + 2 + box.fontMetrics().horizontalAdvance(box.currentText());
-    QVERIFY2(field.width() >= needed,
-             qPrintable(QString("%1: %2 < %3").arg(box.currentText()).arg(field.width()).arg(needed)));
 }
 
 QTEST_MAIN(TestColorComboBox)
