@@ -256,9 +256,8 @@ void TransitionsTest::playFollowsTheChosenEasing_data() {
 }
 
 // Each frame's Progress is the curve at the animation's time: up in the first second, and on the way down
-// the same curve mirrored in time (as a reversed CSS animation). The animation's clock starts after the
-// trace's, and each value is recorded a moment after it was computed, so a value recorded at time t was
-// computed at a time between t - slack and t.
+// the same curve mirrored in time (as a reversed CSS animation). Each value is recorded a moment after it
+// was computed, so a value recorded at time t was computed at a time between t - slack and t.
 void TransitionsTest::playFollowsTheChosenEasing() {
     QFETCH(QString, easing);
     QFETCH(bool, chosenFirst);
@@ -279,7 +278,11 @@ void TransitionsTest::playFollowsTheChosenEasing() {
 
     constexpr double slack = 0.1;
     QVERIFY(samples.size() > 30);
-    for (const auto& [time, value] : samples) {
+    // The first frame is written as Play starts, at the animation's time 0: times count from it.
+    QCOMPARE(samples.first().second, 0.0);
+    const double started = samples.first().first;
+    for (const auto& [recorded, value] : samples) {
+        const double time = recorded - started;
         if (time > 2)
             continue; // the next cycle
         double lowest = 100, highest = 0;
