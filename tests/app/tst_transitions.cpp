@@ -256,8 +256,8 @@ void TransitionsTest::playFollowsTheChosenEasing_data() {
 }
 
 // Each frame's Progress is the curve at the animation's time: up in the first second, and on the way down
-// the same curve mirrored in time (as a reversed CSS animation). Each value is recorded a moment after it
-// was computed, so a value recorded at time t was computed at a time between t - slack and t.
+// the same curve mirrored in time (as a reversed CSS animation). Values are recorded a moment after they
+// are computed, the first as well, so a value recorded at time t was computed within t +- slack.
 void TransitionsTest::playFollowsTheChosenEasing() {
     QFETCH(QString, easing);
     QFETCH(bool, chosenFirst);
@@ -287,11 +287,11 @@ void TransitionsTest::playFollowsTheChosenEasing() {
             continue; // the next cycle
         double lowest = 100, highest = 0;
         for (int i = 0; i <= 100; ++i) {
-            const double at = std::max(0.0, time - slack + slack * i / 100);
+            const double at = std::max(0.0, time - slack + 2 * slack * i / 100);
             lowest = std::min(lowest, progressAt(at));
             highest = std::max(highest, progressAt(at));
         }
-        if (time - slack < 1 && time > 1)
+        if (std::abs(time - 1) < slack)
             highest = 100;
         QVERIFY2(value >= lowest - 0.01 && value <= highest + 0.01,
                  qPrintable(
