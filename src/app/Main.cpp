@@ -3,6 +3,7 @@
 #include "Animations.h"
 #include "Benchmark.h"
 #include "ColorComboBox.h"
+#include "Easing.h"
 #include "FilterFolders.h"
 #include "FloatTrackBar.h"
 #include "FormatFloat.h"
@@ -71,6 +72,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     connect(listFX, &ListBox::changed, this, [this] { listFX1Click(listFX); });
     connect(btnBench, &QPushButton::clicked, this, [this] { btnBench1Click(btnBench); });
     connect(btnPlay, &QPushButton::clicked, this, [this] { btnPlay1Click(btnPlay); });
+    connect(comboEasing, &QComboBox::currentIndexChanged, this, &TfrmMain::FollowPlaybackEasing);
 
     Session = new FilterSession({}, this);
     connect(Session, &FilterSession::previewReady, this, &TfrmMain::ShowPreview);
@@ -341,6 +343,17 @@ void TfrmMain::MakePlaybackAnimation(QObject* slider) {
     TransitionAni->setDuration(1.0);
     TransitionAni->setLoop(true);
     TransitionAni->setAutoReverse(true);
+    FollowPlaybackEasing();
+}
+
+// The easing beside Play maps the animation's time to Progress; linear leaves the animation as it is.
+void TfrmMain::FollowPlaybackEasing() {
+    QString unknown;
+    const Easing easing = Easing::parse(comboEasing->currentText(), unknown).value_or(Easing());
+    if (TransitionAni)
+        TransitionAni->setEasing(easing.name() == QLatin1String("linear")
+                                     ? FloatAnimation::EasingCurve()
+                                     : [easing](double time) { return easing.at(time); });
 }
 
 // Ends the leg in progress at its end value, which the slider passes on to the filter and the preview.

@@ -82,6 +82,7 @@ private:
     void DoPointChanged(QObject* Sender);
     void WriteParameter(int index, const QVariant& value);
     void MakePlaybackAnimation(QObject* slider);
+    void FollowPlaybackEasing();
     void StopPlayback();
     void FreePlaybackAnimation();
     void UpdateTransitionStrip(const QString& category);

@@ -1,5 +1,6 @@
 #include "PreviewActions.h"
 
+#include "AnimationExport.h"
 #include "Main.h"
 #include "PictureFile.h"
 #include "PictureFiles.h"
@@ -59,6 +60,8 @@ PreviewActions::PreviewActions(TfrmMain& window) : QObject(&window), window_(win
             &PreviewActions::chooseSaveFile);
     connect(addAction(QStringLiteral("Copy Result"), QKeySequence::Copy), &QAction::triggered, this,
             &PreviewActions::copyResult);
+    connect(new AnimationExporter(window_, *addAction(QStringLiteral("Export Animation\u2026")), this),
+            &AnimationExporter::told, this, &PreviewActions::tell);
     addSeparator();
     QAction* fit = addAction(QStringLiteral("Shrink to Fit"), QKeySequence(Qt::CTRL | Qt::Key_0));
     fit->setCheckable(true);

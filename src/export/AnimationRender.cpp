@@ -1,7 +1,8 @@
 #include "AnimationRender.h"
 
-#include "Catalogue.h"
 #include "Filter.h"
+#include "GpuContext.h"
+#include "ShrinkPicture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,7 +31,8 @@ public:
     ChainRun(const AnimationRequest& request, const QImage& input, const QImage& target)
         : request_(request), input_(input) {
         for (const FilterChoice& choice : request.chain) {
-            filters_.push_back(CreateFilter(choice.filterClass->Name));
+            filters_.push_back(GpuContext::instance() ? std::make_unique<Filter>(*choice.filterClass)
+                                                      : nullptr);
             if (!filters_.back())
                 return;
             choice.applyTo(*filters_.back());
@@ -94,7 +96,13 @@ AnimationOutcome renderAnimation(const AnimationRequest& request, const QImage& 
     const QImage* picture = chain.render(0);
     if (!picture)
         return fail(chain.failure());
-    if (!writer.open(picture->size(), request.fps))
+    // Frames of another size than the first are handed on as they are, for the writer to refuse.
+    const QSize rendered = picture->size();
+    const QSize size = request.size.isEmpty() ? rendered : request.size;
+    const auto sized = [&](const QImage& frame) {
+        return frame.size() == rendered && size != rendered ? ShrinkPicture(frame, size) : frame;
+    };
+    if (!writer.open(size, request.fps))
         return writeFailed();
     // The frames a writer wants to see first, evenly spread from the first to the last.
     const qint64 samples = std::min<qint64>(writer.samplesWanted(), request.frames);
@@ -104,7 +112,7 @@ AnimationOutcome renderAnimation(const AnimationRequest& request, const QImage& 
         const double spread = samples < 2 ? 0 : double(k) * double(request.frames - 1) / double(samples - 1);
         if (!(picture = chain.render(std::llround(spread))))
             return fail(chain.failure());
-        if (!writer.addSample(*picture))
+        if (!writer.addSample(sized(*picture)))
             return writeFailed();
     }
     for (qint64 frame = 0; frame < request.frames; ++frame) {
@@ -112,7 +120,7 @@ AnimationOutcome renderAnimation(const AnimationRequest& request, const QImage& 
             return cancelled();
         if (!(picture = chain.render(frame)))
             return fail(chain.failure());
-        if (!writer.addFrame(*picture))
+        if (!writer.addFrame(sized(*picture)))
             return writeFailed();
     }
     if (!writer.finish())

@@ -14,6 +14,9 @@ struct AnimationRequest {
     double fps = 30;
     Easing easing;
     bool pingPong = false;
+    // The frames' size: empty for the pictures' own, or a smaller one that the frames, rendered at full
+    // resolution, are shrunk to by area averaging.
+    QSize size;
 };
 
 // The number of frames of `seconds` at `fps`: the product rounded to the nearest whole number (halves up).
@@ -33,7 +36,8 @@ struct AnimationOutcome {
 
 // Renders the frames one after the other into `writer` (not yet opened), each handed on at once. `keepGoing`
 // is asked before every frame with the number done so far; false cancels, and the writer removes what it
-// wrote, as it does on any failure. Needs the GPU context.
+// wrote, as it does on any failure. Needs the calling thread's GPU context; reads no catalogue, so that it
+// can run on a thread of its own while the catalogue changes.
 AnimationOutcome renderAnimation(const AnimationRequest& request, const QImage& input, const QImage& target,
                                  AnimationWriter& writer,
                                  const std::function<bool(qint64 done)>& keepGoing = {});

@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -106,6 +107,7 @@ bool FfmpegWriter::start(QSize size, double fps) {
         return false;
     if (int error = avformat_write_header(muxer_, nullptr); error < 0)
         return ffmpegFailed("the file's header", error);
+    trailerOwed_ = true;
     return true;
 }
 
@@ -342,6 +344,7 @@ bool FfmpegWriter::finish() {
         return false;
     // GIF's muxer gives the last frame the one before's delay unless told its own.
     av_opt_set_int(muxer_->priv_data, "final_delay", lastDuration_, 0);
+    trailerOwed_ = false;
     if (int error = av_write_trailer(muxer_); error < 0)
         return ffmpegFailed("the file", error);
     avio_flush(muxer_->pb);
@@ -352,6 +355,10 @@ bool FfmpegWriter::finish() {
 }
 
 void FfmpegWriter::abort() {
+    // Some muxers free what they hold only in the trailer (GIF's keeps the last packet for its delay), so an
+    // abandoned file gets one too before it is thrown away.
+    if (std::exchange(trailerOwed_, false))
+        av_write_trailer(muxer_);
     release();
     discard(file_);
 }

@@ -79,5 +79,6 @@ private:
     AVPacket* packet_ = nullptr;
     QSize size_; // what the file holds
     qint64 nextPts_ = 0;
-    qint64 lastDuration_ = 0; // the last packet's, in the stream's units
+    qint64 lastDuration_ = 0;  // the last packet's, in the stream's units
+    bool trailerOwed_ = false; // the header is written and the trailer not yet
 };

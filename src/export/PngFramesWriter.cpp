@@ -37,8 +37,8 @@ qint64 PngFramesWriter::maxFrames() const {
     return digits.isEmpty() ? AnimationWriter::maxFrames() : qint64(std::pow(10, digits.toInt()));
 }
 
-QString PngFramesWriter::frameName(qint64 frame) const {
-    const QFileInfo info(path());
+QString PngFramesWriter::frameName(const QString& pattern, qint64 frame) {
+    const QFileInfo info(pattern);
     const QRegularExpressionMatch field = numberField().match(info.fileName());
     const int digits = field.captured(1).toInt();
     QString name = info.fileName();

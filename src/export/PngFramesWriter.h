@@ -15,6 +15,8 @@ public:
 
     // A name with one %d or %0Nd (N from 1 to 9) in its file name and the extension .png.
     static bool isFramePattern(const QString& path);
+    // The file of frame `frame` (from 0) under a frame pattern.
+    static QString frameName(const QString& pattern, qint64 frame);
 
     qint64 maxFrames() const override;
     bool finish() override;
@@ -23,7 +25,7 @@ public:
 private:
     bool start(QSize size, double fps) override;
     bool write(const QImage& frame) override;
-    QString frameName(qint64 frame) const;
+    QString frameName(qint64 frame) const { return frameName(path(), frame); }
 
     QStringList written_; // the temporary files, one per frame so far
 };

@@ -175,9 +175,29 @@ bool isKnownType(const QString& type) {
     return known.contains(type);
 }
 
+// The comment on the line just above a uniform, when it is about that uniform: not a line of the comment that
+// opens the file, not an author or licence field, and not a heading over several uniforms such as
+// "// Custom parameters". Empty otherwise.
+QString commentAbove(const QStringList& lines, qsizetype uniformLine) {
+    static const QRegularExpression comment(QStringLiteral(R"(^\s*//\s*(.*?)\s*$)"));
+    static const QRegularExpression notAbout(QStringLiteral(R"(^(author|licen[cs]e)\s*:|parameters\W*$)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const auto commentAt = [&](qsizetype i) {
+        return i >= 0 ? comment.match(lines[i]) : QRegularExpressionMatch();
+    };
+    const QRegularExpressionMatch above = commentAt(uniformLine - 1);
+    if (!above.hasMatch() || notAbout.match(above.captured(1)).hasMatch())
+        return {};
+    qsizetype first = uniformLine - 1;
+    while (commentAt(first - 1).hasMatch())
+        --first;
+    return first == 0 ? QString() : above.captured(1);
+}
+
 // `uniform TYPE name;` with the default in a comment, `// = 0.5` after it or `/* = 0.5 */` before the `;`.
-// Whatever follows the default in the comment describes the uniform.
-void readUniform(Reading& reading, int line, const QString& text) {
+// Whatever follows the default in the comment describes the uniform; without that, the comment on the line
+// above does (`describedAbove`).
+void readUniform(Reading& reading, int line, const QString& text, const QString& describedAbove) {
     static const QRegularExpression declaration(
         QStringLiteral(R"(^\s*uniform\s+(\w+)\s+(\w+)\s*(?:/\*(.*)\*/)?\s*;\s*(?://(.*))?$)"));
     static const QRegularExpression defaultComment(
@@ -217,7 +237,10 @@ void readUniform(Reading& reading, int line, const QString& text) {
                              .arg(name, formatDefault(def.mid(0, componentCount(type))));
     }
     if (desc.isEmpty())
+        desc = describedAbove;
+    if (desc.isEmpty())
         desc = QStringLiteral("The shader's setting %1 (%2)").arg(name, type);
+    desc[0] = desc[0].toUpper();
     const qsizetype before = reading.params.size();
     declare(reading, type, name, desc, def);
     for (qsizetype i = before; i < reading.params.size(); ++i)
@@ -307,7 +330,7 @@ FilterFileRead readTransitionFile(const QString& path, const QByteArray& source)
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (qsizetype i = 0; i < lines.size(); ++i)
         if (uniformLine.match(lines[i]).hasMatch())
-            readUniform(reading, int(i + 1), lines[i]);
+            readUniform(reading, int(i + 1), lines[i], commentAbove(lines, i));
     if (!entryPoint.match(text).hasMatch())
         reading.problem(0, QStringLiteral("has no entry point vec4 transition(vec2 uv)"));
     if (!reading.problems.isEmpty())

@@ -2,6 +2,9 @@
 
 #include <QColorDialog>
 #include <QPainter>
+#include <QStyleOptionComboBox>
+
+#include <algorithm>
 
 namespace {
 constexpr QSize kSwatchSize(22, 14);
@@ -44,6 +47,19 @@ void ColorComboBox::addNamedColors() {
         addItem(Swatch(argb), name, QVariant::fromValue(argb));
     }
     addItem(tr("Custom..."));
+}
+
+QSize ColorComboBox::sizeHint() const {
+    int widestDigit = 0;
+    for (const QChar digit : QStringLiteral("0123456789ABCDEF"))
+        widestDigit = std::max(widestDigit, fontMetrics().horizontalAdvance(digit));
+    const int codeWidth = fontMetrics().horizontalAdvance(QLatin1Char('#')) + 8 * widestDigit;
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    // The icon and the text, with the gap QComboBox leaves between them.
+    const QSize contents(iconSize().width() + 4 + codeWidth, QComboBox::sizeHint().height());
+    return {style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, this).width(),
+            contents.height()};
 }
 
 void ColorComboBox::setColor(quint32 argb) {

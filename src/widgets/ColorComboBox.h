@@ -17,6 +17,10 @@ public:
     void setColor(quint32 argb);
     int tag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
+    // Wide enough for the swatch and any colour's #AARRGGBB code, not for the longest colour name (whose
+    // end a narrower box elides).
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 signals:
     void changed();

@@ -94,7 +94,10 @@ bool FloatAnimation::beginLegAfter() {
 double FloatAnimation::valueAt(double legFraction) const {
     const double from = inverse_ ? stopValue_ : startValue_;
     const double to = legEndValue();
-    return from + (to - from) * legFraction;
+    if (!easing_)
+        return from + (to - from) * legFraction;
+    const double eased = inverse_ ? 1 - easing_(1 - legFraction) : easing_(legFraction);
+    return from + (to - from) * eased;
 }
 
 double FloatAnimation::currentValue() const {

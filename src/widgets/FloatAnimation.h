@@ -5,7 +5,10 @@
 #include <QObject>
 #include <QTimer>
 
-// Animates a numeric property of its parent object linearly from a start value to a stop value. Values are
+#include <functional>
+
+// Animates a numeric property of its parent object from a start value to a stop value, linearly unless an
+// easing is given. Values are
 // written on the user-interface thread from a timer, about every 30 ms, and only while events are
 // processed. Durations and delays are in seconds.
 //
@@ -34,6 +37,12 @@ public:
     // Takes the property's value at the moment the delay has run out as the start value.
     bool startFromCurrent() const { return startFromCurrent_; }
     void setStartFromCurrent(bool fromCurrent) { startFromCurrent_ = fromCurrent; }
+    // Maps the share of a leg's time gone (0..1) to the share of the way from the start value to the stop
+    // value, with 0 at 0 and 1 at 1. A leg running down mirrors it, as a reversed CSS animation does: the
+    // value at a time on the way down is the value at the same time before the end on the way up. None (the
+    // default) is linear.
+    using EasingCurve = std::function<double(double)>;
+    void setEasing(EasingCurve curve) { easing_ = std::move(curve); }
 
     // True from start() until the run ends or stop(), the delay included.
     bool isRunning() const { return running_; }
@@ -69,6 +78,7 @@ private:
     bool loop_ = false;
     bool autoReverse_ = false;
     bool startFromCurrent_ = false;
+    EasingCurve easing_;
 
     bool running_ = false;
     bool begun_ = false; // the delay has run out

@@ -7,6 +7,7 @@
 #include "WindowDriver.h"
 
 #include "ColorComboBox.h"
+#include "ElidedLabel.h"
 #include "FloatAnimation.h"
 #include "FloatTrackBar.h"
 #include "PointHandle.h"
@@ -14,7 +15,10 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 using namespace WindowDriver;
 
@@ -45,6 +49,19 @@ void RegisterTestFilters() {
                                 color("Tint", "Not the colour box's first colour", 0xFF102030),
                                 point("Spot", "A point", {0.084, 0.135})},
                                {counted}});
+
+    const QString longDesc =
+        "How much the bars seem to run from the middle of the screen first, sticking to the "
+        "sides: 0 is no drip at all and 1 a curved drip, with everything between in steps";
+    RegisterFilter(FilterClass{"Test",
+                               "Long Texts",
+                               "Names and descriptions longer than their rows",
+                               {number("edge_brightness_of_the_glow", longDesc, 0, 20, 8),
+                                number("Angle", "Short", 0, 1, 0.5),
+                                color("shadow_colour_behind_the_page", "Its colour", 0x80B0906A),
+                                toggle("ReverseTheRotationOfTheImageThatLeaves", longDesc, false),
+                                choice("direction_of_the_movement", "Up or down", {"Up", "Down"}, 0)},
+                               {shaderPass("color/invert")}});
 
     FilterClass kinds = kindsFilter();
     kinds.Passes[0].uniforms = [](const ParamValues&, QSize, Uniforms&) { ++kindsRenders; };
@@ -108,6 +125,9 @@ private slots:
     void wholeNumbersChoicesAndFlagsHaveRowsOfTheirOwn();
     void wholeNumberRowsShowNoDecimals();
     void resetAllRestoresWholeNumbersChoicesAndFlags();
+    void rowTextsThatDoNotFitEndInAnEllipsisWithATooltip_data();
+    void rowTextsThatDoNotFitEndInAnEllipsisWithATooltip();
+    void theColourRowShowsTheWholeCode();
 
 private:
     std::unique_ptr<TfrmMain> window_;
@@ -526,6 +546,73 @@ void EditorsTest::resetAllRestoresWholeNumbersChoicesAndFlags() {
     }
     QVERIFY(waitForPreview(w));
     QCOMPARE(w.Dest->bitmap(), defaultOutput(w, "Kinds"));
+}
+
+void EditorsTest::rowTextsThatDoNotFitEndInAnEllipsisWithATooltip_data() {
+    QTest::addColumn<QString>("parameter");
+    QTest::addColumn<QString>("binding");
+    QTest::addColumn<bool>("elided");
+    QTest::newRow("a long name and its range") << "edge_brightness_of_the_glow"
+                                               << "text" << true;
+    QTest::newRow("a description of more lines than the row holds") << "edge_brightness_of_the_glow"
+                                                                    << "desc" << true;
+    QTest::newRow("a short name") << "Angle"
+                                  << "text" << false;
+    QTest::newRow("a short description") << "Angle"
+                                         << "desc" << false;
+    QTest::newRow("a colour's long name") << "shadow_colour_behind_the_page"
+                                          << "text" << true;
+    QTest::newRow("an on/off's long name") << "ReverseTheRotationOfTheImageThatLeaves"
+                                           << "text" << true;
+    QTest::newRow("an on/off's long description") << "ReverseTheRotationOfTheImageThatLeaves"
+                                                  << "desc" << true;
+    QTest::newRow("a choice's long name") << "direction_of_the_movement"
+                                          << "text" << true;
+}
+
+void EditorsTest::rowTextsThatDoNotFitEndInAnEllipsisWithATooltip() {
+    QFETCH(QString, parameter);
+    QFETCH(QString, binding);
+    QFETCH(bool, elided);
+    TfrmMain& w = *window_;
+    QVERIFY(choose(w, "Test", "Long Texts"));
+    QWidget* row = RowOf(w, parameter);
+    QVERIFY(row);
+    auto* label = FindBinding<ElidedLabel>(row, binding);
+    QVERIFY(label);
+    QCOMPARE(label->isElided(), elided);
+    const QString shown = label->shownText();
+    QCOMPARE(shown.endsWith(QChar(0x2026)), elided);
+    for (const QString& line : shown.split('\n'))
+        QVERIFY2(label->fontMetrics().horizontalAdvance(line) <= label->contentsRect().width(),
+                 qPrintable(line));
+    QHelpEvent hover(QEvent::ToolTip, QPoint(2, 2), label->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(label, &hover);
+    QCOMPARE(label->toolTip(), elided ? label->text() : QString());
+}
+
+// The colour box of a row is as wide as a colour code without a name needs, swatch and all.
+void EditorsTest::theColourRowShowsTheWholeCode() {
+    TfrmMain& w = *window_;
+    QVERIFY(choose(w, "Test", "Long Texts"));
+    auto* box = FindBinding<ColorComboBox>(RowOf(w, "shadow_colour_behind_the_page"), "color");
+    QVERIFY(box);
+    for (const quint32 argb : {0x80B0906Au, 0xDDDDDDDDu, 0xFF0D0D0Du}) {
+        box->setColor(argb);
+        // What the box's own style option holds for the part that places the text.
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.editable = box->isEditable();
+        option.frame = box->hasFrame();
+        option.iconSize = box->iconSize();
+        option.currentText = box->currentText();
+        const QRect field =
+            box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        const int needed =
+            box->iconSize().width() + 4 + 2 + box->fontMetrics().horizontalAdvance(box->currentText());
+        QVERIFY2(field.width() >= needed,
+                 qPrintable(QString("%1: %2 < %3").arg(box->currentText()).arg(field.width()).arg(needed)));
+    }
 }
 
 QTEST_MAIN(EditorsTest)

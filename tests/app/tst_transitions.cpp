@@ -2,6 +2,7 @@
 // by real clicks and real animation timers.
 #include "WindowDriver.h"
 
+#include "Easing.h"
 #include "FloatAnimation.h"
 #include "FloatTrackBar.h"
 
@@ -92,6 +93,8 @@ private slots:
     void theStripFollowsTheChosenCategory();
     void beforePlayTheSliderAndPreviewStandAtTheDefault();
     void playLoopsUpAndDownThroughTheSlider();
+    void playFollowsTheChosenEasing_data();
+    void playFollowsTheChosenEasing();
     void aCollectionTransitionPlays();
     void stopEndsTheLegInProgress_data();
     void stopEndsTheLegInProgress();
@@ -242,6 +245,62 @@ void TransitionsTest::playLoopsUpAndDownThroughTheSlider() {
     QVERIFY(w.playback()->isRunning());
 }
 
+void TransitionsTest::playFollowsTheChosenEasing_data() {
+    QTest::addColumn<QString>("easing");
+    QTest::addColumn<bool>("chosenFirst"); // before the transition, or while it is shown
+    QTest::newRow("ease-in, chosen first") << "ease-in" << true;
+    QTest::newRow("ease-out") << "ease-out" << false;
+    QTest::newRow("ease-in-out") << "ease-in-out" << false;
+    QTest::newRow("smoothstep, chosen first") << "smoothstep" << true;
+    QTest::newRow("back to linear") << "linear" << false;
+}
+
+// Each frame's Progress is the curve at the animation's time: up in the first second, and on the way down
+// the same curve mirrored in time (as a reversed CSS animation). Values are recorded a moment after they
+// are computed, the first as well, so a value recorded at time t was computed within t +- slack.
+void TransitionsTest::playFollowsTheChosenEasing() {
+    QFETCH(QString, easing);
+    QFETCH(bool, chosenFirst);
+    TfrmMain& w = *window_;
+    w.comboEasing->setCurrentText(chosenFirst ? easing : "smoothstep");
+    QVERIFY(choose(w, "Transition", "Fade"));
+    w.comboEasing->setCurrentText(easing);
+    QCOMPARE(w.comboEasing->currentText(), easing);
+    QString problem;
+    const Easing curve = *Easing::parse(easing, problem);
+    const auto progressAt = [&](double time) { return 100 * curve.at(time < 1 ? time : 2 - time); };
+
+    SliderTrace trace(ProgressSlider(w));
+    QTest::mouseClick(w.btnPlay, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!trace.samples.isEmpty() && trace.samples.last().first > 1.9, 5000);
+    const QList<QPair<double, double>> samples = trace.samples;
+    QTest::mouseClick(w.btnPlay, Qt::LeftButton);
+
+    constexpr double slack = 0.1;
+    QVERIFY(samples.size() > 30);
+    // The first frame is written as Play starts, at the animation's time 0: times count from it.
+    QCOMPARE(samples.first().second, 0.0);
+    const double started = samples.first().first;
+    for (const auto& [recorded, value] : samples) {
+        const double time = recorded - started;
+        if (time > 2)
+            continue; // the next cycle
+        double lowest = 100, highest = 0;
+        for (int i = 0; i <= 100; ++i) {
+            const double at = std::max(0.0, time - slack + 2 * slack * i / 100);
+            lowest = std::min(lowest, progressAt(at));
+            highest = std::max(highest, progressAt(at));
+        }
+        if (std::abs(time - 1) < slack)
+            highest = 100;
+        QVERIFY2(value >= lowest - 0.01 && value <= highest + 0.01,
+                 qPrintable(
+                     QString("%1 at %2 s, not within %3..%4").arg(value).arg(time).arg(lowest).arg(highest)));
+    }
+    QVERIFY(waitForPreview(w));
+    QCOMPARE(w.Dest->bitmap(), outputWith(w, "Fade", {{"Progress", ProgressSlider(w)->value()}}));
+}
+
 // The gl-transitions collection's Progress is the one Play moves.
 void TransitionsTest::aCollectionTransitionPlays() {
     TfrmMain& w = *window_;
@@ -359,9 +418,10 @@ void TransitionsTest::benchmarkDuringPlaybackRunsBoth() {
 
     QVERIFY(w.labelBench->text().startsWith("Average: "));
     QVERIFY(!trace.samples.isEmpty());
-    // Every pass ran once, and the playback frames redrew the preview as well: once per turn of the event
-    // loop, so frames that arrive within one turn share a redraw.
-    QVERIFY2(countedRuns > 200 && countedRuns <= 200 + trace.samples.size(),
+    // Every pass ran once, and the playback frames redrew the preview as well: the newest frame asked for when
+    // the render thread is free, so frames may share a redraw. One preview, asked for before the count began,
+    // may still have rendered after it.
+    QVERIFY2(countedRuns > 200 && countedRuns <= 200 + trace.samples.size() + 1,
              qPrintable(QStringLiteral("%1 runs, %2 frames").arg(countedRuns).arg(trace.samples.size())));
     QCOMPARE(w.btnPlay->text(), QString("Stop"));
     QVERIFY(w.playback()->isRunning());

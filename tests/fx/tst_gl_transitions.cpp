@@ -101,6 +101,10 @@ private slots:
     void theTargetIsReadAtTheSameRelativePosition();
     void filesAreReadIntoParameters_data();
     void filesAreReadIntoParameters();
+    void descriptionsComeFromTheCommentsBesideTheUniforms_data();
+    void descriptionsComeFromTheCommentsBesideTheUniforms();
+    void collectionParametersAreDescribedByTheirFiles_data();
+    void collectionParametersAreDescribedByTheirFiles();
     void badFilesAreRefusedWithTheirLines_data();
     void badFilesAreRefusedWithTheirLines();
     void namesAreUniqueAndCollisionsSuffixed();
@@ -318,6 +322,88 @@ void GlTransitionsTest::filesAreReadIntoParameters() {
              QStringList{describe(progress())} + params + QStringList{"Target picture"});
     for (const QString& part : inDescription)
         QVERIFY2(cls.Desc.contains(part), qPrintable(cls.Desc));
+}
+
+// Collection files describe a uniform after its default on its own line, or on the comment line above it;
+// the comments that open a file, and headings over several uniforms, describe none.
+void GlTransitionsTest::descriptionsComeFromTheCommentsBesideTheUniforms_data() {
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QStringList>("descriptions"); // between Progress and Target
+
+    const QByteArray entry = "\nvec4 transition(vec2 uv) { return getFromColor(uv); }\n";
+    QTest::newRow("after the default, and on the line above")
+        << "// Author: Someone\n\nuniform float phase; // = 0.4 ; // if 0.0, there is no black phase\n"
+           "// Number of total bars/columns\nuniform int bars; // = 30\n"
+           "  //luminance threshold\nuniform float l_threshold; // = 0.8 \n" +
+               entry
+        << QStringList{"If 0.0, there is no black phase", "Number of total bars/columns",
+                       "Luminance threshold"};
+    QTest::newRow("the line after the default wins over the line above")
+        << "\n// above\nuniform float k; // = 0.5; beside\n" + entry << QStringList{"Beside"};
+    QTest::newRow(
+        "the file's opening comment, a heading, a blank line and another uniform between describe none")
+        << "// Author: gre\n// License: MIT\nuniform float reflection; // = 0.4\n"
+           "uniform float depth; // = 3.0\n\n// Custom parameters\nuniform float size; // = 0.2\n"
+           "// Transition parameters --------\nuniform bool reversed; // = false\n"
+           "// about nothing below\n\nuniform vec4 bgcolor; // = vec4(0.0)\n" +
+               entry
+        << QStringList{"The shader's setting reflection (float)", "The shader's setting depth (float)",
+                       "The shader's setting size (float)", "The shader's setting reversed (bool)",
+                       "The shader's setting bgcolor (vec4)"};
+    QTest::newRow("an author or licence line just above is no description")
+        << "void nothing() {}\n// Author: lql\n// License: MIT\nuniform int rectIn; // =1\n"
+           "// center:0, left_top:1, left_bottom:2\nuniform int location; // =0\n" +
+               entry
+        << QStringList{"The shader's setting rectIn (int)", "Center:0, left_top:1, left_bottom:2"};
+    QTest::newRow("a vector's sliders share their uniform's description")
+        << "\n// Where the wind blows\nuniform vec2 direction; // = vec2(1.0, 0.0)\n" + entry
+        << QStringList{"Where the wind blows", "Where the wind blows"};
+}
+
+void GlTransitionsTest::descriptionsComeFromTheCommentsBesideTheUniforms() {
+    QFETCH(QByteArray, source);
+    QFETCH(QStringList, descriptions);
+    const FilterFileRead read = readTransitionFile("/somewhere/Probe Wipe.glsl", source);
+    QCOMPARE(problemLines(read.problems), QStringList{});
+    QVERIFY(read.filter);
+    QStringList actual;
+    for (const FilterValueRec& v : read.filter->Params.mid(1, read.filter->Params.size() - 2))
+        actual << v.Desc;
+    QCOMPARE(actual, descriptions);
+}
+
+void GlTransitionsTest::collectionParametersAreDescribedByTheirFiles_data() {
+    QTest::addColumn<QString>("transition");
+    QTest::addColumn<QString>("parameter");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("the line above") << "DoomScreenTransition"
+                                    << "bars"
+                                    << "Number of total bars/columns";
+    QTest::newRow("the line above, capitalised") << "luminance_melt"
+                                                 << "l_threshold"
+                                                 << "Luminance threshold";
+    QTest::newRow("after the default")
+        << "fadecolor"
+        << "colorPhase"
+        << "If 0.0, there is no black phase, if 0.9, the black phase is very important";
+    QTest::newRow("a usage note apart from the uniform, nothing") << "colorphase"
+                                                                  << "fromStep"
+                                                                  << "The shader's setting fromStep (vec4)";
+    QTest::newRow("below the licence, nothing") << "burn"
+                                                << "color RGB"
+                                                << "The shader's setting color (vec3)";
+}
+
+// As the catalogue lists them, read from the collection's own files.
+void GlTransitionsTest::collectionParametersAreDescribedByTheirFiles() {
+    QFETCH(QString, transition);
+    QFETCH(QString, parameter);
+    const FilterClass* cls = FindFilterClass(transition);
+    QVERIFY(cls);
+    const auto param = std::find_if(cls->Params.cbegin(), cls->Params.cend(),
+                                    [&](const FilterValueRec& v) { return v.Name == parameter; });
+    QVERIFY(param != cls->Params.cend());
+    QTEST(param->Desc, "description");
 }
 
 void GlTransitionsTest::badFilesAreRefusedWithTheirLines_data() {

@@ -1,0 +1,149 @@
+#include "AnimationExport.h"
+
+#include "AnimationExportDialog.h"
+#include "GpuContext.h"
+#include "Main.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QOffscreenSurface>
+#include <QProgressDialog>
+
+#include <limits>
+
+AnimationExportJob::AnimationExportJob(const FilterClass& filterClass,
+                                       const QList<QPair<QString, QVariant>>& values,
+                                       AnimationRequest request, const QImage& input, const QImage& target,
+                                       std::unique_ptr<AnimationWriter> writer, QObject* parent)
+    : QObject(parent), filterClass_(filterClass), request_(std::move(request)), input_(input),
+      target_(target) {
+    request_.chain = {FilterChoice{&filterClass_, values}};
+    // The surface must be made on the GUI thread; the job's thread adopts it for its context.
+    thread_ = std::thread([this, surface = GpuContext::makeSurface(), writer = std::move(writer)]() mutable {
+        GpuContext::adoptSurface(std::move(surface));
+        run(*writer);
+        GpuContext::releaseForThisThread();
+    });
+}
+
+AnimationExportJob::~AnimationExportJob() {
+    cancel();
+    thread_.join();
+}
+
+void AnimationExportJob::run(AnimationWriter& writer) {
+    // Reports reach the window's thread as queued calls on this object, which the destructor's join keeps
+    // alive until the last is posted; those still queued when it goes are dropped with it.
+    const auto report = [this](auto&& call) {
+        QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+    };
+    AnimationOutcome outcome;
+    if (!GpuContext::instance())
+        outcome = {AnimationOutcome::FilterFailed, GpuContext::unavailableReason(), filterClass_.Name,
+                   input_.size()};
+    else
+        outcome = renderAnimation(request_, input_, target_, writer, [&](qint64 done) {
+            report([this, done] { emit progressed(done); });
+            return !cancelled_;
+        });
+    const QString note = outcome.status == AnimationOutcome::Written ? writer.note() : QString();
+    report([this, outcome, note] { emit finished(outcome, note); });
+}
+
+AnimationExporter::AnimationExporter(TfrmMain& window, QAction& action, QObject* parent)
+    : QObject(parent), window_(window), action_(action) {
+    followFilter();
+    connect(&action_, &QAction::triggered, this, &AnimationExporter::ask);
+    connect(&window_.session(), &FilterSession::previewReady, this, &AnimationExporter::followFilter);
+    window_.Dest->installEventFilter(this);
+}
+
+// The session says nothing when a filter is chosen, but a preview follows every choice; and the context
+// menu checks again before it shows.
+void AnimationExporter::followFilter() {
+    action_.setEnabled(window_.session().filter() != nullptr);
+}
+
+bool AnimationExporter::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_.Dest && event->type() == QEvent::ContextMenu)
+        followFilter();
+    return false;
+}
+
+void AnimationExporter::ask() {
+    const ::Filter* filter = window_.session().filter();
+    if (!filter || exporting())
+        return;
+    auto* dialog = new AnimationExportDialog(filter->attributes(), window_.session().input().size(),
+                                             window_.comboEasing->currentText(), &window_);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] { start(dialog->settings()); });
+    dialog->open();
+}
+
+void AnimationExporter::start(const AnimationExportSettings& settings) {
+    const ::Filter* filter = window_.session().filter();
+    if (!filter || exporting())
+        return;
+    QString problem;
+    std::unique_ptr<AnimationWriter> writer = createAnimationWriter(settings.path, problem);
+    if (!writer) {
+        emit told(problem, true);
+        return;
+    }
+    QList<QPair<QString, QVariant>> values;
+    for (const FilterValueRec& value : filter->attributes().Values)
+        if (value.ValueType != vtBitmap)
+            values.append({value.Name, value.Value});
+    job_ =
+        new AnimationExportJob(filter->filterClass(), values, settings.animation, window_.session().input(),
+                               window_.session().target(), std::move(writer), this);
+
+    auto* progress = new QProgressDialog(
+        QStringLiteral("Exporting %1\u2026").arg(QFileInfo(settings.path).fileName()),
+        QStringLiteral("Cancel"), 0,
+        int(std::min<qint64>(settings.animation.frames, std::numeric_limits<int>::max())), &window_);
+    progress->setAttribute(Qt::WA_DeleteOnClose);
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setAutoReset(false);
+    progress->setAutoClose(false);
+    progress->show(); // at once: an export takes a while, and the window waits for it
+    AnimationExportJob* job = job_;
+    connect(progress, &QProgressDialog::canceled, job, &AnimationExportJob::cancel);
+    connect(job, &AnimationExportJob::progressed, progress, [progress](qint64 done) {
+        progress->setValue(int(std::min<qint64>(done, progress->maximum())));
+    });
+    connect(job, &AnimationExportJob::finished, this,
+            [this, job, progress = QPointer(progress)](const AnimationOutcome& outcome, const QString& note) {
+                if (progress)
+                    progress->close();
+                job->deleteLater();
+                end(outcome, note);
+            });
+}
+
+void AnimationExporter::end(const AnimationOutcome& outcome, const QString& note) {
+    switch (outcome.status) {
+    case AnimationOutcome::Written:
+        if (!note.isEmpty())
+            emit told(note, false);
+        break;
+    case AnimationOutcome::FilterFailed:
+        if (!outcome.message.isEmpty()) { // no GPU context on the export's thread
+            emit told(QStringLiteral("The animation was not written: %1.").arg(outcome.message), true);
+            break;
+        }
+        emit told(
+            QStringLiteral("The animation was not written: %1 did not run on the picture of %2 \u00d7 %3.")
+                .arg(outcome.failedFilter)
+                .arg(outcome.failedInputSize.width())
+                .arg(outcome.failedInputSize.height()),
+            true);
+        break;
+    case AnimationOutcome::WriteFailed:
+        emit told(QStringLiteral("The animation was not written: %1.").arg(outcome.message), true);
+        break;
+    case AnimationOutcome::Cancelled:
+        break;
+    }
+}
