@@ -459,8 +459,8 @@ bool TfrmMain::MachineBusy() const {
 void TfrmMain::OpenInput(const QImage& picture) {
     Source->setBitmap(picture);
     Session->setInput(Source->bitmap()); // the filter moves its points onto the new picture
-    Dest->setPictureSize(Source->bitmap().size());
-    FollowViewScale();
+    Dest->setPictureSize(
+        Source->bitmap().size()); // a new view scale goes to the session through scaleChanged
     if (!Session->filter()) {
         ShowInput();
         return;

@@ -291,8 +291,9 @@ ParsedParameterSweep parseParameterSweep(const FilterClass& cls, const QString& 
     const QString name = text.left(equals).trimmed();
     const FilterValueRec* param = findParam(cls, name);
     if (!param)
-        return fail(ChoiceError::UnknownParameter,
-                    QStringLiteral("no parameter \"%1\" to animate; %2").arg(name, parameterList(cls)));
+        return fail(
+            ChoiceError::UnknownParameter,
+            QStringLiteral("no parameter \"%1\" to animate; %2").arg(quoted(name), parameterList(cls)));
     if (param->ValueType != vtFloat && param->ValueType != vtInteger)
         return fail(
             ChoiceError::NotANumber,
