@@ -43,7 +43,7 @@ void FilterSession::setTarget(const QImage& picture) {
 // A preview of the old filter still on its way is not shown.
 void FilterSession::release() {
     filter_.reset();
-    renderer_->drop(RenderJob::Kind::Preview);
+    renderer_->dropPreview();
     previewShown_ = previewAsked_;
     busyDelay_.stop();
     if (std::exchange(busy_, false))

@@ -87,14 +87,9 @@ void RenderThread::submit(const RenderJob& job) {
     wake_.notify_one();
 }
 
-void RenderThread::drop(RenderJob::Kind kind) {
+void RenderThread::dropPreview() {
     const std::lock_guard guard(lock_);
-    if (kind == RenderJob::Kind::Preview)
-        preview_.reset();
-    else if (kind == RenderJob::Kind::WarmUp)
-        warmUps_.clear();
-    else
-        std::erase_if(urgent_, [kind](const RenderJob& job) { return job.kind == kind; });
+    preview_.reset();
 }
 
 std::optional<RenderJob> RenderThread::takeNext() {

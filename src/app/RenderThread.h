@@ -26,7 +26,7 @@ public:
     static int filtersHeld();
 
     void submit(const RenderJob& job) override;
-    void drop(RenderJob::Kind kind) override;
+    void dropPreview() override;
 
 private:
     struct FreeHeld {

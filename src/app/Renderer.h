@@ -52,10 +52,10 @@ public:
     using QObject::QObject;
 
     // Queues a job. A preview replaces a preview that has not begun; a warm-up runs only when nothing else
-    // waits, and a newer list of warm-ups replaces the old.
+    // waits.
     virtual void submit(const RenderJob& job) = 0;
-    // Drops every job of this kind that has not begun; a job of it that runs now still reports.
-    virtual void drop(RenderJob::Kind kind) = 0;
+    // Drops the preview that has not begun; one that runs now still reports.
+    virtual void dropPreview() = 0;
 
 signals:
     void finished(const RenderOutcome& outcome);
