@@ -49,17 +49,30 @@ namespace {
 constexpr int ciSeeds = 24;
 constexpr int actionsPerSeed = 150;
 
-// Gathers every area the watched widget has had: a nested resize during a drag changes the preview's area
-// between two checks.
-class AreaWatch : public QObject {
+// Every area of the picture the preview has shown, in picture pixels, where a drag may have left a handle:
+// a handle is kept on the preview while it is dragged, and nested resizes and scale changes between two
+// checks change that area.
+class PreviewAreas : public QObject {
 public:
     QRectF areas;
+
+    void watch(ImageView* view) {
+        view->installEventFilter(this);
+        connect(view, &ImageView::scaleChanged, this, [this, view] { add(view); });
+        add(view);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Resize)
-            areas = areas.united(QRectF(static_cast<QWidget*>(watched)->rect()));
+            add(static_cast<ImageView*>(watched));
         return false;
+    }
+
+private:
+    void add(const ImageView* view) {
+        areas = areas.united(
+            QRectF(view->mapToPicture({0, 0}), view->mapToPicture(QPointF(view->width(), view->height()))));
     }
 };
 
@@ -116,8 +129,8 @@ private:
     quint32 seed_;
     QRandomGenerator random_;
     std::unique_ptr<TfrmMain> window_;
-    AreaWatch reachable_; // every area the preview has had, where drags could leave handles
-    QObject timers_;      // context of pending nested actions: they go with the session
+    PreviewAreas reachable_;
+    QObject timers_; // context of pending nested actions: they go with the session
     QTemporaryDir exports_;
     int step_ = 0;
     QString failure_;
@@ -151,7 +164,7 @@ const QList<Session::Choice>& Session::choices() {
 
 QString Session::run(int actions) {
     window_ = std::make_unique<TfrmMain>();
-    window_->Dest->installEventFilter(&reachable_);
+    reachable_.watch(window_->Dest);
     window_->show();
     if (!QTest::qWaitForWindowExposed(window_.get()))
         return QStringLiteral("seed %1: the window was never shown").arg(seed_);
