@@ -322,13 +322,18 @@ struct AnimationOptions {
                               QStringLiteral("NAME"), QStringLiteral("linear")};
     QCommandLineOption pingPong{QStringLiteral("ping-pong"),
                                 QStringLiteral("Moves to TO and back within the duration, as a loop.")};
+    QCommandLineOption width{QStringLiteral("width"),
+                             QStringLiteral("The frames' width, at most IN's; the height keeps IN's shape "
+                                            "(IN's size)."),
+                             QStringLiteral("PIXELS")};
 
-    QList<QCommandLineOption> all() const { return {animate, duration, fps, easing, pingPong}; }
+    QList<QCommandLineOption> all() const { return {animate, duration, fps, easing, pingPong, width}; }
 };
 
 struct Animation {
     AnimationRequest request;
     std::unique_ptr<AnimationWriter> writer;
+    int width = 0; // of the frames, when smaller than the picture's
 };
 
 Exit parseTiming(const QString& option, const QString& text, double& value) {
@@ -363,6 +368,13 @@ Exit parseAnimation(const QCommandLineParser& parser, const AnimationOptions& op
         return e;
     if (Exit e = parseTiming(QStringLiteral("fps"), parser.value(options.fps), wanted.fps); e != Success)
         return e;
+    if (parser.isSet(options.width)) {
+        bool ok = false;
+        animation.width = parser.value(options.width).trimmed().toInt(&ok);
+        if (!ok || animation.width < 1)
+            return fail(Usage, QStringLiteral("--width %1 is not a positive whole number of pixels")
+                                   .arg(parser.value(options.width)));
+    }
     wanted.frames = animationFrameCount(seconds, wanted.fps);
     if (wanted.frames < 1)
         return fail(BadTiming, QStringLiteral("%1 s at %2 frames a second makes no frame")
@@ -380,6 +392,20 @@ Exit parseAnimation(const QCommandLineParser& parser, const AnimationOptions& op
 }
 
 volatile std::sig_atomic_t interrupted = 0;
+
+// The frames' size for --width: that many pixels wide, the height in the picture's proportion.
+Exit sizeFrames(Animation& animation, QSize picture) {
+    if (!animation.width)
+        return Success;
+    if (animation.width > picture.width())
+        return fail(Usage, QStringLiteral("--width %1 is wider than IN (%2x%3): frames are at most its size")
+                               .arg(animation.width)
+                               .arg(picture.width())
+                               .arg(picture.height()));
+    const int height = int(std::lround(double(animation.width) * picture.height() / picture.width()));
+    animation.request.size = QSize(animation.width, std::max(1, height));
+    return Success;
+}
 
 Exit animate(Animation& animation, const QImage& input, const QImage& target) {
     // Ctrl+C stops the animation between frames, so that its files can be removed.
@@ -412,8 +438,11 @@ Exit run(const Request& request, Animation& animation) {
             return e;
     if (!GpuContext::instance())
         return fail(NoGpu, QStringLiteral("no GPU context: %1").arg(GpuContext::unavailableReason()));
-    if (animation.writer)
+    if (animation.writer) {
+        if (Exit e = sizeFrames(animation, picture.size()); e != Success)
+            return e;
         return animate(animation, picture, target);
+    }
 
     for (const FilterChoice& choice : request.chain) {
         const std::unique_ptr<Filter> filter = CreateFilter(choice.filterClass->Name);

@@ -10,6 +10,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <QThread>
+
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -160,9 +163,8 @@ bool FfmpegWriter::openEncoder(double fps) {
     stream_->r_frame_rate = rate;
 
     frame_ = av_frame_alloc();
-    filtered_ = av_frame_alloc();
     packet_ = av_packet_alloc();
-    if (!frame_ || !filtered_ || !packet_)
+    if (!frame_ || !packet_)
         return ffmpegFailed("a frame", AVERROR(ENOMEM));
     frame_->format = format_.paletteFrom ? qimagePixels : format_.pixels;
     frame_->width = size_.width();
@@ -249,7 +251,7 @@ bool FfmpegWriter::sample(const QImage& frame) {
     return true;
 }
 
-// Ends the samples, takes the palette made from them and starts the graph that uses it.
+// Ends the samples, takes the palette made from them and starts the graphs that use it.
 bool FfmpegWriter::usePalette() {
     int error = av_buffersrc_add_frame_flags(paletteGraph_.source, nullptr, 0);
     palette_ = av_frame_alloc();
@@ -257,14 +259,19 @@ bool FfmpegWriter::usePalette() {
         error = palette_ ? av_buffersink_get_frame(paletteGraph_.sink, palette_) : AVERROR(ENOMEM);
     if (error < 0)
         return ffmpegFailed("the palette", error);
-    if (!makeGraph(framesGraph_, format_.paletteUse, format_.pixels, true))
-        return false;
     palette_->pts = 0;
-    // The palette is the graph's second input for the whole clip: it holds it after the palette's end.
-    error = av_buffersrc_add_frame_flags(framesGraph_.palette, palette_, AV_BUFFERSRC_FLAG_KEEP_REF);
-    if (error >= 0)
-        error = av_buffersrc_add_frame_flags(framesGraph_.palette, nullptr, 0);
-    return error >= 0 || ffmpegFailed("the palette", error);
+    mappings_.resize(std::clamp(QThread::idealThreadCount(), 1, 4));
+    for (Mapping& mapping : mappings_) {
+        if (!makeGraph(mapping.graph, format_.paletteUse, format_.pixels, true))
+            return false;
+        // The palette is each graph's second input for the whole clip: it holds it after the palette's end.
+        error = av_buffersrc_add_frame_flags(mapping.graph.palette, palette_, AV_BUFFERSRC_FLAG_KEEP_REF);
+        if (error >= 0)
+            error = av_buffersrc_add_frame_flags(mapping.graph.palette, nullptr, 0);
+        if (error < 0)
+            return ffmpegFailed("the palette", error);
+    }
+    return true;
 }
 
 bool FfmpegWriter::write(const QImage& frame) {
@@ -273,12 +280,68 @@ bool FfmpegWriter::write(const QImage& frame) {
     frame_->pts = nextPts_++;
     if (!paletteGraph_.graph)
         return encode(frame_);
-    if (!framesGraph_.graph && !usePalette())
+    if (mappings_.empty() && !usePalette())
         return false;
-    if (int error = av_buffersrc_add_frame_flags(framesGraph_.source, frame_, AV_BUFFERSRC_FLAG_KEEP_REF);
-        error < 0)
-        return ffmpegFailed("the filter graph", error);
-    return drainFilters();
+    AVFrame* copy = av_frame_clone(frame_);
+    return copy ? mapFrame(copy) : ffmpegFailed("a frame", AVERROR(ENOMEM));
+}
+
+// Hands `frame` (or the end of the frames, null) to its graph once that graph's last frame is collected.
+bool FfmpegWriter::mapFrame(AVFrame* frame) {
+    Mapping& mapping = mappings_[std::size_t(frame->pts) % mappings_.size()];
+    if (!collect(mapping)) {
+        av_frame_free(&frame);
+        return false;
+    }
+    mapping.job = std::async(std::launch::async, runGraph, mapping.graph, frame);
+    return encodeMapped();
+}
+
+FfmpegWriter::Mapped FfmpegWriter::runGraph(const Graph& graph, AVFrame* frame) {
+    lastLibraryError.clear();
+    Mapped mapped;
+    mapped.error = av_buffersrc_add_frame_flags(graph.source, frame, 0);
+    av_frame_free(&frame);
+    while (mapped.error >= 0) {
+        AVFrame* out = av_frame_alloc();
+        const int error = out ? av_buffersink_get_frame(graph.sink, out) : AVERROR(ENOMEM);
+        if (error < 0) {
+            av_frame_free(&out);
+            if (error != AVERROR(EAGAIN) && error != AVERROR_EOF)
+                mapped.error = error;
+            break;
+        }
+        mapped.frames.push_back(out);
+    }
+    mapped.libraryError = lastLibraryError;
+    return mapped;
+}
+
+// Waits for the frame `mapping` works on, if any, and keeps what it made.
+bool FfmpegWriter::collect(Mapping& mapping) {
+    return !mapping.job.valid() || keep(mapping.job.get());
+}
+
+bool FfmpegWriter::keep(Mapped mapped) {
+    for (AVFrame* frame : mapped.frames)
+        mapped_.emplace(frame->pts, frame);
+    if (mapped.error >= 0)
+        return true;
+    lastLibraryError = mapped.libraryError;
+    return ffmpegFailed("the filter graph", mapped.error);
+}
+
+// Encodes the mapped frames whose turn has come.
+bool FfmpegWriter::encodeMapped() {
+    for (auto next = mapped_.begin(); next != mapped_.end() && next->first == nextEncoded_;
+         next = mapped_.erase(next)) {
+        const bool encoded = encode(next->second);
+        av_frame_free(&next->second);
+        if (!encoded)
+            return false;
+        ++nextEncoded_;
+    }
+    return true;
 }
 
 bool FfmpegWriter::convert(const QImage& frame) {
@@ -296,20 +359,6 @@ bool FfmpegWriter::convert(const QImage& frame) {
         av_image_copy_plane(frame_->data[0], frame_->linesize[0], planes[0], strides[0], size_.width() * 4,
                             size_.height());
     return true;
-}
-
-bool FfmpegWriter::drainFilters() {
-    for (;;) {
-        const int error = av_buffersink_get_frame(framesGraph_.sink, filtered_);
-        if (error == AVERROR(EAGAIN) || error == AVERROR_EOF)
-            return true;
-        if (error < 0)
-            return ffmpegFailed("the filter graph", error);
-        const bool encoded = encode(filtered_);
-        av_frame_unref(filtered_);
-        if (!encoded)
-            return false;
-    }
 }
 
 bool FfmpegWriter::encode(AVFrame* frame) {
@@ -334,12 +383,13 @@ bool FfmpegWriter::encode(AVFrame* frame) {
 }
 
 bool FfmpegWriter::finish() {
-    if (framesGraph_.graph) {
-        if (int error = av_buffersrc_add_frame_flags(framesGraph_.source, nullptr, 0); error < 0)
-            return ffmpegFailed("the filter graph", error);
-        if (!drainFilters())
+    for (Mapping& mapping : mappings_)
+        if (!collect(mapping) || !keep(runGraph(mapping.graph, nullptr)))
             return false;
-    }
+    if (!encodeMapped())
+        return false;
+    if (!mapped_.empty())
+        return fail(QStringLiteral("a frame did not come out of the palette"));
     if (!encode(nullptr))
         return false;
     // GIF's muxer gives the last frame the one before's delay unless told its own.
@@ -378,13 +428,20 @@ bool FfmpegWriter::ffmpegFailed(const char* what, int error) {
 void FfmpegWriter::release() {
     sws_freeContext(scaler_);
     scaler_ = nullptr;
-    for (Graph* graph : {&paletteGraph_, &framesGraph_}) {
-        avfilter_graph_free(&graph->graph);
-        *graph = {};
+    for (Mapping& mapping : mappings_) {
+        if (mapping.job.valid())
+            for (AVFrame* frame : mapping.job.get().frames)
+                av_frame_free(&frame);
+        avfilter_graph_free(&mapping.graph.graph);
     }
+    mappings_.clear();
+    for (auto& [pts, frame] : mapped_)
+        av_frame_free(&frame);
+    mapped_.clear();
+    avfilter_graph_free(&paletteGraph_.graph);
+    paletteGraph_ = {};
     av_frame_free(&palette_);
     av_frame_free(&frame_);
-    av_frame_free(&filtered_);
     av_packet_free(&packet_);
     avcodec_free_context(&encoder_);
     if (muxer_) {

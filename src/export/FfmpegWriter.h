@@ -2,6 +2,10 @@
 
 #include "AnimationWriter.h"
 
+#include <future>
+#include <map>
+#include <vector>
+
 extern "C" {
 #include <libavutil/pixfmt.h>
 }
@@ -54,13 +58,28 @@ private:
         AVFilterContext* palette = nullptr;
         AVFilterContext* sink = nullptr;
     };
+    // What a frames graph made of one frame (or of the end of its frames), on the thread that ran it.
+    struct Mapped {
+        int error = 0;
+        QString libraryError;
+        std::vector<AVFrame*> frames;
+    };
+    // A frames graph and the frame it may be working on, on a thread of its own.
+    struct Mapping {
+        Graph graph;
+        std::future<Mapped> job;
+    };
     bool sample(const QImage& frame) override;
     bool makeGraph(Graph& graph, const char* description, AVPixelFormat output, bool withPalette);
     bool usePalette();
     bool openMuxer();
     bool convert(const QImage& frame);
     bool encode(AVFrame* frame);
-    bool drainFilters();
+    bool mapFrame(AVFrame* frame);
+    static Mapped runGraph(const Graph& graph, AVFrame* frame);
+    bool collect(Mapping& mapping);
+    bool keep(Mapped mapped);
+    bool encodeMapped();
     bool ffmpegFailed(const char* what, int error);
     void release();
 
@@ -70,12 +89,16 @@ private:
     AVCodecContext* encoder_ = nullptr;
     AVStream* stream_ = nullptr;
     Graph paletteGraph_; // samples to palette
-    Graph framesGraph_;  // frames and palette to the encoder's format
+    // Frames and palette to the encoder's format. Mapping colours to the palette takes most of a GIF's time,
+    // so frame n goes to graph n % count, each working on a thread of its own; what they make is encoded in
+    // order of the frames' times.
+    std::vector<Mapping> mappings_;
+    std::map<qint64, AVFrame*> mapped_; // out of the graphs, waiting for their turn
+    qint64 nextEncoded_ = 0;
     AVFrame* palette_ = nullptr;
     qint64 samples_ = 0;
     SwsContext* scaler_ = nullptr;
-    AVFrame* frame_ = nullptr;    // the frame handed on, in the encoder's or the filter graph's format
-    AVFrame* filtered_ = nullptr; // what comes out of the filter graph
+    AVFrame* frame_ = nullptr; // the frame handed on, in the encoder's or the filter graph's format
     AVPacket* packet_ = nullptr;
     QSize size_; // what the file holds
     qint64 nextPts_ = 0;

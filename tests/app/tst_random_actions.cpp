@@ -1,8 +1,9 @@
 // Random user actions at machine speed, with real events and real timers: selections, clicks on the empty
-// part of the lists, slider and handle drags, colour picks, choices, check boxes, Play/Stop, the preview's
-// context menu (an entry picked, or Escape), benchmarks with actions arriving between their passes,
-// selections during the transition strip's fades, resizes, and closing the window at any point. After every
-// action the window's invariants are checked.
+// part of the lists, slider and handle drags, colour picks, choices, check boxes, Play/Stop and its easing,
+// the preview's context menu (an entry picked, or Escape), animation exports (started, cancelled, or running
+// on while everything else goes on), benchmarks with actions arriving between their passes, selections during
+// the transition strip's fades, resizes, and closing the window at any point. After every action the
+// window's invariants are checked.
 //
 // A failure names the seed and the step. Environment:
 //   PRISMATICA_RANDOM_SEED=n     replays seed n alone
@@ -12,6 +13,8 @@
 
 #include "WindowDriver.h"
 
+#include "AnimationExport.h"
+#include "AnimationExportDialog.h"
 #include "ColorComboBox.h"
 #include "FloatAnimation.h"
 #include "FloatTrackBar.h"
@@ -22,10 +25,18 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QContextMenuEvent>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -37,6 +48,33 @@ namespace {
 
 constexpr int ciSeeds = 24;
 constexpr int actionsPerSeed = 150;
+
+// Every area of the picture the preview has shown, in picture pixels, where a drag may have left a handle:
+// a handle is kept on the preview while it is dragged, and nested resizes and scale changes between two
+// checks change that area.
+class PreviewAreas : public QObject {
+public:
+    QRectF areas;
+
+    void watch(ImageView* view) {
+        view->installEventFilter(this);
+        connect(view, &ImageView::scaleChanged, this, [this, view] { add(view); });
+        add(view);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize)
+            add(static_cast<ImageView*>(watched));
+        return false;
+    }
+
+private:
+    void add(const ImageView* view) {
+        areas = areas.united(
+            QRectF(view->mapToPicture({0, 0}), view->mapToPicture(QPointF(view->width(), view->height()))));
+    }
+};
 
 // One seeded run of random actions on a fresh window.
 class Session {
@@ -78,6 +116,10 @@ private:
     void openColourDialog();
     void answerColourDialog();
     void pressPlay();
+    void pickEasing();
+    void exportAnimation();
+    void answerExportDialog(AnimationExportDialog& dialog);
+    QString exportLeftovers();
     void benchmark();
     void chooseDuringStripFade();
     void resizeWindow();
@@ -87,8 +129,9 @@ private:
     quint32 seed_;
     QRandomGenerator random_;
     std::unique_ptr<TfrmMain> window_;
-    QRectF reachable_; // every area the preview has had, where drags could leave handles
-    QObject timers_;   // context of pending nested actions: they go with the session
+    PreviewAreas reachable_;
+    QObject timers_; // context of pending nested actions: they go with the session
+    QTemporaryDir exports_;
     int step_ = 0;
     QString failure_;
     bool trace_ = qEnvironmentVariableIsSet("PRISMATICA_RANDOM_TRACE");
@@ -109,6 +152,8 @@ const QList<Session::Choice>& Session::choices() {
         {"open the colour dialog", &Session::openColourDialog, 2},
         {"answer the colour dialog", &Session::answerColourDialog, 4},
         {"press Play or Stop", &Session::pressPlay, 10},
+        {"pick an easing beside Play", &Session::pickEasing, 3},
+        {"export an animation, or cancel one", &Session::exportAnimation, 4},
         {"run the benchmark", &Session::benchmark, 1},
         {"choose while the strip fades", &Session::chooseDuringStripFade, 4},
         {"resize the window", &Session::resizeWindow, 3},
@@ -119,6 +164,7 @@ const QList<Session::Choice>& Session::choices() {
 
 QString Session::run(int actions) {
     window_ = std::make_unique<TfrmMain>();
+    reachable_.watch(window_->Dest);
     window_->show();
     if (!QTest::qWaitForWindowExposed(window_.get()))
         return QStringLiteral("seed %1: the window was never shown").arg(seed_);
@@ -136,6 +182,8 @@ QString Session::run(int actions) {
         qInfo("seed %u ends after %d steps, the window %s", seed_, step_, windowOpen() ? "open" : "closed");
     // A close requested inside a wait takes effect once the handler has returned, as in the application.
     window_.reset();
+    if (const QString left = exportLeftovers(); failure_.isEmpty() && !left.isEmpty())
+        failure_ = QStringLiteral("seed %1: after the window went, %2").arg(seed_).arg(left);
     if (failure_.isEmpty() && Filter::liveCount() != 0)
         failure_ = QStringLiteral("seed %1: %2 filter objects alive after the window went")
                        .arg(seed_)
@@ -189,7 +237,9 @@ QString Session::brokenInvariant() {
     const ::Filter* filter = w.currentFilter();
     const FilterRec& rec = w.currentRec();
 
-    if (!windowHoldsFilters(filter ? 1 : 0))
+    // An export runs a filter object of its own, on its own thread.
+    const bool exporting = w.findChild<AnimationExporter*>()->exporting();
+    if (!exporting && !windowHoldsFilters(filter ? 1 : 0))
         return QStringLiteral("%1 filter objects of the window alive").arg(windowFilters());
     int rows = 0, handles = 0;
     if (filter) {
@@ -213,9 +263,8 @@ QString Session::brokenInvariant() {
         return QStringLiteral("%1 handles for %2 point parameters").arg(shownHandles.size()).arg(handles);
     // A drag keeps a handle on the preview. A smaller window afterwards may leave it off the preview's
     // present area, as it leaves part of the picture, but never beyond any area the preview had.
-    reachable_ = reachable_.united(QRectF(w.Dest->rect()));
     for (const PointHandle* handle : shownHandles)
-        if (!reachable_.contains(handle->position()))
+        if (!reachable_.areas.contains(handle->position()))
             return QStringLiteral("a handle at (%1, %2) lies off the preview")
                 .arg(handle->position().x())
                 .arg(handle->position().y());
@@ -230,6 +279,10 @@ QString Session::brokenInvariant() {
     if (w.btnPlay->text() != QLatin1String(playing ? "Stop" : "Play"))
         return QStringLiteral("the button reads %1 while playback %2")
             .arg(w.btnPlay->text(), playing ? "runs" : "stands");
+
+    if (!exporting)
+        if (const QString left = exportLeftovers(); !left.isEmpty())
+            return left;
 
     if (playing)
         return {}; // the frame shown is an earlier one than the values now
@@ -418,6 +471,74 @@ void Session::answerColourDialog() {
 void Session::pressPlay() {
     if (!window_->panelTransition->isHidden())
         QTest::mouseClick(window_->btnPlay, Qt::LeftButton);
+}
+
+void Session::pickEasing() {
+    if (!window_->comboEasing->isVisible())
+        return;
+    QTest::keyClick(window_->comboEasing, below(2) ? Qt::Key_Down : Qt::Key_Up);
+}
+
+// Opens the export dialog from the preview's menu, answers an open one, or cancels a running export; an
+// export left running goes on under the actions that follow, and may meet the window's close.
+void Session::exportAnimation() {
+    if (auto* dialog = window_->findChild<AnimationExportDialog*>(); dialog && dialog->isVisible()) {
+        answerExportDialog(*dialog);
+        return;
+    }
+    for (QProgressDialog* progress : window_->findChildren<QProgressDialog*>())
+        if (progress->isVisible()) {
+            if (below(2))
+                QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+            return;
+        }
+    for (QAction* action : window_->findChildren<QAction*>())
+        if (action->text() == QStringLiteral("Export Animation\u2026") && action->isEnabled()) {
+            action->trigger();
+            // Answered soon, most often, or left open under the next actions.
+            if (below(3))
+                QTimer::singleShot(below(200), &timers_, [this] {
+                    if (!windowOpen())
+                        return;
+                    if (auto* dialog = window_->findChild<AnimationExportDialog*>();
+                        dialog && dialog->isVisible())
+                        answerExportDialog(*dialog);
+                });
+        }
+}
+
+// A short clip of a random format and size into the session's folder, or Cancel.
+void Session::answerExportDialog(AnimationExportDialog& dialog) {
+    if (below(4) == 0) {
+        dialog.reject();
+        return;
+    }
+    static const char* const endings[] = {".mp4", ".webm", ".webp", ".gif", "_%04d.png"};
+    const QString name = QStringLiteral("clip%1").arg(step_) + endings[below(std::size(endings))];
+    dialog.findChild<QLineEdit*>("path")->setText(QDir(exports_.path()).filePath(name));
+    dialog.findChild<QDoubleSpinBox*>("duration")->setValue(0.1 + 0.1 * below(3));
+    auto* sizes = dialog.findChild<QComboBox*>("size");
+    sizes->setCurrentIndex(below(sizes->count()));
+    // Export closes the dialog, which goes with its buttons.
+    const QList<QAbstractButton*> buttons = dialog.findChild<QDialogButtonBox*>()->buttons();
+    const auto exportButton =
+        std::find_if(buttons.cbegin(), buttons.cend(),
+                     [](const QAbstractButton* button) { return button->text() == QLatin1String("Export"); });
+    if (exportButton != buttons.cend() && (*exportButton)->isEnabled())
+        QTest::mouseClick(*exportButton, Qt::LeftButton);
+}
+
+// Anything in the export folder but finished clips and frames (no export running): what a cancelled,
+// failed or interrupted export left behind.
+QString Session::exportLeftovers() {
+    static const QRegularExpression finished(
+        QStringLiteral(R"(^clip\d+(\.(mp4|webm|webp|gif)|_\d{4}\.png)$)"));
+    for (const QString& entry :
+         QDir(exports_.path())
+             .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        if (!finished.match(entry).hasMatch())
+            return QStringLiteral("the export folder holds %1").arg(entry);
+    return {};
 }
 
 void Session::benchmark() {

@@ -2,6 +2,7 @@
 // libwebp, frame by frame, against what the library renders at the same settings.
 #include "Easing.h"
 #include "ProgramRuns.h"
+#include "ShrinkPicture.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -235,6 +236,10 @@ void AnimateTest::eachFormatHoldsTheClip_data() {
     QTest::newRow("png frames, exactly") << "a.png"
                                          << "out%04d.png" << QStringList{"--duration", "0.25", "--fps", "20"}
                                          << 5 << 20.0 << size << true << 0.0 << 0.0 << "";
+    QTest::newRow("gif --width 48 shrinks the frames to the picture's shape")
+        << "a.png"
+        << "out.gif" << QStringList{"--duration", "0.2", "--width", "48"} << 6 << 30.0 << QSize(48, 32)
+        << true << 6.0 << 5e-3 << "";
     QTest::newRow("frame count rounds halves up: 0.35 s at 10 a second is 4")
         << "a.png"
         << "out%04d.png" << QStringList{"--duration", "0.35", "--fps", "10"} << 4 << 10.0 << size << true
@@ -270,9 +275,15 @@ void AnimateTest::eachFormatHoldsTheClip() {
         QVERIFY2(std::abs(clip.seconds - frames / fps) <= tick, qPrintable(QString::number(clip.seconds)));
     }
 
-    // The picture the file's frames show: an odd one loses its last column and row.
-    const QImage picture = QImage(path(input)).copy(QRect(QPoint(), size));
-    const QImage first = fadeAt(picture, target_, 0), last = fadeAt(picture, target_, 100);
+    // The picture the file's frames show: an odd one loses its last column and row; --width shrinks it.
+    const QImage original(path(input));
+    const bool shrunk = size.width() < original.width() - 1;
+    const QImage picture = shrunk ? original : original.copy(QRect(QPoint(), size));
+    const auto still = [&](double progress) {
+        const QImage full = fadeAt(picture, target_, progress);
+        return shrunk ? ShrinkPicture(full, size) : full;
+    };
+    const QImage first = still(0), last = still(100);
     const double firstOff = meanDifference(clip.pictures.first(), first, keepsAlpha);
     const double lastOff = meanDifference(clip.pictures.last(), last, keepsAlpha);
     QVERIFY2(firstOff <= bound && lastOff <= bound,
@@ -386,6 +397,10 @@ void AnimateTest::badInputEndsWithOneLineAndItsOwnStatus_data() {
         {"a.png", "out.mp4", "Fade", "--target", "b.png", "--animate", "Progress=0:100", "--duration",
          "1e300"},
         11, R"(^1e300 s at 30 frames a second makes \d+ frames; ".*out\.mp4" holds at most 2147483647$)");
+    row("--width not a number", fade + QStringList{"--animate", "Progress=0:100", "--width", "wide"}, 2,
+        R"(^--width wide is not a positive whole number of pixels$)");
+    row("--width wider than the picture", fade + QStringList{"--animate", "Progress=0:100", "--width", "97"},
+        2, R"(^--width 97 is wider than IN \(96x64\): frames are at most its size$)");
     row("--duration without --animate", {"a.png", "out.png", "Invert", "--duration", "3"}, 2,
         R"(^--duration shapes an animation: give --animate NAME=FROM:TO too$)");
     row("a filter that cannot run",
