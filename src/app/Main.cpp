@@ -2,18 +2,12 @@
 
 #include "Animations.h"
 #include "Benchmark.h"
-#include "ColorComboBox.h"
 #include "Easing.h"
 #include "FilterFolders.h"
-#include "FloatTrackBar.h"
 #include "FormatFloat.h"
 #include "GpuContext.h"
 #include "PreviewActions.h"
 #include "ShrinkPicture.h"
-#include "ui_choiceitem.h"
-#include "ui_coloritem.h"
-#include "ui_toggleitem.h"
-#include "ui_trackitem.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -21,7 +15,6 @@
 #include <QSignalBlocker>
 
 #include <chrono>
-#include <cmath>
 
 namespace {
 
@@ -47,10 +40,6 @@ TfrmMain::TfrmMain(QWidget* parent)
     : QWidget(parent),
       WarmUp([this](const QString& name) { Session->warmUp(name); }, [this] { return MachineBusy(); }) {
     setupUi(this);
-    Resources1.addForm<Ui::trackitem>(QStringLiteral("trackitem"));
-    Resources1.addForm<Ui::coloritem>(QStringLiteral("coloritem"));
-    Resources1.addForm<Ui::choiceitem>(QStringLiteral("choiceitem"));
-    Resources1.addForm<Ui::toggleitem>(QStringLiteral("toggleitem"));
     Editors = std::make_unique<ParameterEditors>(
         Rec, Resources1, *panelSettings, *Dest,
         ParameterEditors::Handlers{[this](QObject* Sender) { DoTrackChange(Sender); },

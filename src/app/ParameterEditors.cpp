@@ -10,6 +10,10 @@
 #include "ParameterList.h"
 #include "PointHandle.h"
 #include "RowTemplates.h"
+#include "ui_choiceitem.h"
+#include "ui_coloritem.h"
+#include "ui_toggleitem.h"
+#include "ui_trackitem.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -110,9 +114,14 @@ const ParameterEditors::Row& ParameterEditors::rowFor(const FilterValueRec& para
     return rows[std::size_t(KindOf(param.ValueType).editor)];
 }
 
-ParameterEditors::ParameterEditors(const FilterRec& rec, const RowTemplateSet& templates,
-                                   ParameterList& panel, QWidget& picture, Handlers handlers)
-    : rec_(rec), templates_(templates), panel_(panel), picture_(picture), handlers_(std::move(handlers)) {}
+ParameterEditors::ParameterEditors(const FilterRec& rec, RowTemplateSet& templates, ParameterList& panel,
+                                   QWidget& picture, Handlers handlers)
+    : rec_(rec), templates_(templates), panel_(panel), picture_(picture), handlers_(std::move(handlers)) {
+    templates.addForm<Ui::trackitem>(trackTemplate);
+    templates.addForm<Ui::coloritem>(colorTemplate);
+    templates.addForm<Ui::choiceitem>(choiceTemplate);
+    templates.addForm<Ui::toggleitem>(toggleTemplate);
+}
 
 void ParameterEditors::build() {
     for (int i = 0; i < rec_.Values.size(); ++i)
@@ -126,7 +135,7 @@ void ParameterEditors::clear() {
     panel_.clear();
 }
 
-// A row from its template in the panel, showing the parameter's name (or `text`) and description.
+// A row from its template in the panel, showing `text` above the parameter's description.
 FadeWidget* ParameterEditors::addRow(const QString& templateName, int index, const QString& text) {
     auto* row = new FadeWidget;
     row->setFixedHeight(rowHeight);

@@ -28,9 +28,10 @@ public:
         std::function<void(QObject* slider)> progressSlider;
     };
 
-    // `rec` is the window's record, which the tags index; `picture` the view the handles are placed on.
-    ParameterEditors(const FilterRec& rec, const RowTemplateSet& templates, ParameterList& panel,
-                     QWidget& picture, Handlers handlers);
+    // `rec` is the window's record, which the tags index; the rows' templates are added to `templates`;
+    // `picture` is the view the handles are placed on.
+    ParameterEditors(const FilterRec& rec, RowTemplateSet& templates, ParameterList& panel, QWidget& picture,
+                     Handlers handlers);
 
     // Makes an editor for every parameter of the record, each showing its default. No handler runs.
     void build();
