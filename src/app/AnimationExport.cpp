@@ -3,6 +3,7 @@
 #include "AnimationExportDialog.h"
 #include "GpuContext.h"
 #include "Main.h"
+#include "ParameterKind.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -93,7 +94,7 @@ void AnimationExporter::start(const AnimationExportSettings& settings) {
     }
     QList<QPair<QString, QVariant>> values;
     for (const FilterValueRec& value : filter->attributes().Values)
-        if (value.ValueType != vtBitmap)
+        if (KindOf(value.ValueType).holdsValue)
             values.append({value.Name, value.Value});
     job_ =
         new AnimationExportJob(filter->filterClass(), values, settings.animation, window_.session().input(),

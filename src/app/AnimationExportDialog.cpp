@@ -1,6 +1,7 @@
 #include "AnimationExportDialog.h"
 
 #include "AnimationWriter.h"
+#include "ParameterKind.h"
 #include "PngFramesWriter.h"
 
 #include <QCheckBox>
@@ -120,7 +121,7 @@ AnimationExportDialog::AnimationExportDialog(const FilterRec& rec, QSize picture
     : QDialog(parent), pictureSize_(pictureSize) {
     setWindowTitle(QStringLiteral("Export Animation of %1").arg(rec.Name));
     for (const FilterValueRec& P : rec.Values)
-        if (P.ValueType == vtFloat || P.ValueType == vtInteger)
+        if (KindOf(P.ValueType).ranged)
             numbers_ << P;
     buildForm();
     easing_->setCurrentText(easing);
@@ -222,10 +223,11 @@ void AnimationExportDialog::chooseParameter(int index) {
     const FilterValueRec& P = numbers_[index];
     const double low = P.Min.toDouble(), high = P.Max.toDouble(), now = P.Value.toDouble();
     const bool progress = P.Name == QLatin1String("Progress");
+    const bool whole = KindOf(P.ValueType).whole;
     for (QDoubleSpinBox* box : {from_, to_}) {
-        box->setDecimals(P.ValueType == vtInteger ? 0 : 2);
+        box->setDecimals(whole ? 0 : 2);
         box->setRange(low, high);
-        box->setSingleStep(P.ValueType == vtInteger ? 1 : std::max(0.01, (high - low) / 100));
+        box->setSingleStep(whole ? 1 : std::max(0.01, (high - low) / 100));
         box->setSuffix(P.Unit == ValueUnit::Pixels ? QStringLiteral(" px") : QString());
     }
     from_->setValue(progress ? low : now);

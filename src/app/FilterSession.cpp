@@ -1,6 +1,7 @@
 #include "FilterSession.h"
 
 #include "Catalogue.h"
+#include "ParameterKind.h"
 #include "RenderThread.h"
 
 namespace {
@@ -65,7 +66,7 @@ RenderJob FilterSession::job(RenderJob::Kind kind) {
     if (filter_) {
         job.filterClass = filter_->filterClass();
         for (const FilterValueRec& value : filter_->attributes().Values)
-            if (value.ValueType != vtBitmap)
+            if (KindOf(value.ValueType).holdsValue)
                 job.values.append({value.Name, value.Value});
     }
     return job;

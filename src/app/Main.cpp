@@ -2,28 +2,19 @@
 
 #include "Animations.h"
 #include "Benchmark.h"
-#include "ColorComboBox.h"
 #include "Easing.h"
 #include "FilterFolders.h"
-#include "FloatTrackBar.h"
 #include "FormatFloat.h"
 #include "GpuContext.h"
-#include "PointHandle.h"
 #include "PreviewActions.h"
 #include "ShrinkPicture.h"
-#include "ui_choiceitem.h"
-#include "ui_coloritem.h"
-#include "ui_toggleitem.h"
-#include "ui_trackitem.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QSignalBlocker>
 
 #include <chrono>
-#include <cmath>
 
 namespace {
 
@@ -31,21 +22,10 @@ namespace {
 // fall outside the window.
 constexpr int columnWidth = 278;
 constexpr int columnOverhang = 1;
-
-constexpr int rowHeight = 64;
-// The bindings of the rows' editors; each carries its parameter's index as its tag.
-const QStringList editorBindings{QStringLiteral("track"), QStringLiteral("color"), QStringLiteral("choice"),
-                                 QStringLiteral("toggle")};
 constexpr qreal transitionStripHeight = 36;
 constexpr double stripSlideSeconds = 0.3;
 const QString playCaption = QStringLiteral("Play");
 const QString stopCaption = QStringLiteral("Stop");
-
-// Rows fade in one after another, a tenth of a second apart by parameter position.
-void FadeIn(FadeWidget* row, int index) {
-    row->setOpacity(0);
-    AnimatePropertyDelayed(row, "opacity", 1.0, 0.5, index / 10.0);
-}
 
 } // namespace
 
@@ -60,10 +40,14 @@ TfrmMain::TfrmMain(QWidget* parent)
     : QWidget(parent),
       WarmUp([this](const QString& name) { Session->warmUp(name); }, [this] { return MachineBusy(); }) {
     setupUi(this);
-    Resources1.addForm<Ui::trackitem>(QStringLiteral("trackitem"));
-    Resources1.addForm<Ui::coloritem>(QStringLiteral("coloritem"));
-    Resources1.addForm<Ui::choiceitem>(QStringLiteral("choiceitem"));
-    Resources1.addForm<Ui::toggleitem>(QStringLiteral("toggleitem"));
+    Editors = std::make_unique<ParameterEditors>(
+        Rec, Resources1, *panelSettings, *Dest,
+        ParameterEditors::Handlers{[this](QObject* Sender) { DoTrackChange(Sender); },
+                                   [this](QObject* Sender) { DoChoiceChanged(Sender); },
+                                   [this](QObject* Sender) { DoToggleChanged(Sender); },
+                                   [this](QObject* Sender) { DoColorChanged(Sender); },
+                                   [this](QObject* Sender) { DoPointChanged(Sender); },
+                                   [this](QObject* slider) { MakePlaybackAnimation(slider); }});
     move(497, 171);
     Splitter1->setSizes({235, height() - 235});
     Splitter4->setSizes({100, columnWidth - 100});
@@ -134,9 +118,7 @@ void TfrmMain::listFX1Click(QObject*) {
     if (listFX->itemIndex() < 0)
         return;
     FreePlaybackAnimation(); // before the rows, its parent's parents, are cleared
-    // Only the handles: the preview's context menu, which may be open while this runs, is a child of it too.
-    qDeleteAll(Dest->findChildren<PointHandle*>(Qt::FindDirectChildrenOnly));
-    panelSettings->clear();
+    Editors->clear();
     Session->release();
 
     const QString name = listFX->selectedText();
@@ -147,7 +129,7 @@ void TfrmMain::listFX1Click(QObject*) {
     }
     WarmUp.markWarm(name);
     Rec = FindFilterClass(name)->Attributes(Source->bitmap().size());
-    BuildEditors();
+    Editors->build();
     UpdatePreview();
     UpdateTransitionStrip(listCat->selectedText());
 }
@@ -193,143 +175,31 @@ void TfrmMain::ShowBusy(bool busy) {
     AniIndicator1->setEnabled(busy);
 }
 
-void TfrmMain::BuildEditors() {
-    for (int i = 0; i < Rec.Values.size(); ++i) {
-        switch (Rec.Values[i].ValueType) {
-        case vtFloat:
-        case vtInteger:
-            AddTrackRow(i);
-            break;
-        case vtChoice:
-            AddChoiceRow(i);
-            break;
-        case vtBool:
-            AddToggleRow(i);
-            break;
-        case vtColor:
-            AddColorRow(i);
-            break;
-        case vtPoint:
-            AddPointHandle(i);
-            break;
-        case vtBitmap:
-            break; // the second picture is fixed
-        }
-    }
-}
-
-FadeWidget* TfrmMain::AddRow(const QString& templateName) {
-    auto* row = new FadeWidget;
-    row->setFixedHeight(rowHeight);
-    Resources1.apply(templateName, row);
-    panelSettings->addRow(row);
-    return row;
-}
-
-// A number or a whole number: a slider, which for a whole number stops on whole numbers only.
-void TfrmMain::AddTrackRow(int index) {
-    const FilterValueRec& P = Rec.Values[index];
-    const bool whole = P.ValueType == vtInteger;
-    const int decimals = whole ? 0 : 2;
-    FadeWidget* row = AddRow(QStringLiteral("trackitem"));
-    SetBindingText(row, QStringLiteral("text"),
-                   QStringLiteral("%1 (%2-%3)")
-                       .arg(P.Name, FormatFloatFixed(P.Min.toDouble(), 10, decimals),
-                            FormatFloatFixed(P.Max.toDouble(), 10, decimals)));
-    SetBindingText(row, QStringLiteral("desc"), P.Desc);
-    if (auto* track = FindBinding<TrackBar>(row, QStringLiteral("track"))) {
-        // Set up before the handler is attached, so that none of this is written back to the filter.
-        track->setWholeNumbers(whole);
-        track->setMin(float(P.Min.toDouble()));
-        track->setMax(float(P.Max.toDouble()));
-        track->setValue(float(P.Default.toDouble()));
-        track->setTag(index);
-        connect(track, &TrackBar::changed, this, [this, track] { DoTrackChange(track); });
-        if (P.ValueType == vtFloat && P.Name == QLatin1String("Progress"))
-            MakePlaybackAnimation(track);
-    }
-    FadeIn(row, index);
-}
-
-void TfrmMain::AddChoiceRow(int index) {
-    const FilterValueRec& P = Rec.Values[index];
-    FadeWidget* row = AddRow(QStringLiteral("choiceitem"));
-    SetBindingText(row, QStringLiteral("text"), P.Name);
-    SetBindingText(row, QStringLiteral("desc"), P.Desc);
-    if (auto* box = FindBinding<QComboBox>(row, QStringLiteral("choice"))) {
-        box->addItems(P.Choices);
-        box->setCurrentIndex(P.Default.toInt()); // before the handler is attached: nothing is written back
-        SetEditorTag(box, index);
-        connect(box, &QComboBox::currentIndexChanged, this, [this, box] { DoChoiceChanged(box); });
-    }
-    FadeIn(row, index);
-}
-
-void TfrmMain::AddToggleRow(int index) {
-    const FilterValueRec& P = Rec.Values[index];
-    FadeWidget* row = AddRow(QStringLiteral("toggleitem"));
-    SetBindingText(row, QStringLiteral("text"), P.Name);
-    SetBindingText(row, QStringLiteral("desc"), P.Desc);
-    if (auto* check = FindBinding<QCheckBox>(row, QStringLiteral("toggle"))) {
-        check->setChecked(P.Default.toBool()); // before the handler is attached: nothing is written back
-        SetEditorTag(check, index);
-        connect(check, &QCheckBox::toggled, this, [this, check] { DoToggleChanged(check); });
-    }
-    FadeIn(row, index);
-}
-
-void TfrmMain::AddColorRow(int index) {
-    const FilterValueRec& P = Rec.Values[index];
-    FadeWidget* row = AddRow(QStringLiteral("coloritem"));
-    SetBindingText(row, QStringLiteral("text"), P.Name);
-    SetBindingText(row, QStringLiteral("desc"), P.Desc);
-    if (auto* box = FindBinding<ColorComboBox>(row, QStringLiteral("color"))) {
-        box->setColor(P.Default.toUInt()); // before the handler is attached: nothing is written back
-        connect(box, &ColorComboBox::changed, this, [this, box] { DoColorChanged(box); });
-        box->setTag(index);
-    }
-    FadeIn(row, index);
-}
-
-void TfrmMain::AddPointHandle(int index) {
-    auto* handle = new PointHandle(Dest);
-    handle->setGripSize(7);
-    handle->setPosition(Rec.Values[index].Default.toPointF());
-    connect(handle, &PointHandle::tracked, this, [this, handle] { DoPointChanged(handle); });
-    handle->setTag(index);
-    handle->show();
-}
-
+// The change handlers of the editors; each writes the value its editor shows into the filter.
 void TfrmMain::DoTrackChange(QObject* Sender) {
-    if (const auto* track = qobject_cast<TrackBar*>(Sender))
-        WriteParameter(track->tag(), track->wholeNumbers() ? QVariant(int(std::lround(track->value())))
-                                                           : QVariant(track->value()));
+    WriteParameter(Editors->edited(Sender));
 }
 
 void TfrmMain::DoChoiceChanged(QObject* Sender) {
-    if (const auto* box = qobject_cast<QComboBox*>(Sender); box && box->currentIndex() >= 0)
-        WriteParameter(EditorTag(box), box->currentIndex());
+    WriteParameter(Editors->edited(Sender));
 }
 
 void TfrmMain::DoToggleChanged(QObject* Sender) {
-    if (const auto* check = qobject_cast<QCheckBox*>(Sender))
-        WriteParameter(EditorTag(check), check->isChecked());
+    WriteParameter(Editors->edited(Sender));
 }
 
 void TfrmMain::DoColorChanged(QObject* Sender) {
-    if (const auto* box = qobject_cast<ColorComboBox*>(Sender))
-        WriteParameter(box->tag(), QVariant::fromValue(box->color()));
+    WriteParameter(Editors->edited(Sender));
 }
 
 void TfrmMain::DoPointChanged(QObject* Sender) {
-    if (const auto* handle = qobject_cast<PointHandle*>(Sender))
-        WriteParameter(handle->tag(), PointValue(handle->position().x(), handle->position().y()));
+    WriteParameter(Editors->edited(Sender));
 }
 
-void TfrmMain::WriteParameter(int index, const QVariant& value) {
-    if (!Session->filter() || index < 0 || index >= Rec.Values.size())
+void TfrmMain::WriteParameter(const ParameterEditors::Edit& edit) {
+    if (!Session->filter() || edit.index < 0 || edit.index >= Rec.Values.size() || !edit.value.isValid())
         return;
-    Session->filter()->Values[Rec.Values[index].Name] = value;
+    Session->filter()->Values[Rec.Values[edit.index].Name] = edit.value;
     RequestPreview();
 }
 
@@ -468,8 +338,7 @@ void TfrmMain::OpenInput(const QImage& picture) {
     UpdatePreview();
     for (FilterValueRec& P : Rec.Values)
         ResolvePointDefault(P, Source->bitmap().size());
-    for (PointHandle* handle : Dest->findChildren<PointHandle*>(Qt::FindDirectChildrenOnly))
-        handle->setPosition(QVariant(Session->filter()->Values[Rec.Values[handle->tag()].Name]).toPointF());
+    Editors->followPoints(*Session->filter());
 }
 
 void TfrmMain::ShowQuickLook(const QImage& look, QSize fullSize) {
@@ -483,53 +352,20 @@ void TfrmMain::OpenTarget(const QImage& picture) {
     UpdatePreview();
 }
 
-template <class Editor> Editor* TfrmMain::RowEditor(const QString& binding, int index) const {
-    for (int i = 0; i < panelSettings->rowCount(); ++i)
-        if (auto* editor = FindBinding<Editor>(panelSettings->row(i), binding);
-            editor && EditorTag(editor) == index)
-            return editor;
-    return nullptr;
-}
-
-// The editor shows the default and the filter gets it exactly (a slider holds only a single float).
 void TfrmMain::ResetParameter(int index) {
     if (!Session->filter() || index < 0 || index >= Rec.Values.size())
         return;
-    const FilterValueRec& P = Rec.Values[index];
-    switch (P.ValueType) {
-    case vtFloat:
-    case vtInteger:
-        if (auto* track = RowEditor<TrackBar>(QStringLiteral("track"), index))
-            track->setValue(P.Default.toDouble());
-        break;
-    case vtChoice:
-        if (auto* box = RowEditor<QComboBox>(QStringLiteral("choice"), index))
-            box->setCurrentIndex(P.Default.toInt());
-        break;
-    case vtBool:
-        if (auto* check = RowEditor<QCheckBox>(QStringLiteral("toggle"), index))
-            check->setChecked(P.Default.toBool());
-        break;
-    case vtColor:
-        if (auto* box = RowEditor<ColorComboBox>(QStringLiteral("color"), index))
-            box->setColor(P.Default.toUInt());
-        break;
-    case vtPoint:
-        for (PointHandle* handle : Dest->findChildren<PointHandle*>(Qt::FindDirectChildrenOnly))
-            if (handle->tag() == index)
-                handle->setPosition(P.Default.toPointF());
-        break;
-    case vtBitmap:
-        return;
-    }
-    WriteParameter(index, P.Default);
+    SetParameter(index, Rec.Values[index].Default);
+}
+
+// The editor shows the value and the filter gets it exactly (a slider holds only a single float).
+void TfrmMain::SetParameter(int index, const QVariant& value) {
+    if (Editors->show(index, value))
+        WriteParameter({index, value});
 }
 
 int TfrmMain::RowParameter(const QWidget* row) const {
-    for (const QString& binding : editorBindings)
-        if (const QWidget* editor = FindBinding(row, binding))
-            return EditorTag(editor);
-    return -1;
+    return Editors->rowParameter(row);
 }
 
 void TfrmMain::ResetAll() {
@@ -553,18 +389,12 @@ void TfrmMain::ReloadFilter(const QString& name) {
         return;
     const QList<FilterValueRec> before = Session->filter()->attributes().Values;
     listFX1Click(listFX);
+    if (!Session->filter())
+        return;
     for (const FilterValueRec& old : before)
         for (int i = 0; i < Rec.Values.size(); ++i)
-            if (Rec.Values[i].Name == old.Name && Rec.Values[i].ValueType == old.ValueType &&
-                old.ValueType != vtBitmap)
-                RestoreParameter(i, old.Value);
-}
-
-// Sets the editor and the filter to a value the way a reset sets them to the default.
-void TfrmMain::RestoreParameter(int index, const QVariant& value) {
-    const QVariant defaultValue = std::exchange(Rec.Values[index].Default, value);
-    ResetParameter(index);
-    Rec.Values[index].Default = defaultValue;
+            if (Rec.Values[i].Name == old.Name && Rec.Values[i].ValueType == old.ValueType)
+                SetParameter(i, old.Value);
 }
 
 // The lists follow filters that came or went; the selections stay, and nothing is re-run.

@@ -4,6 +4,7 @@
 #include "CategoryWarmUp.h"
 #include "FilterSession.h"
 #include "FloatAnimation.h"
+#include "ParameterEditors.h"
 #include "RowTemplates.h"
 #include "ui_main.h"
 
@@ -68,19 +69,13 @@ private:
     void FollowViewScale();
     void ShowInput();
     void ShowBusy(bool busy);
-    void BuildEditors();
-    void AddTrackRow(int index);
-    void AddChoiceRow(int index);
-    void AddToggleRow(int index);
-    void AddColorRow(int index);
-    void AddPointHandle(int index);
-    FadeWidget* AddRow(const QString& templateName);
     void DoTrackChange(QObject* Sender);
     void DoChoiceChanged(QObject* Sender);
     void DoToggleChanged(QObject* Sender);
     void DoColorChanged(QObject* Sender);
     void DoPointChanged(QObject* Sender);
-    void WriteParameter(int index, const QVariant& value);
+    void WriteParameter(const ParameterEditors::Edit& edit);
+    void SetParameter(int index, const QVariant& value);
     void MakePlaybackAnimation(QObject* slider);
     void FollowPlaybackEasing();
     void StopPlayback();
@@ -91,14 +86,13 @@ private:
     void RequestPreview();
     bool MachineBusy() const;
     void ReloadFilter(const QString& name);
-    void RestoreParameter(int index, const QVariant& value);
     void RefreshLists();
     void ShowFilterProblems();
-    template <class Editor> Editor* RowEditor(const QString& binding, int index) const;
 
     FilterSession* Session;    // the pictures, the filter shown (none until one is chosen), the renderer
     FilterRec Rec;             // its attribute record, which the editors' tags index
     RowTemplateSet Resources1; // the parameter rows' templates
+    std::unique_ptr<ParameterEditors> Editors; // the rows and handles that edit Rec's parameters
     // Plays a transition by animating its "Progress" slider. A child of that slider, so the pointer is
     // guarded: clearing the rows would otherwise delete it behind the field's back.
     QPointer<FloatAnimation> TransitionAni;

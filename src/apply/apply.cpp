@@ -116,61 +116,23 @@ QString helpText(const QCommandLineParser& parser) {
     return text;
 }
 
-QJsonValue jsonValue(const FilterValueRec& param, const QVariant& value) {
-    switch (param.ValueType) {
-    case vtFloat:
-        return value.toDouble();
-    case vtInteger:
-        return value.toInt();
-    case vtBool:
-        return value.toBool();
-    case vtPoint:
-        return QJsonArray{value.toPointF().x(), value.toPointF().y()};
-    case vtColor:
-    case vtChoice:
-        return formatSettingValue(param, value);
-    case vtBitmap:
-        break;
-    }
-    return {};
-}
-
-QString kindName(FilterValueType type) {
-    switch (type) {
-    case vtFloat:
-        return QStringLiteral("number");
-    case vtInteger:
-        return QStringLiteral("integer");
-    case vtChoice:
-        return QStringLiteral("choice");
-    case vtBool:
-        return QStringLiteral("on/off");
-    case vtPoint:
-        return QStringLiteral("point");
-    case vtColor:
-        return QStringLiteral("color");
-    case vtBitmap:
-        return QStringLiteral("picture");
-    }
-    return {};
-}
-
 void listJson() {
     QJsonArray filters;
     for (const QString& name : AllFilterNames()) {
         const FilterClass* cls = FindFilterClass(name);
         QJsonArray params;
         for (const FilterValueRec& p : cls->Params) {
-            QJsonObject param{{"name", p.Name}, {"kind", kindName(p.ValueType)}, {"description", p.Desc}};
+            const ParameterKind& kind = KindOf(p.ValueType);
+            QJsonObject param{{"name", p.Name}, {"kind", QString(kind.listName)}, {"description", p.Desc}};
             if (p.Unit == ValueUnit::Pixels)
                 param.insert("unit", "px");
-            if (p.ValueType != vtBitmap)
-                param.insert("default", jsonValue(p, p.Default));
-            if (p.ValueType == vtFloat || p.ValueType == vtInteger) {
-                param.insert("min", jsonValue(p, p.Min));
-                param.insert("max", jsonValue(p, p.Max));
+            if (kind.holdsValue)
+                param.insert("default", kind.json(p, p.Default));
+            if (kind.ranged) {
+                param.insert("min", kind.json(p, p.Min));
+                param.insert("max", kind.json(p, p.Max));
             }
-            if (p.ValueType == vtChoice)
+            if (kind.labelled)
                 param.insert("choices", QJsonArray::fromStringList(p.Choices));
             params.append(param);
         }
@@ -187,19 +149,22 @@ void listText() {
         const FilterClass* cls = FindFilterClass(name);
         std::printf("%s / %s: %s\n", qPrintable(cls->Category), qPrintable(cls->Name), qPrintable(cls->Desc));
         for (const FilterValueRec& p : cls->Params) {
-            QString kind = kindName(p.ValueType);
-            if (p.ValueType == vtFloat || p.ValueType == vtInteger)
-                kind +=
+            const ParameterKind& kind = KindOf(p.ValueType);
+            QString described = kind.listName;
+            if (kind.ranged)
+                described +=
                     QStringLiteral(" %1..%2").arg(formatSettingValue(p, p.Min), formatSettingValue(p, p.Max));
-            if (p.ValueType == vtChoice)
-                kind += QStringLiteral(" of %1").arg(p.Choices.join(QStringLiteral(", ")));
-            if (p.ValueType == vtBitmap)
-                kind += QStringLiteral(" (--target FILE)");
+            if (kind.labelled)
+                described += QStringLiteral(" of %1").arg(p.Choices.join(QStringLiteral(", ")));
+            if (kind.holdsValue)
+                described += QStringLiteral(" = %1").arg(formatSettingValue(p, p.Default));
             else
-                kind += QStringLiteral(" = %1").arg(formatSettingValue(p, p.Default));
-            if (p.Unit == ValueUnit::Pixels && p.ValueType != vtPoint)
-                kind += QStringLiteral(" px");
-            std::printf("    %-12s %-24s %s\n", qPrintable(p.Name), qPrintable(kind), qPrintable(p.Desc));
+                described += QStringLiteral(" (--target FILE)");
+            // Points are always in pixels; only the numbers that measure pixels say so.
+            if (p.Unit == ValueUnit::Pixels && !kind.placed)
+                described += QStringLiteral(" px");
+            std::printf("    %-12s %-24s %s\n", qPrintable(p.Name), qPrintable(described),
+                        qPrintable(p.Desc));
         }
     }
 }

@@ -1,117 +1,35 @@
 #include "Filter.h"
 
 #include "FilterRenderer.h"
+#include "ParameterKind.h"
 
-#include <QColor>
-
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-bool isNumber(const QVariant& v) {
-    switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
-    }
+// Points at the default for an Input of one size move to the default for another; the others stay.
+void movePointDefaults(const QList<FilterValueRec>& declared, QList<QVariant>& values, QSize from, QSize to) {
+    for (qsizetype i = 0; i < declared.size(); ++i)
+        if (KindOf(declared[i].ValueType).placed && values[i] == PlacedDefault(declared[i], from))
+            values[i] = PlacedDefault(declared[i], to);
 }
 
-bool isPoint(const QVariant& v) {
-    return v.typeId() == QMetaType::QPointF || v.typeId() == QMetaType::QPoint;
-}
-
-// A value as a parameter stores it, and whether it was pulled into the declared range to get there. The
-// value is invalid when the written one is of the wrong kind.
-struct Acceptance {
-    QVariant value;
-    bool clamped = false;
-};
-
-// Pulls a number to Min, then Max, as the declaration states them (a range written backwards ends at Max).
-Acceptance clampedNumber(const FilterValueRec& param, double x) {
-    const double inRange = std::min(std::max(x, param.Min.toDouble()), param.Max.toDouble());
-    return {inRange, inRange != x};
-}
-
-// NaN counts as the wrong kind: no range or position can be derived from it.
-bool isUsableNumber(const QVariant& v) {
-    return isNumber(v) && !std::isnan(v.toDouble());
-}
-
-// The nearest whole number, then clamped; the rounding itself is not a clamp.
-Acceptance wholeNumber(const FilterValueRec& param, const QVariant& value) {
-    if (!isUsableNumber(value))
-        return {};
-    const Acceptance number = clampedNumber(param, std::round(value.toDouble()));
-    return {int(number.value.toDouble()), number.clamped};
-}
-
-// A choice without labels has no index to take.
-Acceptance choiceIndex(const FilterValueRec& param, const QVariant& value) {
-    if (param.Choices.isEmpty())
-        return {};
-    if (value.typeId() != QMetaType::QString)
-        return wholeNumber(param, value);
-    const QString label = value.toString();
-    for (qsizetype i = 0; i < param.Choices.size(); ++i)
-        if (SameName(param.Choices[i], label))
-            return {int(i)};
-    return {};
-}
-
-// On or off: a bool, or the numbers 0 and 1.
-Acceptance onOff(const QVariant& value) {
-    if (value.typeId() == QMetaType::Bool)
-        return {value.toBool()};
-    if (isNumber(value) && (value.toDouble() == 0 || value.toDouble() == 1))
-        return {value.toDouble() == 1};
-    return {};
-}
-
-Acceptance accepted(const FilterValueRec& param, const QVariant& value) {
-    switch (param.ValueType) {
-    case vtFloat:
-        return isUsableNumber(value) ? clampedNumber(param, value.toDouble()) : Acceptance{};
-    case vtInteger:
-        return wholeNumber(param, value);
-    case vtChoice:
-        return choiceIndex(param, value);
-    case vtBool:
-        return onOff(value);
-    case vtPoint: {
-        if (!isPoint(value))
-            return {};
-        const QPointF p = value.toPointF();
-        if (std::isnan(p.x()) || std::isnan(p.y()))
-            return {};
-        return {p};
-    }
-    case vtColor:
-        if (value.typeId() == QMetaType::QColor)
-            return {quint32(value.value<QColor>().rgba())};
-        if (!isNumber(value))
-            return {};
-        return {quint32(value.toLongLong())};
-    case vtBitmap:
-        return {}; // pictures go through Bitmaps
-    }
-    return {};
+// Pulls points into a picture of the given size, its edges included.
+void clampPoints(const QList<FilterValueRec>& declared, QList<QVariant>& values, QSize pictureSize) {
+    for (qsizetype i = 0; i < declared.size(); ++i)
+        if (KindOf(declared[i].ValueType).placed) {
+            const QPointF point = values[i].toPointF();
+            values[i] = QPointF(std::clamp(point.x(), 0.0, double(pictureSize.width())),
+                                std::clamp(point.y(), 0.0, double(pictureSize.height())));
+        }
 }
 
 } // namespace
 
-Filter::Filter(FilterClass cls)
-    : class_(std::move(cls)), values_(class_.Params), renderer_(std::make_unique<FilterRenderer>()) {
+Filter::Filter(FilterClass cls) : class_(std::move(cls)), renderer_(std::make_unique<FilterRenderer>()) {
+    for (const FilterValueRec& p : class_.Params)
+        values_.append(p.Default);
     ++liveCount_;
 }
 
@@ -119,24 +37,29 @@ Filter::~Filter() {
     --liveCount_;
 }
 
+qsizetype Filter::indexOf(const QString& name) const {
+    for (qsizetype i = 0; i < class_.Params.size(); ++i)
+        if (SameName(class_.Params[i].Name, name))
+            return i;
+    return -1;
+}
+
 std::optional<QVariant> Filter::value(const QString& name) const {
-    for (const FilterValueRec& v : values_)
-        if (SameName(v.Name, name))
-            return v.Value;
-    return std::nullopt;
+    const qsizetype i = indexOf(name);
+    return i < 0 ? std::nullopt : std::optional(values_[i]);
 }
 
 Filter::ValueWrite Filter::setValue(const QString& name, const QVariant& value) {
-    for (FilterValueRec& v : values_)
-        if (SameName(v.Name, name)) {
-            modified_ = true;
-            Acceptance stored = accepted(v, value);
-            if (!stored.value.isValid())
-                return ValueWrite::WrongKind;
-            v.Value = std::move(stored.value);
-            return stored.clamped ? ValueWrite::Clamped : ValueWrite::Stored;
-        }
-    return ValueWrite::UnknownName;
+    const qsizetype i = indexOf(name);
+    if (i < 0)
+        return ValueWrite::UnknownName;
+    modified_ = true;
+    const FilterValueRec& declared = class_.Params[i];
+    AcceptedValue stored = KindOf(declared.ValueType).accept(declared, value);
+    if (!stored.value.isValid())
+        return ValueWrite::WrongKind;
+    values_[i] = std::move(stored.value);
+    return stored.clamped ? ValueWrite::Clamped : ValueWrite::Stored;
 }
 
 void Filter::setInput(const QImage& picture) {
@@ -157,7 +80,10 @@ const QImage& Filter::render() {
 }
 
 FilterRec Filter::attributes() const {
-    return FilterRec{class_.Name, class_.Desc, values_};
+    FilterRec rec = class_.Attributes(placedFor_.value_or(DesignInputSize));
+    for (qsizetype i = 0; i < rec.Values.size(); ++i)
+        rec.Values[i].Value = values_[i];
+    return rec;
 }
 
 const QImage* Filter::bitmap(const QString& name) {
@@ -210,9 +136,9 @@ void Filter::placePoints() {
     const QSize inputSize = fullInputSize();
     if (inputSize.isEmpty() || placedFor_ == inputSize)
         return;
-    MovePointDefaults(values_, placedFor_.value_or(DesignInputSize), inputSize);
+    movePointDefaults(class_.Params, values_, placedFor_.value_or(DesignInputSize), inputSize);
     if (placedFor_)
-        ClampPoints(values_, inputSize);
+        clampPoints(class_.Params, values_, inputSize);
     placedFor_ = inputSize;
 }
 
@@ -222,7 +148,7 @@ bool Filter::Apply() {
         return false;
     // The run goes into the spare buffer, then the two swap: a picture that still shares the last output (a
     // preview showing it) is never written to, so it never has to be copied first.
-    if (!renderer_->render(class_.Passes, values_, pixelScale_, *input_, target_, spare_))
+    if (!renderer_->render(class_.Passes, attributes().Values, pixelScale_, *input_, target_, spare_))
         return false;
     output_.swap(spare_);
     return true;

@@ -65,7 +65,7 @@ public:
     // has succeeded; after a failed run the previous output stays, as with Apply().
     const QImage& render();
 
-    // The filter's attribute record with its current values.
+    // The filter's attribute record with its current values, point defaults placed on its Input.
     FilterRec attributes() const;
 
     class ValueRef {
@@ -125,13 +125,14 @@ public:
     bool isModified() const { return modified_; }
 
 private:
+    qsizetype indexOf(const QString& name) const; // of the declared parameter; -1 for none
     const QImage* bitmap(const QString& name);
     void setBitmap(const QString& name, const QImage* bitmap);
     void placePoints();
     QSize fullInputSize() const;
 
     FilterClass class_;
-    QList<FilterValueRec> values_;
+    QList<QVariant> values_; // of the class's parameters, in their order
     const QImage* input_ = nullptr;
     std::optional<QSize> placedFor_; // the Input size the points are placed for; none before the first Input
     const QImage* target_ = nullptr;

@@ -1,6 +1,7 @@
 #include "FilterClass.h"
 
 #include "GpuContext.h"
+#include "ParameterKind.h"
 
 #include <QImageReader>
 #include <QOpenGLContext>
@@ -81,7 +82,7 @@ FilterRec FilterClass::Attributes(QSize inputSize) const {
 
 bool FilterClass::declaresTarget() const {
     for (const FilterValueRec& p : Params)
-        if (p.ValueType == vtBitmap && SameName(p.Name, QStringLiteral("Target")))
+        if (!KindOf(p.ValueType).holdsValue && SameName(p.Name, QStringLiteral("Target")))
             return true;
     return false;
 }
@@ -100,7 +101,7 @@ FilterValueRec number(const QString& name, const QString& desc, double min, doub
 }
 
 FilterValueRec pixels(FilterValueRec value) {
-    Q_ASSERT(value.ValueType == vtFloat || value.ValueType == vtInteger);
+    Q_ASSERT(KindOf(value.ValueType).ranged);
     value.Unit = ValueUnit::Pixels;
     return value;
 }

@@ -1,12 +1,11 @@
 #include "FilterHeader.h"
 
+#include "ParameterKind.h"
 #include "UniformContract.h"
 
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringConverter>
-
-#include <cmath>
 
 namespace {
 
@@ -32,7 +31,6 @@ private:
     void readKey(int line, const QString& key, const QString& value);
     void readParam(int line, const QString& declaration);
     std::optional<FilterValueRec> parseKind(int line, const QString& name, const QString& declaration);
-    std::optional<double> parseNumber(int line, const QString& text, const QString& what);
 
     const QString& path_;
     FilterFileRead& read_;
@@ -128,16 +126,6 @@ void HeaderReader::readParam(int line, const QString& declaration) {
     continued_ = &cls_.Params.last().Desc;
 }
 
-std::optional<double> HeaderReader::parseNumber(int line, const QString& text, const QString& what) {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value)) {
-        problem(line, QStringLiteral("%1 \"%2\" is not a number").arg(what, text.trimmed()));
-        return std::nullopt;
-    }
-    return value;
-}
-
 // Splits "RANGE = DEFAULT" at its "="; the default is empty when there is no "=".
 std::pair<QString, QString> splitDefault(const QString& declaration) {
     const qsizetype equals = declaration.indexOf(QLatin1Char('='));
@@ -149,140 +137,23 @@ std::pair<QString, QString> splitDefault(const QString& declaration) {
 std::optional<FilterValueRec> HeaderReader::parseKind(int line, const QString& name,
                                                       const QString& declaration) {
     const qsizetype space = declaration.indexOf(QLatin1Char(' '));
-    const QString kind = space < 0 ? declaration : declaration.left(space);
-    auto [range, def] = splitDefault(space < 0 ? QString() : declaration.mid(space + 1));
-    const auto needDefault = [&] {
-        if (def.isEmpty())
-            problem(
-                line,
-                QStringLiteral("parameter \"%1\" has no default: end its line with \"= VALUE\"").arg(name));
-        return !def.isEmpty();
-    };
-    static const QStringList kinds{"number", "whole",  "choice", "on/off",
-                                   "point",  "colour", "color",  "target"};
-    if (!kinds.contains(kind)) {
-        problem(line, QStringLiteral("unknown kind \"%1\" (known: number, whole, choice, on/off, point, "
-                                     "colour, target)")
-                          .arg(kind));
+    const QString keyword = space < 0 ? declaration : declaration.left(space);
+    const auto [range, def] = splitDefault(space < 0 ? QString() : declaration.mid(space + 1));
+    const ParameterKind* kind = KindByKeyword(keyword);
+    if (!kind) {
+        problem(line, QStringLiteral("unknown kind \"%1\" (known: %2)").arg(keyword, KindKeywords()));
         return std::nullopt;
     }
-    if (kind == QLatin1String("target")) {
-        if (name != QLatin1String("Target")) {
-            problem(line, QStringLiteral("the second picture is always called Target, not \"%1\"").arg(name));
-            return std::nullopt;
-        }
-        return target();
-    }
     // The preamble's uniforms cannot be parameters, except the Target picture.
-    if (isPreambleUniform(name)) {
+    if (kind->holdsValue && isPreambleUniform(name)) {
         problem(line, QStringLiteral("\"%1\" is set by the renderer and cannot be a parameter").arg(name));
         return std::nullopt;
     }
-    if (kind == QLatin1String("number") || kind == QLatin1String("whole")) {
-        const bool whole = kind == QLatin1String("whole");
-        // A length in pixels of the Input ends its line with "px", after the default.
-        static const QRegularExpression pixelsMark(QStringLiteral("\\s*px$"));
-        const bool inPixels = def.contains(pixelsMark);
-        def.remove(pixelsMark);
-        if (range.contains(pixelsMark)) {
-            problem(line, QStringLiteral("\"px\" goes after the default: \"%1 = VALUE px\"")
-                              .arg(declaration.left(declaration.indexOf(QLatin1String("px"))).trimmed()));
-            return std::nullopt;
-        }
-        static const QRegularExpression bounds(QStringLiteral("^(\\S+)\\s*\\.\\.\\s*(\\S+)$"));
-        const QRegularExpressionMatch match = bounds.match(range);
-        if (!match.hasMatch()) {
-            problem(line, QStringLiteral("a %1 needs a range \"MIN..MAX\", found \"%2\"").arg(kind, range));
-            return std::nullopt;
-        }
-        if (!needDefault())
-            return std::nullopt;
-        const auto min = parseNumber(line, match.captured(1), QStringLiteral("the minimum"));
-        const auto max = parseNumber(line, match.captured(2), QStringLiteral("the maximum"));
-        const auto value = parseNumber(line, def, QStringLiteral("the default"));
-        if (!min || !max || !value)
-            return std::nullopt;
-        if (whole && (*min != std::floor(*min) || *max != std::floor(*max) || *value != std::floor(*value) ||
-                      std::abs(*min) > 1e9 || std::abs(*max) > 1e9)) {
-            problem(line, QStringLiteral("a whole number's range and default are whole numbers"));
-            return std::nullopt;
-        }
-        if (!(*min < *max)) {
-            problem(line, QStringLiteral("the range %1..%2 is empty").arg(*min).arg(*max));
-            return std::nullopt;
-        }
-        if (*value < *min || *value > *max) {
-            problem(
-                line,
-                QStringLiteral("the default %1 is outside the range %2..%3").arg(*value).arg(*min).arg(*max));
-            return std::nullopt;
-        }
-        FilterValueRec param = whole ? integer(name, {}, int(*min), int(*max), int(*value))
-                                     : number(name, {}, *min, *max, *value);
-        return inPixels ? pixels(param) : param;
-    }
-    if (kind == QLatin1String("choice")) {
-        QStringList labels = range.split(QLatin1Char('|'));
-        for (QString& label : labels)
-            label = label.trimmed();
-        if (labels.size() < 2 || labels.contains(QString()) || labels.removeDuplicates() > 0) {
-            problem(line, QStringLiteral("a choice needs two or more different labels \"A | B | ...\""));
-            return std::nullopt;
-        }
-        if (!needDefault())
-            return std::nullopt;
-        const qsizetype index = labels.indexOf(def);
-        if (index < 0) {
-            problem(line, QStringLiteral("the default \"%1\" is not one of the labels").arg(def));
-            return std::nullopt;
-        }
-        return choice(name, {}, labels, int(index));
-    }
-    if (!range.isEmpty()) {
-        problem(line, QStringLiteral("a %1 takes only a default, \"= VALUE\"").arg(kind));
-        return std::nullopt;
-    }
-    if (kind == QLatin1String("on/off")) {
-        if (!needDefault())
-            return std::nullopt;
-        if (def != QLatin1String("on") && def != QLatin1String("off")) {
-            problem(line, QStringLiteral("an on/off default is \"on\" or \"off\", not \"%1\"").arg(def));
-            return std::nullopt;
-        }
-        return toggle(name, {}, def == QLatin1String("on"));
-    }
-    if (kind == QLatin1String("point")) {
-        if (!needDefault())
-            return std::nullopt;
-        const QStringList xy = def.split(QLatin1Char(','));
-        if (xy.size() != 2) {
-            problem(line, QStringLiteral("a point's default is \"X, Y\" as fractions of the picture"));
-            return std::nullopt;
-        }
-        const auto x = parseNumber(line, xy[0], QStringLiteral("the x"));
-        const auto y = parseNumber(line, xy[1], QStringLiteral("the y"));
-        if (!x || !y)
-            return std::nullopt;
-        if (*x < 0 || *x > 1 || *y < 0 || *y > 1) {
-            problem(line, QStringLiteral("the default %1, %2 is outside the picture: both lie in 0..1")
-                              .arg(*x)
-                              .arg(*y));
-            return std::nullopt;
-        }
-        return point(name, {}, {*x, *y});
-    }
-    if (kind == QLatin1String("colour") || kind == QLatin1String("color")) {
-        if (!needDefault())
-            return std::nullopt;
-        static const QRegularExpression hex(QStringLiteral("^#([0-9A-Fa-f]{6}|[0-9A-Fa-f]{8})$"));
-        if (!hex.match(def).hasMatch()) {
-            problem(line, QStringLiteral("a colour's default is #AARRGGBB or #RRGGBB, not \"%1\"").arg(def));
-            return std::nullopt;
-        }
-        const quint32 argb = def.mid(1).toUInt(nullptr, 16) | (def.size() == 7 ? 0xFF000000u : 0u);
-        return color(name, {}, argb);
-    }
-    return std::nullopt;
+    QStringList problems;
+    std::optional<FilterValueRec> param = kind->declare({name, keyword, declaration, range, def}, problems);
+    for (const QString& message : problems)
+        problem(line, message);
+    return param;
 }
 
 void HeaderReader::finish(const QString& shaderPath, int lastLine) {
@@ -294,31 +165,11 @@ void HeaderReader::finish(const QString& shaderPath, int lastLine) {
     if (cls_.Category.isEmpty() && keyLines_.contains(QStringLiteral("category")))
         problem(keyLines_[QStringLiteral("category")], QStringLiteral("the category is empty"));
     for (FilterValueRec& param : cls_.Params)
-        if (param.ValueType == vtBitmap && param.Desc.isEmpty())
+        if (!KindOf(param.ValueType).holdsValue && param.Desc.isEmpty())
             param.Desc = target().Desc;
     cls_.Passes = {RenderPass{shaderPath}};
     if (!failed())
         read_.filter = cls_;
-}
-
-// The GLSL type a parameter of the kind is uploaded as; empty for the Target picture.
-QString glslType(FilterValueType type) {
-    switch (type) {
-    case vtFloat:
-        return QStringLiteral("float");
-    case vtInteger:
-    case vtChoice:
-        return QStringLiteral("int");
-    case vtBool:
-        return QStringLiteral("bool");
-    case vtPoint:
-        return QStringLiteral("vec2");
-    case vtColor:
-        return QStringLiteral("vec4");
-    case vtBitmap:
-        break;
-    }
-    return {};
 }
 
 void HeaderReader::checkUniforms(const QList<Line>& code) {
@@ -347,7 +198,7 @@ void HeaderReader::checkUniforms(const QList<Line>& code) {
         }
     }
     for (int i = 0; i < cls_.Params.size(); ++i)
-        if (cls_.Params[i].ValueType != vtBitmap && !used.contains(cls_.Params[i].Name))
+        if (KindOf(cls_.Params[i].ValueType).holdsValue && !used.contains(cls_.Params[i].Name))
             problem(paramLines_[i],
                     QStringLiteral(
                         "parameter \"%1\" reaches no uniform: declare \"uniform %2 %1;\" in the shader")

@@ -1,6 +1,7 @@
 #include "FilterRenderer.h"
 
 #include "GpuContext.h"
+#include "ParameterKind.h"
 #include "UniformContract.h"
 
 #include <QOpenGLExtraFunctions>
@@ -40,36 +41,8 @@ bool runs(const RenderPass& pass, const ParamValues& params, QSize inputSize) {
 
 void uploadDeclaredValues(QOpenGLShaderProgram& program, const QList<FilterValueRec>& values,
                           double pixelScale) {
-    for (const FilterValueRec& v : values) {
-        const QByteArray name = v.Name.toUtf8();
-        switch (v.ValueType) {
-        case vtFloat:
-            program.setUniformValue(name.constData(), float(ScaledValue(v, pixelScale).toDouble()));
-            break;
-        case vtInteger:
-        case vtChoice:
-            program.setUniformValue(name.constData(), GLint(ScaledValue(v, pixelScale).toInt()));
-            break;
-        case vtBool: // a GLSL bool is set as an int
-            program.setUniformValue(name.constData(), GLint(v.Value.toBool()));
-            break;
-        case vtPoint: {
-            const QPointF p = ScaledValue(v, pixelScale).toPointF();
-            program.setUniformValue(name.constData(), float(p.x()), float(p.y()));
-            break;
-        }
-        case vtColor: {
-            // Straight (not premultiplied) RGBA in 0..1.
-            const quint32 argb = v.Value.toUInt();
-            program.setUniformValue(name.constData(), float((argb >> 16) & 0xFF) / 255.f,
-                                    float((argb >> 8) & 0xFF) / 255.f, float(argb & 0xFF) / 255.f,
-                                    float(argb >> 24) / 255.f);
-            break;
-        }
-        case vtBitmap:
-            break;
-        }
-    }
+    for (const FilterValueRec& v : values)
+        KindOf(v.ValueType).upload(program, v.Name.toUtf8().constData(), ScaledValue(v, pixelScale));
 }
 
 } // namespace

@@ -12,40 +12,12 @@
 
 namespace {
 
-QString formatNumber(double value) {
-    return QString::number(value, 'g', 10);
-}
-
 // Text from the command line as a message quotes it: whole, or its start and its length when it is long.
 QString quoted(const QString& text) {
     constexpr qsizetype longest = 80, kept = 40;
     if (text.size() <= longest)
         return text;
     return QStringLiteral("%1\u2026 (%2 characters)").arg(text.left(kept)).arg(text.size());
-}
-
-QString rangeOf(const FilterValueRec& param) {
-    return formatNumber(param.Min.toDouble()) + QStringLiteral("..") + formatNumber(param.Max.toDouble());
-}
-
-QString kindOf(const FilterValueRec& param) {
-    switch (param.ValueType) {
-    case vtFloat:
-        return QStringLiteral("number ") + rangeOf(param);
-    case vtInteger:
-        return QStringLiteral("whole number ") + rangeOf(param);
-    case vtChoice:
-        return QStringLiteral("one of ") + param.Choices.join(QStringLiteral(", "));
-    case vtBool:
-        return QStringLiteral("on or off");
-    case vtPoint:
-        return QStringLiteral("point");
-    case vtColor:
-        return QStringLiteral("colour");
-    case vtBitmap:
-        return QStringLiteral("picture");
-    }
-    return {};
 }
 
 // Splits at the commas that are not inside a point's parentheses.
@@ -69,32 +41,6 @@ QStringList splitSettings(const QString& text) {
     return settings;
 }
 
-std::optional<double> parseNumber(const QString& text) {
-    bool ok = false;
-    const double value = QLocale::c().toDouble(text.trimmed(), &ok);
-    return ok ? std::optional(value) : std::nullopt;
-}
-
-std::optional<QPointF> parsePoint(const QString& text) {
-    static const QRegularExpression form(QStringLiteral(R"(^\(([^,()]*),([^,()]*)\)$)"));
-    const QRegularExpressionMatch match = form.match(text);
-    if (!match.hasMatch())
-        return std::nullopt;
-    const std::optional<double> x = parseNumber(match.captured(1));
-    const std::optional<double> y = parseNumber(match.captured(2));
-    if (!x || !y || !std::isfinite(*x) || !std::isfinite(*y))
-        return std::nullopt;
-    return QPointF(*x, *y);
-}
-
-std::optional<quint32> parseColor(const QString& text) {
-    static const QRegularExpression form(QStringLiteral("^#([0-9A-Fa-f]{6}|[0-9A-Fa-f]{8})$"));
-    if (!form.match(text).hasMatch())
-        return std::nullopt;
-    const quint32 digits = text.mid(1).toUInt(nullptr, 16);
-    return text.size() == 7 ? 0xFF000000u | digits : digits;
-}
-
 const FilterValueRec* findParam(const FilterClass& cls, const QString& name) {
     for (const FilterValueRec& p : cls.Params)
         if (SameName(p.Name, name))
@@ -105,93 +51,9 @@ const FilterValueRec* findParam(const FilterClass& cls, const QString& name) {
 QString parameterList(const FilterClass& cls) {
     QStringList params;
     for (const FilterValueRec& p : cls.Params)
-        params << QStringLiteral("%1 (%2)").arg(p.Name, kindOf(p));
+        params << QStringLiteral("%1 (%2)").arg(p.Name, DescribeKind(p));
     return params.isEmpty() ? QStringLiteral("%1 has no parameters").arg(cls.Name)
                             : QStringLiteral("its parameters: %1").arg(params.join(QStringLiteral(", ")));
-}
-
-// A setting's value as the parameter takes it, or why it is refused.
-struct SettingValue {
-    QVariant value;  // invalid when refused
-    QString problem; // the refusal
-    QString note;    // a number clamped into its range
-};
-
-SettingValue refused(const QString& problem) {
-    return {{}, problem, {}};
-}
-
-// A number, or with `whole` a whole number, checked against the parameter's range.
-SettingValue numberSetting(const FilterValueRec& param, const QString& written, const QString& text,
-                           OutOfRange outOfRange, bool whole) {
-    const std::optional<double> number = parseNumber(text);
-    if (!number)
-        return refused(QStringLiteral("%1 is not a number").arg(written));
-    if (!std::isfinite(*number))
-        return refused(
-            QStringLiteral("%1 is not a finite number; the range is %2").arg(written, rangeOf(param)));
-    if (whole && *number != std::floor(*number))
-        return refused(
-            QStringLiteral("%1 is not a whole number; the range is %2").arg(written, rangeOf(param)));
-    const double inRange = std::min(std::max(*number, param.Min.toDouble()), param.Max.toDouble());
-    QString note;
-    if (inRange != *number) {
-        if (outOfRange == OutOfRange::Refuse)
-            return refused(QStringLiteral("%1 is out of range %2").arg(written, rangeOf(param)));
-        note = QStringLiteral("%1 is out of range %2; clamped to %3")
-                   .arg(written, rangeOf(param), formatNumber(inRange));
-    }
-    // The filter clamps a number itself; a whole number is stored clamped, as an int holds it.
-    return {whole ? QVariant(int(inRange)) : QVariant(*number), {}, note};
-}
-
-// A label (ignoring case) or the index of one.
-SettingValue choiceSetting(const FilterValueRec& param, const QString& written, const QString& text,
-                           OutOfRange outOfRange) {
-    for (qsizetype i = 0; i < param.Choices.size(); ++i)
-        if (SameName(param.Choices[i], text))
-            return {int(i), {}, {}};
-    if (!parseNumber(text))
-        return refused(QStringLiteral("%1 is not a choice; write %2=label, one of %3")
-                           .arg(written, param.Name, param.Choices.join(QStringLiteral(", "))));
-    return numberSetting(param, written, text, outOfRange, true);
-}
-
-SettingValue onOffSetting(const FilterValueRec& param, const QString& written, const QString& text) {
-    static const QStringList on{QStringLiteral("on"), QStringLiteral("true"), QStringLiteral("1")};
-    static const QStringList off{QStringLiteral("off"), QStringLiteral("false"), QStringLiteral("0")};
-    if (on.contains(text, Qt::CaseInsensitive))
-        return {true, {}, {}};
-    if (off.contains(text, Qt::CaseInsensitive))
-        return {false, {}, {}};
-    return refused(QStringLiteral("%1 is not on or off; write %2=on or %2=off").arg(written, param.Name));
-}
-
-SettingValue parseValue(const FilterValueRec& param, const QString& text, OutOfRange outOfRange) {
-    const QString written = param.Name + QLatin1Char('=') + quoted(text);
-    switch (param.ValueType) {
-    case vtFloat:
-        return numberSetting(param, written, text, outOfRange, false);
-    case vtInteger:
-        return numberSetting(param, written, text, outOfRange, true);
-    case vtChoice:
-        return choiceSetting(param, written, text, outOfRange);
-    case vtBool:
-        return onOffSetting(param, written, text);
-    case vtPoint:
-        if (const std::optional<QPointF> point = parsePoint(text))
-            return {*point, {}, {}};
-        return refused(
-            QStringLiteral("%1 is not a point; write %2=(x,y) in pixels").arg(written, param.Name));
-    case vtColor:
-        if (const std::optional<quint32> color = parseColor(text))
-            return {*color, {}, {}};
-        return refused(
-            QStringLiteral("%1 is not a colour; write %2=#RRGGBB or #AARRGGBB").arg(written, param.Name));
-    case vtBitmap:
-        break;
-    }
-    return refused(QStringLiteral("%1 takes no value").arg(param.Name));
 }
 
 // Parses one "Param=value" of the filter into `parsed`; false with the error filled in when it cannot.
@@ -208,7 +70,7 @@ bool parseSetting(const FilterClass& cls, const QString& setting, OutOfRange out
     if (!param)
         return fail(ChoiceError::UnknownParameter,
                     QStringLiteral("no parameter \"%1\"; %2").arg(quoted(name), parameterList(cls)));
-    if (param->ValueType == vtBitmap)
+    if (!KindOf(param->ValueType).holdsValue)
         return fail(ChoiceError::BadValue,
                     QStringLiteral("%1 is the second picture: give it with --target FILE").arg(param->Name));
     if (equals < 0)
@@ -220,7 +82,9 @@ bool parseSetting(const FilterClass& cls, const QString& setting, OutOfRange out
         return fail(ChoiceError::BadValue,
                     QStringLiteral("%1 is given twice; give each parameter once").arg(param->Name));
 
-    const SettingValue value = parseValue(*param, setting.mid(equals + 1).trimmed(), outOfRange);
+    const QString text = setting.mid(equals + 1).trimmed();
+    const QString written = param->Name + QLatin1Char('=') + quoted(text);
+    const SettingValue value = KindOf(param->ValueType).parse(*param, written, text, outOfRange);
     if (!value.value.isValid())
         return fail(ChoiceError::BadValue, value.problem);
     if (!value.note.isEmpty())
@@ -294,10 +158,10 @@ ParsedParameterSweep parseParameterSweep(const FilterClass& cls, const QString& 
         return fail(
             ChoiceError::UnknownParameter,
             QStringLiteral("no parameter \"%1\" to animate; %2").arg(quoted(name), parameterList(cls)));
-    if (param->ValueType != vtFloat && param->ValueType != vtInteger)
-        return fail(
-            ChoiceError::NotANumber,
-            QStringLiteral("%1 is not a number (%2): only numbers animate").arg(param->Name, kindOf(*param)));
+    const ParameterKind& kind = KindOf(param->ValueType);
+    if (!kind.ranged)
+        return fail(ChoiceError::NotANumber, QStringLiteral("%1 is not a number (%2): only numbers animate")
+                                                 .arg(param->Name, DescribeKind(*param)));
     const QStringList ends = text.mid(equals + 1).split(QLatin1Char(':'));
     if (equals < 0 || ends.size() != 2)
         return fail(ChoiceError::BadValue,
@@ -305,8 +169,7 @@ ParsedParameterSweep parseParameterSweep(const FilterClass& cls, const QString& 
     double values[2];
     for (int i = 0; i < 2; ++i) {
         const QString end = ends[i].trimmed();
-        const SettingValue value = numberSetting(*param, param->Name + QLatin1Char('=') + end, end,
-                                                 outOfRange, param->ValueType == vtInteger);
+        const SettingValue value = kind.parse(*param, param->Name + QLatin1Char('=') + end, end, outOfRange);
         if (!value.value.isValid())
             return fail(ChoiceError::BadValue, value.problem);
         if (!value.note.isEmpty())
@@ -318,29 +181,11 @@ ParsedParameterSweep parseParameterSweep(const FilterClass& cls, const QString& 
 }
 
 QString formatSettingValue(FilterValueType type, const QVariant& value) {
-    switch (type) {
-    case vtFloat:
-    case vtInteger:
-    case vtChoice:
-        return formatNumber(value.toDouble());
-    case vtBool:
-        return value.toBool() ? QStringLiteral("on") : QStringLiteral("off");
-    case vtPoint: {
-        const QPointF p = value.toPointF();
-        return QStringLiteral("(%1,%2)").arg(formatNumber(p.x()), formatNumber(p.y()));
-    }
-    case vtColor:
-        return QStringLiteral("#%1").arg(value.toUInt(), 8, 16, QLatin1Char('0')).toUpper();
-    case vtBitmap:
-        break;
-    }
-    return {};
+    return KindOf(type).format(value, nullptr);
 }
 
 QString formatSettingValue(const FilterValueRec& param, const QVariant& value) {
-    if (param.ValueType == vtChoice)
-        return param.Choices.value(value.toInt());
-    return formatSettingValue(param.ValueType, value);
+    return KindOf(param.ValueType).format(value, &param.Choices);
 }
 
 QStringList closestFilterNames(const QString& name, int count) {

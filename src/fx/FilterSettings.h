@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FilterClass.h"
+#include "ParameterKind.h"
 
 #include <QPair>
 #include <QStringList>
@@ -26,10 +27,6 @@ struct FilterChoice {
 };
 
 enum class ChoiceError { None, UnknownFilter, UnknownParameter, BadValue, NotANumber };
-
-// What to do with a number outside its parameter's range: refuse it, or let the filter clamp it as the
-// window's sliders do, with a note.
-enum class OutOfRange { Refuse, Clamp };
 
 struct ParsedFilterChoice {
     FilterChoice choice;

@@ -46,6 +46,9 @@ struct FilterValueRec {
     ValueUnit Unit = ValueUnit::Plain;
 };
 
+// The default of a parameter for an Input of the given size: a point's default lies where its
+// RelativeDefault falls on that Input; other defaults do not depend on the Input.
+QVariant PlacedDefault(const FilterValueRec& value, QSize inputSize);
 // Resolves a point parameter's default (and its Value, Min and Max, which a fresh record sets to the default)
 // for an Input of the given size. Other parameters are left alone.
 void ResolvePointDefault(FilterValueRec& value, QSize inputSize);
@@ -54,12 +57,6 @@ void ResolvePointDefault(FilterValueRec& value, QSize inputSize);
 // `pixelScale`: numbers in pixels and points multiplied by it (a whole number in pixels rounded to the
 // nearest after), everything else as it is.
 QVariant ScaledValue(const FilterValueRec& value, double pixelScale);
-
-// Moves the point values that stand at their default for an Input of one size to their default for an Input
-// of another size; points moved elsewhere stay where they are.
-void MovePointDefaults(QList<FilterValueRec>& values, QSize from, QSize to);
-// Clamps point values into a picture of the given size (its edges included).
-void ClampPoints(QList<FilterValueRec>& values, QSize pictureSize);
 
 // What a filter class says about itself: its display name, a one-line description and its parameters in
 // declaration order.

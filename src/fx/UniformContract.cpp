@@ -1,47 +1,19 @@
 #include "UniformContract.h"
 
+#include "ParameterKind.h"
+
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLShaderProgram>
 
 namespace {
 
-GLenum glTypeOf(FilterValueType type) {
-    switch (type) {
-    case vtFloat:
-        return GL_FLOAT;
-    case vtInteger:
-    case vtChoice:
-        return GL_INT;
-    case vtBool:
-        return GL_BOOL;
-    case vtPoint:
-        return GL_FLOAT_VEC2;
-    case vtColor:
-        return GL_FLOAT_VEC4;
-    case vtBitmap:
-        return GL_SAMPLER_2D;
-    }
-    return 0;
-}
-
+// The GLSL name of a GL type, for the types parameters are uploaded as.
 QString glslTypeName(GLenum type) {
-    switch (type) {
-    case GL_FLOAT:
-        return QStringLiteral("float");
-    case GL_INT:
-        return QStringLiteral("int");
-    case GL_BOOL:
-        return QStringLiteral("bool");
-    case GL_FLOAT_VEC2:
-        return QStringLiteral("vec2");
-    case GL_FLOAT_VEC4:
-        return QStringLiteral("vec4");
-    case GL_SAMPLER_2D:
-        return QStringLiteral("sampler2D");
-    default:
-        return QStringLiteral("GL type 0x%1").arg(type, 0, 16);
-    }
+    for (const ParameterKind& kind : AllKinds())
+        if (kind.glType == type)
+            return kind.glslType;
+    return QStringLiteral("GL type 0x%1").arg(type, 0, 16);
 }
 
 // "a float", "an int".
@@ -63,10 +35,10 @@ void checkPass(const QList<FilterValueRec>& declared, const PassUniformUse& pass
         if (name == "Target" && !param)
             breaches << QStringLiteral("%1 samples Target, but the filter declares no Target picture")
                             .arg(pass.shader);
-        else if (param && param->ValueType != vtBitmap && glTypeOf(param->ValueType) != it.value())
+        else if (param && KindOf(param->ValueType).glType != it.value())
             breaches << QStringLiteral("%1 reads %2 as %3, but its declaration uploads %4")
                             .arg(pass.shader, QString::fromUtf8(name), withArticle(glslTypeName(it.value())),
-                                 withArticle(glslTypeName(glTypeOf(param->ValueType))));
+                                 withArticle(glslType(param->ValueType)));
         else if (!param && !isPreambleUniform(QString::fromLatin1(name)) && !pass.setByHook.contains(name))
             breaches << QStringLiteral("%1 reads uniform %2, which nothing declares or sets")
                             .arg(pass.shader, QString::fromUtf8(name));
@@ -85,6 +57,10 @@ bool reachesAUniform(const QList<PassUniformUse>& passes, const QByteArray& name
 }
 
 } // namespace
+
+QString glslType(FilterValueType type) {
+    return KindOf(type).glslType;
+}
 
 bool isPreambleUniform(QStringView name) {
     static const QStringList names{"Input",      "InputEdgeRepeated", "Inputs",       "Original",

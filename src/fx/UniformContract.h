@@ -8,6 +8,9 @@
 
 class QOpenGLShaderProgram;
 
+// The GLSL type a parameter of the kind is uploaded as ("float", "vec2", ...).
+QString glslType(FilterValueType type);
+
 // Whether a uniform belongs to the shared preamble (common.glsl), which the renderer sets on every pass: the
 // pictures, their sizes, the output's size and the pixel scale.
 bool isPreambleUniform(QStringView name);

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "FilterTypes.h"
+
+#include <QList>
+#include <QVariant>
+
+#include <functional>
+
+class Filter;
+class FadeWidget;
+class ParameterList;
+class PointHandle;
+class QObject;
+class QWidget;
+class RowTemplateSet;
+
+// The editors of the current filter's parameters: a row in the settings panel for every number, whole
+// number, choice, on/off and colour, fading in a tenth of a second apart by parameter position, and a handle
+// on the preview for every point. Each editor carries the index of its parameter in the window's record as
+// its tag. Which editor a parameter gets is its kind's (ParameterKind::editor).
+class ParameterEditors {
+public:
+    // The window's change handlers, one for each kind of editor, attached to the editors as they are made;
+    // and what the window does with the slider of a "Progress" (it plays a transition).
+    struct Handlers {
+        std::function<void(QObject*slider)> track, choice, toggle, color, point;
+        std::function<void(QObject* slider)> progressSlider;
+    };
+
+    // `rec` is the window's record, which the tags index; the rows' templates are added to `templates`;
+    // `picture` is the view the handles are placed on.
+    ParameterEditors(const FilterRec& rec, RowTemplateSet& templates, ParameterList& panel, QWidget& picture,
+                     Handlers handlers);
+
+    // Makes an editor for every parameter of the record, each showing its default. No handler runs.
+    void build();
+    // Deletes the handles, then the rows with everything in them.
+    void clear();
+
+    // The parameter an editor edits and the value it now shows; an index of -1 when it edits none.
+    struct Edit {
+        int index = -1;
+        QVariant value;
+    };
+    Edit edited(const QObject* editor) const;
+
+    // Makes the parameter's editor show the value, which runs its change handler when it changes. False
+    // for a parameter that has no editor of any kind (the second picture).
+    bool show(int index, const QVariant& value);
+    // Moves the handles to the points the filter now holds (handles moved in code run no handler).
+    void followPoints(const Filter& filter);
+    // The index of the parameter that a row of the settings panel edits; -1 for none.
+    int rowParameter(const QWidget* row) const;
+
+private:
+    struct Row;
+    static const Row& rowFor(const FilterValueRec& param);
+
+    FadeWidget* addRow(const QString& templateName, int index, const QString& text);
+    void addTrackRow(int index);
+    void addChoiceRow(int index);
+    void addToggleRow(int index);
+    void addColorRow(int index);
+    void addPointHandle(int index);
+    QObject* editor(int index) const;
+    QList<PointHandle*> handles() const;
+
+    const FilterRec& rec_;
+    const RowTemplateSet& templates_;
+    ParameterList& panel_;
+    QWidget& picture_;
+    Handlers handlers_;
+};
