@@ -86,6 +86,10 @@ bool reachesAUniform(const QList<PassUniformUse>& passes, const QByteArray& name
 
 } // namespace
 
+QString glslTypeOf(FilterValueType type) {
+    return glslTypeName(glTypeOf(type));
+}
+
 bool isPreambleUniform(QStringView name) {
     static const QStringList names{"Input",      "InputEdgeRepeated", "Inputs",       "Original",
                                    "Target",     "InputSize",         "OriginalSize", "TargetSize",

@@ -12,6 +12,9 @@ class QOpenGLShaderProgram;
 // pictures, their sizes, the output's size and the pixel scale.
 bool isPreambleUniform(QStringView name);
 
+// The GLSL type a parameter of the kind is uploaded as ("float", "vec2", ...; "sampler2D" for a picture).
+QString glslTypeOf(FilterValueType type);
+
 // What one pass of a run used: the uniforms its linked program reads and those its hook set.
 struct PassUniformUse {
     QString shader;
