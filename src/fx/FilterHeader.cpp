@@ -201,6 +201,7 @@ private:
     QList<PassBlock> passes_;
     PassBlock* pass_ = nullptr; // the pass whose settings indented lines give, if any
     PassBlock discardedPass_;   // where the settings of a pass that failed go
+    bool passLines_ = false;    // whether the header has pass lines, good or not
     QByteArray declarations_;   // the uniforms generated for the parameters the shader does not declare
 };
 
@@ -357,6 +358,7 @@ std::optional<NamedExpression> HeaderReader::readNamedExpression(int line, const
 }
 
 void HeaderReader::readPass(int line, const QString& name) {
+    passLines_ = true;
     discardedPass_ = {};
     pass_ = &discardedPass_; // a pass that fails takes its settings with it
     if (!isIdentifier(name) || name == QLatin1String("main") || name == QLatin1String("input")) {
@@ -365,6 +367,12 @@ void HeaderReader::readPass(int line, const QString& name) {
                                "main and input: the function that draws it, \"vec4 NAME(vec2 pixel)\"; "
                                "not \"pass %1\"")
                     .arg(name));
+        return;
+    }
+    // Far more than any filter needs; each pass is a draw and a program to build.
+    constexpr int mostPasses = 16;
+    if (passes_.size() == mostPasses) {
+        problem(line, QStringLiteral("a filter has at most %1 passes").arg(mostPasses));
         return;
     }
     for (const PassBlock& other : passes_)
@@ -722,7 +730,7 @@ void HeaderReader::checkEntryPoints(const QList<Line>& code) {
         return std::any_of(code.cbegin(), code.cend(),
                            [&](const Line& line) { return entry.match(line.text).hasMatch(); });
     };
-    if (passes_.isEmpty() && !defines(QStringLiteral("effect")))
+    if (!passLines_ && !defines(QStringLiteral("effect")))
         read_.problems.append(
             {path_, 0, QStringLiteral("the shader defines no entry point \"vec4 effect(vec2 pixel)\"")});
     for (const PassBlock& pass : passes_)
