@@ -101,11 +101,11 @@ private:
             if (take(QLatin1Char('+'))) {
                 if (!product(depth))
                     return false;
-                steps_->push_back(HeaderExpression::Operator::Add);
+                steps_->push_back({HeaderExpression::Step::Kind::Add});
             } else if (take(QLatin1Char('-'))) {
                 if (!product(depth))
                     return false;
-                steps_->push_back(HeaderExpression::Operator::Subtract);
+                steps_->push_back({HeaderExpression::Step::Kind::Subtract});
             } else
                 return true;
         }
@@ -117,11 +117,11 @@ private:
             if (take(QLatin1Char('*'))) {
                 if (!factor(depth))
                     return false;
-                steps_->push_back(HeaderExpression::Operator::Multiply);
+                steps_->push_back({HeaderExpression::Step::Kind::Multiply});
             } else if (take(QLatin1Char('/'))) {
                 if (!factor(depth))
                     return false;
-                steps_->push_back(HeaderExpression::Operator::Divide);
+                steps_->push_back({HeaderExpression::Step::Kind::Divide});
             } else
                 return true;
         }
@@ -132,7 +132,7 @@ private:
         if (take(QLatin1Char('-'))) {
             if (!factor(depth + 1))
                 return false;
-            steps_->push_back(HeaderExpression::Operator::Negate);
+            steps_->push_back({HeaderExpression::Step::Kind::Negate});
             return true;
         }
         if (take(QLatin1Char('+')))
@@ -157,7 +157,7 @@ private:
         if (!ok || !std::isfinite(value))
             return fail(QStringLiteral("%1 is not a number").arg(found()));
         at_ += match.capturedLength();
-        steps_->push_back(value);
+        steps_->push_back({HeaderExpression::Step::Kind::Number, value});
         return true;
     }
     QString identifier() {
@@ -177,7 +177,7 @@ private:
         if (!known_.contains(name))
             return fail(QStringLiteral("unknown name \"%1\" (known here: %2)")
                             .arg(name, known_.isEmpty() ? QStringLiteral("none") : known_.join(", ")));
-        steps_->push_back(name);
+        steps_->push_back({HeaderExpression::Step::Kind::Name, 0, name});
         return true;
     }
     bool call(const QString& name, int depth) {
@@ -202,7 +202,7 @@ private:
                             .arg(function->fewest == 1 && function->most == 1 ? QStringLiteral("argument")
                                                                               : QStringLiteral("arguments"))
                             .arg(arguments));
-        steps_->push_back(HeaderExpression::Call{function->apply, arguments});
+        steps_->push_back({HeaderExpression::Step::Kind::Call, 0, {}, function->apply, arguments});
         return true;
     }
 
@@ -244,34 +244,30 @@ HeaderExpression::parseList(const QString& text, int count, const QStringList& k
 }
 
 double HeaderExpression::evaluate(const std::function<double(const QString&)>& valueOf) const {
+    using Kind = Step::Kind;
     std::vector<double> stack;
-    const auto pop = [&stack] {
-        const double top = stack.back();
-        stack.pop_back();
-        return top;
-    };
     for (const Step& step : steps_) {
-        if (const double* number = std::get_if<double>(&step))
-            stack.push_back(*number);
-        else if (const QString* name = std::get_if<QString>(&step))
-            stack.push_back(valueOf(*name));
-        else if (const Call* call = std::get_if<Call>(&step)) {
-            std::vector<double> arguments(stack.end() - call->arguments, stack.end());
-            stack.resize(stack.size() - std::size_t(call->arguments));
-            stack.push_back(call->function(arguments));
-        } else {
-            const Operator op = std::get<Operator>(step);
-            const double right = pop();
-            if (op == Operator::Negate) {
-                stack.push_back(-right);
-                continue;
-            }
-            const double left = pop();
-            stack.push_back(op == Operator::Add        ? left + right
-                            : op == Operator::Subtract ? left - right
-                            : op == Operator::Multiply ? left * right
-                                                       : left / right);
+        if (step.kind == Kind::Number || step.kind == Kind::Name) {
+            stack.push_back(step.kind == Kind::Number ? step.number : valueOf(step.name));
+            continue;
         }
+        if (step.kind == Kind::Call) {
+            const std::vector<double> arguments(stack.end() - step.arguments, stack.end());
+            stack.resize(stack.size() - std::size_t(step.arguments));
+            stack.push_back(step.function(arguments));
+            continue;
+        }
+        const double right = stack.back();
+        stack.pop_back();
+        if (step.kind == Kind::Negate) {
+            stack.push_back(-right);
+            continue;
+        }
+        double& left = stack.back();
+        left = step.kind == Kind::Add        ? left + right
+               : step.kind == Kind::Subtract ? left - right
+               : step.kind == Kind::Multiply ? left * right
+                                             : left / right;
     }
     return stack.back();
 }
@@ -279,7 +275,7 @@ double HeaderExpression::evaluate(const std::function<double(const QString&)>& v
 QStringList HeaderExpression::names() const {
     QStringList names;
     for (const Step& step : steps_)
-        if (const QString* name = std::get_if<QString>(&step); name && !names.contains(*name))
-            names << *name;
+        if (step.kind == Step::Kind::Name && !names.contains(step.name))
+            names << step.name;
     return names;
 }

@@ -5,7 +5,6 @@
 
 #include <functional>
 #include <optional>
-#include <variant>
 #include <vector>
 
 // An arithmetic expression of a filter file's header, such as the size of a pass, "in.w / Size": numbers,
@@ -27,13 +26,15 @@ public:
     // The names it reads, each once.
     QStringList names() const;
 
-    struct Call {
-        double (*function)(const std::vector<double>&);
-        int arguments;
+    // One step of the evaluation, in postfix order: push a number or a name's value, or apply an operator or
+    // a function to the values on top.
+    struct Step {
+        enum class Kind { Number, Name, Add, Subtract, Multiply, Divide, Negate, Call } kind;
+        double number = 0;
+        QString name = {};
+        double (*function)(const std::vector<double>&) = nullptr;
+        int arguments = 0;
     };
-    enum class Operator { Add, Subtract, Multiply, Divide, Negate };
-    // One step of the evaluation, in postfix order.
-    using Step = std::variant<double, QString, Operator, Call>;
 
 private:
     std::vector<Step> steps_;
