@@ -25,12 +25,12 @@ QList<Category> builtInCategories() {
             {QStringLiteral("Color"), {}},
             {QStringLiteral("Color Adjust"), colorAdjustFilters()},
             {QStringLiteral("Composite"), {}},
-            {QStringLiteral("Distortion"), distortionFilters()},
+            {QStringLiteral("Distortion"), {}},
             {QStringLiteral("Generator"), {}},
             {QStringLiteral("Geometry"), geometryFilters()},
             {QStringLiteral("Style"), styleFilters()},
-            {QStringLiteral("Tiles"), tilesFilters()},
-            {QStringLiteral("Transition"), transitionFilters()}};
+            {QStringLiteral("Tiles"), {}},
+            {QStringLiteral("Transition"), {}}};
 }
 
 // Puts a filter file's class where the file asks to be listed; false while the filter it follows is not

@@ -8,6 +8,8 @@
 #include <QOpenGLFunctions>
 #include <QOpenGLShaderProgram>
 
+#include <cmath>
+
 const FilterValueRec* ParamValues::find(const QString& name) const {
     for (const FilterValueRec& v : values_)
         if (SameName(v.Name, name)) {
@@ -67,6 +69,9 @@ void Uniforms::set(const char* name, float x, float y, float z) {
 void Uniforms::set(const char* name, float x, float y, float z, float w) {
     namesSet_.insert(name);
     program_.setUniformValue(name, x, y, z, w);
+}
+bool Uniforms::shaderReads(const char* name) const {
+    return program_.uniformLocation(name) >= 0;
 }
 void Uniforms::setArray(const char* name, const float* values, int count) {
     namesSet_.insert(name);
@@ -136,6 +141,17 @@ FilterValueRec progress() {
 
 FilterValueRec target(const QString& desc) {
     return {QStringLiteral("Target"), desc, vtBitmap, {}, {}, {}, {}};
+}
+
+double fitFactor(QSizeF size, const PassInput& input) {
+    const double w = size.width(), h = size.height();
+    double factor = input.maxTextureSide > 0 ? std::min(1.0, input.maxTextureSide / std::max(w, h)) : 1.0;
+    if (input.maxPixels > 0) {
+        const double excess = double(input.maxPixels) - 1;
+        factor =
+            std::min(factor, (std::sqrt((w + h) * (w + h) + 4 * w * h * excess) - (w + h)) / (2 * w * h));
+    }
+    return factor;
 }
 
 qint64 MaxPicturePixels() {

@@ -50,6 +50,8 @@ public:
     void set(const char* name, float x, float y, float z);
     void set(const char* name, float x, float y, float z, float w);
     void setArray(const char* name, const float* values, int count);
+    // Whether the shader reads the uniform, for values that only some passes of a filter use.
+    bool shaderReads(const char* name) const;
 
     const QSet<QByteArray>& namesSet() const { return namesSet_; }
 
@@ -69,6 +71,11 @@ struct PassInput {
     operator QSize() const { return size; }
 };
 
+// The factor (at most 1) that brings a size within what an output may be: the GPU's longest side and the
+// most pixels a picture may have. The sides are rounded up to whole pixels afterwards, so the pixel count
+// allows for one more pixel on each side: (w f + 1)(h f + 1) <= maxPixels.
+double fitFactor(QSizeF size, const PassInput& input);
+
 // The most pixels a picture may have: what Qt's allocation limit for one picture holds at 4 bytes a pixel, so
 // that every picture the library makes can also be read, copied and saved; 0 when Qt sets no limit.
 qint64 MaxPicturePixels();
@@ -82,8 +89,9 @@ enum class PassOutput {
 };
 
 // One draw of a fragment shader over the whole output of the pass. The first pass reads the filter's
-// Input as "Input"; every later pass reads the previous pass's output as "Input" and the filter's Input as
-// "Original". The declared parameters are uploaded as uniforms of the same names before `uniforms` runs.
+// Input as "Input"; every later pass reads the previous pass's output as "Input" (or the pictures `reads`
+// names) and the filter's Input as "Original". The declared parameters are uploaded as uniforms of the same
+// names before `uniforms` runs.
 struct RenderPass {
     QString shader; // resource path of the .frag
     std::function<void(const ParamValues&, const PassInput&, Uniforms&)> uniforms = {};
@@ -99,7 +107,14 @@ struct RenderPass {
     // than one is compiled with "#define OUTPUTS n" and defines `effects` instead of `effect` (common.glsl);
     // the next pass reads them as Inputs[0] (also its Input), Inputs[1], ... It cannot be the last pass.
     int outputs = 1;
+    // The pictures the pass reads instead of the previous pass's: indices of earlier passes (readFilterInput
+    // for the filter's Input), the first as "Input", all of them as Inputs[0], Inputs[1], ...
+    QList<int> reads = {};
+    // GLSL put before the shader with the defines: the uniforms that a filter file's header generates.
+    QByteArray declarations = {};
 };
+
+inline constexpr int readFilterInput = -1;
 
 inline constexpr int maxPassOutputs = 8;
 

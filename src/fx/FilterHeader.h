@@ -15,13 +15,23 @@
 //   //! param Radius: number 0..50 = 5 px
 //   //!     A length in pixels of the Input ("px" after the default), which a preview shrinks with it
 //
-// Lines indented under an entry continue its description.
+//   //! uniform Cosine: abs(cos(radians(Angle)))
+//   //!     A value computed from the parameters, uploaded as a float uniform
+//   //! pass cells
+//   //!     size: ceil(in.w / Size), ceil(in.h / Size)
+//   //!     format: 16-bit
+//   //!     define TAPS: ceil(Size) + 1
+//   //! pass show
+//
+// Lines indented under an entry continue its description, or give a pass's settings. A file with passes
+// defines one function `vec4 NAME(vec2 pixel)` for each; expressions are HeaderExpression's.
 
 // Whether the source's first non-blank line is a header line.
 bool hasFilterHeader(const QByteArray& source);
 
-// The filter class the file declares, with one pass that runs the file itself (`path` is the shader path the
-// pass reads, a file or a ":/" resource), or the problems that keep it out, each on its line. The header is
-// checked against the shader text: every uniform the shader declares must be a parameter of the matching
-// kind (or one the renderer sets), and every parameter must reach a uniform.
+// The filter class the file declares, with its passes all drawn by the file itself (`path` is the shader path
+// they read, a file or a ":/" resource), or the problems that keep it out, each on its line. The header is
+// checked against the shader text (with the files it includes): every uniform the shader declares must be a
+// parameter of the matching kind (or one the renderer sets), and every parameter must be used. The passes
+// declare the uniforms of the parameters the shader leaves undeclared.
 FilterFileRead readFilterHeader(const QString& path, const QByteArray& source);

@@ -154,12 +154,25 @@ bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<FilterV
     const ParamValues params(values, pixelScale);
     QList<PassUniformUse> uniformUses;
     std::vector<Texture> passInputs{input_};
+    // What each pass left for the passes after it: its outputs, or its input when it did not run.
+    std::vector<std::vector<Texture>> passOutputs;
     RenderTarget* drawn = nullptr;
     for (qsizetype i = 0; i < passes.size(); ++i) {
         const RenderPass& pass = passes[i];
+        if (!pass.reads.isEmpty()) {
+            passInputs.clear();
+            for (const int read : pass.reads) {
+                const auto& pictures = read == readFilterInput ? std::vector<Texture>{input_}
+                                                               : passOutputs.at(std::size_t(read));
+                passInputs.insert(passInputs.end(), pictures.begin(), pictures.end());
+            }
+            passInputs.resize(std::min(passInputs.size(), std::size_t(maxPassOutputs)));
+        }
         const Texture& passInput = passInputs.front();
-        if (!runs(pass, params, passInput.size))
+        if (!runs(pass, params, passInput.size)) {
+            passOutputs.push_back(passInputs);
             continue;
+        }
         const PassInput hookInput{passInput.size, context->maxTextureSide(), MaxPicturePixels(), input_.size};
         const QSize size = pass.outputSize ? pass.outputSize(params, hookInput) : input_.size;
         const bool last = std::none_of(passes.cbegin() + i + 1, passes.cend(),
@@ -169,7 +182,7 @@ bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<FilterV
         QByteArray defines = pass.defines ? pass.defines(params, passInput.size) : QByteArray();
         if (outputs > 1)
             defines += QByteArrayLiteral("#define OUTPUTS ") + QByteArray::number(outputs) + '\n';
-        QOpenGLShaderProgram* program = context->program(pass.shader, defines);
+        QOpenGLShaderProgram* program = context->program(pass.shader, defines + pass.declarations);
         if (!drawn || !program)
             return false;
 
@@ -199,6 +212,7 @@ bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<FilterV
         }
         gl.glDrawArrays(GL_TRIANGLES, 0, 3);
         passInputs = drawn->textures;
+        passOutputs.push_back(passInputs);
     }
 
     if (!drawn)

@@ -1,6 +1,7 @@
 #include "GpuContext.h"
 
 #include "FilterClass.h"
+#include "ShaderIncludes.h"
 #include "ShaderSize.h"
 
 #include <algorithm>
@@ -49,17 +50,30 @@ const char* const storedOrderSwizzle = "argb";
 const GLint storedOrderSampling[4] = {GL_GREEN, GL_BLUE, GL_ALPHA, GL_RED};
 #endif
 
-// Compiler messages name lines as "0:12(5): " (Mesa) or "0(12) : " (others); the effect's lines start at
-// line 1 of its file, so they become "path:12:5: " and "path:12: ".
-QString withFileLines(const QString& log, const QString& path) {
-    static const QRegularExpression mesa(QStringLiteral("^\\d+:(\\d+)\\((\\d+)\\):\\s*"),
+// Compiler messages name lines as "0:12(5): " (Mesa) or "0(12) : " (others), the first number the source
+// string: the effect's own lines (string 0) start at line 1 of its file, and the files it includes are the
+// strings after it (ShaderIncludes.h), so they become "path:12:5: " and "path:12: ".
+QString withFileLines(const QString& log, const QStringList& files) {
+    static const QRegularExpression mesa(QStringLiteral("^(\\d+):(\\d+)\\((\\d+)\\):\\s*"),
                                          QRegularExpression::MultilineOption);
-    static const QRegularExpression others(QStringLiteral("^\\d+\\((\\d+)\\)\\s*:\\s*"),
+    static const QRegularExpression others(QStringLiteral("^(\\d+)\\((\\d+)\\)\\s*:\\s*"),
                                            QRegularExpression::MultilineOption);
-    QString text = log.trimmed();
-    text.replace(mesa, path + QStringLiteral(":\\1:\\2: "));
-    text.replace(others, path + QStringLiteral(":\\1: "));
-    return text;
+    const auto file = [&](const QString& number) { return files.value(number.toInt(), files.first()); };
+    QString text;
+    for (const QString& line : log.trimmed().split(QLatin1Char('\n'))) {
+        QRegularExpressionMatch match;
+        if ((match = mesa.match(line)).hasMatch())
+            text += QStringLiteral("%1:%2:%3: ")
+                        .arg(file(match.captured(1)), match.captured(2), match.captured(3)) +
+                    line.mid(match.capturedLength());
+        else if ((match = others.match(line)).hasMatch())
+            text += QStringLiteral("%1:%2: ").arg(file(match.captured(1)), match.captured(2)) +
+                    line.mid(match.capturedLength());
+        else
+            text += line;
+        text += QLatin1Char('\n');
+    }
+    return text.trimmed();
 }
 
 // The most characters a shader may hold once its macros are expanded. The largest shader of the catalogue and
@@ -289,10 +303,18 @@ QString GpuContext::buildProblem(const QString& fragmentPath) {
 
 std::unique_ptr<QOpenGLShaderProgram> GpuContext::build(const QString& fragmentPath,
                                                         const QByteArray& defines) {
-    const QString effect = readResource(fragmentPath);
-    if (effect.isEmpty()) {
+    const QString text = readResource(fragmentPath);
+    if (text.isEmpty()) {
         setBuildProblem(fragmentPath, fragmentPath + QStringLiteral(": cannot be read"));
         report(QStringLiteral("shader %1 not found").arg(fragmentPath));
+        return nullptr;
+    }
+    const ExpandedShader effect = expandIncludes(fragmentPath, text);
+    if (!effect.problem.isEmpty()) {
+        const QString problem =
+            QStringLiteral("%1:%2: %3").arg(fragmentPath).arg(effect.problemLine).arg(effect.problem);
+        setBuildProblem(fragmentPath, problem);
+        report(problem);
         return nullptr;
     }
     // "#line 1" makes compiler messages point at lines of the effect's own file.
@@ -301,7 +323,7 @@ std::unique_ptr<QOpenGLShaderProgram> GpuContext::build(const QString& fragmentP
             .arg(QLatin1String(storedOrderSwizzle))
             .arg(maxPassOutputs) +
         QString::fromUtf8(defines) + readResource(QStringLiteral(":/shaders/common.glsl")) +
-        QStringLiteral("\n#line 1\n") + effect;
+        QStringLiteral("\n#line 1 0\n") + effect.text;
     if (ExpandedSizeEstimate(source, maxExpandedShader) > maxExpandedShader) {
         const QString problem =
             QStringLiteral("%1: its macros would make it longer than %2 characters; it was "
@@ -316,7 +338,7 @@ std::unique_ptr<QOpenGLShaderProgram> GpuContext::build(const QString& fragmentP
     const bool ok = program->addShaderFromSourceCode(QOpenGLShader::Vertex, fullScreenVertexShader) &&
                     program->addShaderFromSourceCode(QOpenGLShader::Fragment, source) && program->link();
     if (!ok) {
-        const QString messages = withFileLines(program->log(), fragmentPath);
+        const QString messages = withFileLines(program->log(), effect.files);
         setBuildProblem(fragmentPath, messages);
         report(QStringLiteral("shader %1 failed:\n%2").arg(fragmentPath, messages));
         return nullptr;

@@ -19,8 +19,15 @@ namespace {
 int countedRuns = 0; // runs of the "Counted Fade" test transition
 
 void RegisterTestTransitions() {
-    RenderPass counted = shaderPass("transition/fade");
-    counted.uniforms = [](const ParamValues&, QSize, Uniforms&) { ++countedRuns; };
+    // Fade's own pass, whose header declares the shader's uniforms.
+    const RenderPass fade = FindFilterClass("Fade")->Passes.first();
+    RenderPass counted = fade;
+    counted.uniforms = [fadeUniforms = fade.uniforms](const ParamValues& values, const PassInput& input,
+                                                      Uniforms& uniforms) {
+        if (fadeUniforms)
+            fadeUniforms(values, input, uniforms);
+        ++countedRuns;
+    };
     RegisterFilter(FilterClass{"Transition",
                                "Counted Fade",
                                "A fade that counts its runs",
@@ -30,7 +37,7 @@ void RegisterTestTransitions() {
                                "Lowercase",
                                "Its progress is spelt in lower case, so it is not played",
                                {number("progress", "How far the fade has got", 0, 100, 30), target()},
-                               {shaderPass("transition/fade")}});
+                               {fade}});
 }
 
 TrackBar* ProgressSlider(const TfrmMain& w) {
@@ -418,9 +425,9 @@ void TransitionsTest::benchmarkDuringPlaybackRunsBoth() {
 
     QVERIFY(w.labelBench->text().startsWith("Average: "));
     QVERIFY(!trace.samples.isEmpty());
-    // Every pass ran once, and the playback frames redrew the preview as well: the newest frame asked for when
-    // the render thread is free, so frames may share a redraw. One preview, asked for before the count began,
-    // may still have rendered after it.
+    // Every pass ran once, and the playback frames redrew the preview as well: the newest frame asked for
+    // when the render thread is free, so frames may share a redraw. One preview, asked for before the count
+    // began, may still have rendered after it.
     QVERIFY2(countedRuns > 200 && countedRuns <= 200 + trace.samples.size() + 1,
              qPrintable(QStringLiteral("%1 runs, %2 frames").arg(countedRuns).arg(trace.samples.size())));
     QCOMPARE(w.btnPlay->text(), QString("Stop"));

@@ -14,9 +14,18 @@ namespace {
 
 const QRegularExpression breach("^prismatica: filter contract broken: ");
 
+// The pass of a built-in filter file, with the uniforms its header declares for the shader.
+RenderPass builtinPass(const QString& filter) {
+    return FindFilterClass(filter)->Passes.first();
+}
+
 // Swirl's shader reads the uniforms Center (vec2), Radius and Angle (float).
-FilterClass swirlWith(QList<FilterValueRec> params, RenderPass pass = shaderPass("distortion/swirl")) {
-    return {"Test", "Contract Probe", "A declaration to hold against a shader", std::move(params), {pass}};
+FilterClass swirlWith(QList<FilterValueRec> params) {
+    return {"Test",
+            "Contract Probe",
+            "A declaration to hold against a shader",
+            std::move(params),
+            {builtinPass("Swirl")}};
 }
 
 RenderPass invertWithHook(std::function<void(const ParamValues&, const PassInput&, Uniforms&)> hook) {
@@ -87,7 +96,7 @@ void FilterContractTest::aBreachIsNamedOnce_data() {
                        "Contract Probe",
                        "d",
                        {number("Levels", "d", 2, 32, 6)},
-                       {shaderPass("color/posterize")}}
+                       {builtinPass("Posterize")}}
         << QStringList{"posterize.frag reads Levels as an int, but its declaration uploads a float"} << false;
     QTest::newRow("a choice read as a float")
         << swirlWith({swirlCenter(), radius, choice("Angle", "d", {"Left", "Right"}, 0)})
@@ -115,7 +124,7 @@ void FilterContractTest::aBreachIsNamedOnce_data() {
                        "Contract Probe",
                        "d",
                        {number("Progress", "d", 0, 100, 30)},
-                       {shaderPass("transition/fade")}}
+                       {builtinPass("Fade")}}
         << QStringList{"fade.frag samples Target, but the filter declares no Target picture"} << true;
     QTest::newRow("a Target declared but not sampled")
         << FilterClass{"Test", "Contract Probe", "d", {target()}, {shaderPass("color/invert")}}

@@ -5,6 +5,7 @@
 #include "FilterHeader.h"
 #include "FilterTestSupport.h"
 #include "GpuContext.h"
+#include "HeaderExpression.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -91,29 +92,24 @@ class FilterFilesTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void catalogueIsUnchangedByTheMoveToFiles();
+    void catalogueListingIsUnchanged();
     void aGoodHeaderDeclaresEverything();
     void badFilesGiveOneProblemOnTheirLine_data();
     void badFilesGiveOneProblemOnTheirLine();
+    void expressionsComputeWhatTheySay_data();
+    void expressionsComputeWhatTheySay();
+    void theReadmesTwoPassFileRendersItsPasses();
+    void passesReadThePicturesTheyName();
+    void includedBodiesAreSharedAndTheirErrorsNamed();
     void foldersLoadGoodFilesAndListTheRest();
     void savingAFileReloadsItAndCompileErrorsNameTheirLines();
 };
 
-// The listing was written from the catalogue as it was declared in C++, before its single-pass filters moved
-// into their shader files.
-void FilterFilesTest::catalogueIsUnchangedByTheMoveToFiles() {
-    // Parameters whose kind changed on purpose since: a whole number and a choice, described for their new
-    // controls.
-    const QHash<QString, QString> kindChanges{
-        {"    Levels | number | 2..32 = 6 | Levels per channel, black and full included; rounded to a whole "
-         "number",
-         "    Levels | whole | 2..32 = 6 | Levels per channel, black and full included"},
-        {"    Mode | number | 0..11 = 2 | Blend mode, rounded to the nearest of the twelve modes listed "
-         "above",
-         "    Mode | choice | 0..11 = 2 | How the Target's colours combine with the Input's"}};
-    QStringList expected = fixtureLines(QStringLiteral(PRISMATICA_TEST_SOURCE_DIR "/catalogue_before.txt"));
-    for (QString& line : expected)
-        line = kindChanges.value(line, line);
+// The built-in catalogue as its users know it: every filter's name, category, description and parameters,
+// wherever it is declared.
+void FilterFilesTest::catalogueListingIsUnchanged() {
+    const QStringList expected =
+        fixtureLines(QStringLiteral(PRISMATICA_TEST_SOURCE_DIR "/builtin_catalogue.txt"));
     const QStringList actual = catalogueListing();
     if (actual != expected) {
         QFile written(QStringLiteral("catalogue_now.txt"));
@@ -261,6 +257,61 @@ void FilterFilesTest::badFilesGiveOneProblemOnTheirLine_data() {
         << head + "//! param A: number 0..1 = 0\n" + effect << 3 << "reaches no uniform";
     QTest::newRow("header line after the code") << head + effect + "//! param A: number 0..1 = 0\n"
                                                 << 4 << "after the code";
+    const QByteArray size = head + "//! param Size: number 1..10 = 2\n";
+    QTest::newRow("size with an unknown name")
+        << size + "//! size: in.w / Radius, in.h\n" + effect << 4 << "unknown name \"Radius\"";
+    QTest::newRow("size with an unknown function")
+        << size + "//! size: exp(Size), in.h\n" + effect << 4 << "unknown function \"exp\"";
+    QTest::newRow("size of one side") << size + "//! size: in.w / Size\n" + effect << 4
+                                      << "expected 2 expressions separated by commas, found 1";
+    QTest::newRow("size with three sides")
+        << size + "//! size: in.w, in.h, 3\n" + effect << 4 << "expected 2 expressions, found more";
+    QTest::newRow("size with a statement after it")
+        << size + "//! size: in.w, in.h; system(1)\n" + effect << 4 << "unexpected \"; system(1)\"";
+    QTest::newRow("unbalanced parenthesis")
+        << size + "//! size: (in.w, in.h\n" + effect << 4 << "expected \")\", found \", in.h\"";
+    QTest::newRow("function given too few arguments")
+        << size + "//! size: clamp(in.w, 1), in.h\n" + effect << 4 << "clamp() takes 3 arguments, not 2";
+    QTest::newRow("nesting without end")
+        << size + "//! size: " + QByteArray(500, '(') + "1" + QByteArray(500, ')') + ", 1\n" + effect << 4
+        << "nests deeper than";
+    QTest::newRow("the output's size in its own line")
+        << size + "//! size: out.w, out.h\n" + effect << 4 << "unknown name \"out.w\"";
+    QTest::newRow("a colour in an expression")
+        << head + "//! param C: colour = #102030\n//! define D: C * 2\nuniform vec4 C;\n" + effect << 4
+        << "unknown name \"C\"";
+    QTest::newRow("a parameter used before it is declared")
+        << head + "//! define D: Size\n//! param Size: number 1..10 = 2\n" + effect << 3
+        << "unknown name \"Size\"";
+    QTest::newRow("define not an identifier")
+        << size + "//! define 2X: Size\n" + effect << 4 << "with NAME a GLSL identifier";
+    QTest::newRow("define named like a parameter")
+        << size + "//! define size: 2\n" + effect << 4 << "has the name of a parameter";
+    QTest::newRow("computed uniform declared as an int")
+        << size + "//! uniform Twice: 2 * Size\nuniform int Twice;\n" + effect << 5
+        << "is a int, but its computed value is uploaded as a float";
+    QTest::newRow("pass setting unknown")
+        << size + "//! pass first\n//!     colour: red\n" + "vec4 first(vec2 p) { return vec4(Size); }\n"
+        << 5 << "a pass takes the settings size, format, reads and define";
+    QTest::newRow("pass format unknown")
+        << size + "//! pass first\n//!     format: 12-bit\n" + "vec4 first(vec2 p) { return vec4(Size); }\n"
+        << 5 << "8-bit, 16-bit or float";
+    QTest::newRow("pass reading a later pass")
+        << size + "//! pass first\n//!     reads: second\n//! pass second\n" +
+               "vec4 first(vec2 p) { return vec4(Size); }\nvec4 second(vec2 p) { return vec4(0.0); }\n"
+        << 5 << "passes declared before it, not \"second\"";
+    QTest::newRow("pass declared twice")
+        << size + "//! pass first\n//! pass first\nvec4 first(vec2 p) { return vec4(Size); }\n"
+        << 5 << "declared twice (first on line 4)";
+    QTest::newRow("pass named main") << size + "//! pass main\nvec4 main(vec2 p) { return vec4(Size); }\n"
+                                     << 4 << "other than main";
+    QTest::newRow("pass without its function")
+        << size + "//! pass first\n" + QByteArray(effect).replace("vec4(0.0)", "vec4(Size)") << 4
+        << "defines no function \"vec4 first(vec2 pixel)\"";
+    QTest::newRow("include of a file that is not there")
+        << size + "#include \"nowhere.inc\"\n" + effect << 4 << "cannot include \"nowhere.inc\"";
+    QTest::newRow("include out of the folder")
+        << size + "#include \"../secret.inc\"\n" + effect << 4 << "is not a file name";
 }
 
 // Each fault is one message naming the file and its line, and no filter comes of the file.
@@ -275,6 +326,126 @@ void FilterFilesTest::badFilesGiveOneProblemOnTheirLine() {
     QCOMPARE(problem.file, QString("bad.frag"));
     QCOMPARE(problem.line, line);
     QVERIFY2(problem.message.contains(message), qPrintable(problem.message));
+}
+
+void FilterFilesTest::expressionsComputeWhatTheySay_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value");
+    QTest::newRow("precedence") << "1 + 2 * 3 - 4 / 8" << 6.5;
+    QTest::newRow("signs and parentheses") << "-(2 - 5) / -2 + +1" << -0.5;
+    QTest::newRow("names") << "in.w / Size + Center.y" << 600.0 / 8 + 3;
+    QTest::newRow("exponent") << "1.5e2 + .5" << 150.5;
+    QTest::newRow("min and max of several") << "min(4, 2, 3) + max(1, 7, 5)" << 9.0;
+    QTest::newRow("clamp") << "clamp(12, 0, in.h) + clamp(-3, 0, 1)" << 12.0;
+    QTest::newRow("rounding halves away from zero") << "round(2.5) + round(-2.5) * 10" << -27.0;
+    QTest::newRow("floor and ceil") << "floor(-1.5) + ceil(1.2) * 10" << 18.0;
+    QTest::newRow("powers and roots") << "pow(2, 10) + sqrt(16) + abs(-1)" << 1029.0;
+    QTest::newRow("trigonometry in radians") << "cos(radians(180)) + sin(0)" << -1.0;
+    QTest::newRow("division by zero") << "1 / 0" << qInf();
+}
+
+// An expression computes with the values its names stand for.
+void FilterFilesTest::expressionsComputeWhatTheySay() {
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    const QHash<QString, double> values{{"in.w", 600}, {"in.h", 400}, {"Size", 8}, {"Center.y", 3}};
+    QString error;
+    const auto parsed = HeaderExpression::parseList(text, 1, values.keys(), error);
+    QVERIFY2(parsed, qPrintable(error));
+    QCOMPARE(parsed->front().evaluate([&](const QString& name) { return values.value(name); }), value);
+}
+
+// The README's example of a two-pass filter, read from the README itself: the first pass averages cells of
+// the picture into a picture of its own size, the second shows each pixel its cell's average mixed with the
+// picture.
+void FilterFilesTest::theReadmesTwoPassFileRendersItsPasses() {
+    QFile readme(QStringLiteral(PRISMATICA_TEST_SOURCE_DIR "/../../README.md"));
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    const QByteArray text = readme.readAll();
+    const qsizetype start = text.indexOf("//! name: Soft Mosaic");
+    QVERIFY(start >= 0);
+    const QByteArray source = text.mid(start, text.indexOf("```", start) - start);
+    QTemporaryDir dir;
+    writeFile(dir.filePath("mosaic.frag"), source);
+    FilterFolders folders({dir.path()});
+    folders.load();
+    QVERIFY2(folders.problems().isEmpty(), qPrintable(folders.problemLines().join('\n')));
+    QCOMPARE(FindFilterClass("Soft Mosaic")->Passes.size(), 2);
+
+    const QImage input = noisePicture({30, 21}, true);
+    constexpr int cell = 4;
+    const QImage output = renderWith("Soft Mosaic", {{"Cell", cell}, {"Mix", 1.0}}, input);
+    QCOMPARE(output.size(), input.size());
+    int worst = 0;
+    for (int y = 0; y < input.height(); ++y)
+        for (int x = 0; x < input.width(); ++x) {
+            const QRect block = QRect(x / cell * cell, y / cell * cell, cell, cell).intersected(input.rect());
+            int sum[3] = {};
+            for (int v = block.top(); v <= block.bottom(); ++v)
+                for (int u = block.left(); u <= block.right(); ++u) {
+                    const QRgb p = input.pixel(u, v);
+                    sum[0] += qRed(p), sum[1] += qGreen(p), sum[2] += qBlue(p);
+                }
+            const QRgb got = output.pixel(x, y);
+            const int n = block.width() * block.height();
+            worst = std::max({worst, std::abs(qRed(got) - sum[0] / n), std::abs(qGreen(got) - sum[1] / n),
+                              std::abs(qBlue(got) - sum[2] / n)});
+        }
+    QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
+}
+
+// A pass reads the previous pass's picture unless it names others: here the last reads a 1 x 1 picture of the
+// first pass and the filter's Input, and the second pass (which paints everything black) is read by nothing.
+void FilterFilesTest::passesReadThePicturesTheyName() {
+    const QByteArray source = "//! name: Reader\n//! category: Mine\n"
+                              "//! param Paint: colour = #FF0000FF\n"
+                              "//! pass spot\n//!     size: 1, 1\n//!     format: 16-bit\n"
+                              "//! pass black\n"
+                              "//! pass both\n//!     reads: spot, input\n"
+                              "vec4 spot(vec2 pixel) { return premultiply(Paint); }\n"
+                              "vec4 black(vec2 pixel) { return vec4(0.0, 0.0, 0.0, 1.0); }\n"
+                              "vec4 both(vec2 pixel) {\n"
+                              "    if (InputSize != vec2(1.0)) return vec4(1.0, 0.0, 1.0, 1.0);\n"
+                              "    return pixel.x < 4.0 ? texelFetch(Inputs[0], ivec2(0), 0)\n"
+                              "                         : texelFetch(Inputs[1], ivec2(pixel), 0);\n"
+                              "}\n";
+    QTemporaryDir dir;
+    writeFile(dir.filePath("reader.frag"), source);
+    FilterFolders folders({dir.path()});
+    folders.load();
+    QVERIFY2(folders.problems().isEmpty(), qPrintable(folders.problemLines().join('\n')));
+    const QImage input = noisePicture({8, 2}, true);
+    const QImage output = renderWith("Reader", {}, input);
+    QCOMPARE(output.pixel(1, 1), qRgb(0, 0, 255));
+    QCOMPARE(output.pixel(6, 1), input.pixel(6, 1));
+}
+
+// Two files share a body that differs in a define; a compiler error in the body names the body's file and
+// line.
+void FilterFilesTest::includedBodiesAreSharedAndTheirErrorsNamed() {
+    QTemporaryDir dir;
+    const QByteArray head = "//! category: Mine\n//! param Paint: colour = #FF00FF00\n";
+    writeFile(dir.filePath("body.inc"),
+              "// Paints, or not.\nvec4 effect(vec2 pixel) { return premultiply(Paint) "
+              "* float(PAINTS); }\n");
+    writeFile(dir.filePath("a.frag"),
+              "//! name: Painting\n" + head + "//! define PAINTS: 1\n#include \"body.inc\"\n");
+    writeFile(dir.filePath("b.frag"),
+              "//! name: Not Painting\n" + head + "//! define PAINTS: 0\n#include \"body.inc\"\n");
+    FilterFolders folders({dir.path()});
+    folders.load();
+    QVERIFY2(folders.problems().isEmpty(), qPrintable(folders.problemLines().join('\n')));
+    QCOMPARE(paintedColour("Painting"), qRgb(0, 255, 0));
+    QCOMPARE(paintedColour("Not Painting"), 0u);
+
+    writeFile(dir.filePath("body.inc"),
+              "// Broken.\nvec4 effect(vec2 pixel) { return premultiply(Paint) * oops; }\n");
+    writeFile(dir.filePath("c.frag"),
+              "//! name: Broken Painting\n" + head + "//! define PAINTS: 1\n#include \"body.inc\"\n");
+    folders.load();
+    QCOMPARE(paintedColour("Broken Painting"), 0u);
+    const QString problem = GpuContext::buildProblem(dir.filePath("c.frag"));
+    QVERIFY2(problem.contains(dir.filePath("body.inc") + ":2:"), qPrintable(problem));
 }
 
 void FilterFilesTest::foldersLoadGoodFilesAndListTheRest() {

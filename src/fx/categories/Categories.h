@@ -2,12 +2,10 @@
 
 #include "../FilterClass.h"
 
-// The built-in filters that need more than one shader pass, hooks or output sizes, one function and one
-// source file per category; the others are declared by the headers of their shader files.
+// The built-in filters whose kernel weights, sample counts or mapping matrices are computed on the CPU, one
+// function and one source file per category; every other filter is declared by the header of its shader
+// file, passes and sizes included.
 QList<FilterClass> blurFilters();
 QList<FilterClass> colorAdjustFilters();
-QList<FilterClass> distortionFilters();
 QList<FilterClass> geometryFilters();
 QList<FilterClass> styleFilters();
-QList<FilterClass> tilesFilters();
-QList<FilterClass> transitionFilters();

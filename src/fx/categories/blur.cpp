@@ -267,6 +267,8 @@ const RelativePoint pictureCentre{0.5, 0.5};
 
 } // namespace
 
+// Declared here because each computes its kernel on the CPU for its parameters: Gaussian and box weights, the
+// sample counts and offsets of the stacked passes, the disc's coverage weights.
 QList<FilterClass> blurFilters() {
     return {
         {"Blur",

@@ -17,6 +17,7 @@ QList<RenderPass> unsharpMaskPasses() {
 
 } // namespace
 
+// Its blur's Gaussian weights are computed on the CPU for each radius (Kernels.h).
 QList<FilterClass> colorAdjustFilters() {
     return {
         {"Color Adjust",

@@ -9,35 +9,6 @@
 
 namespace {
 
-// The pixels between the two corner points, clipped to the picture. An empty or inverted rectangle, or one
-// entirely outside, keeps a single pixel at the clipped top-left corner so that the output is never empty.
-QRect cropRect(const ParamValues& values, QSize inputSize) {
-    const QPointF topLeft = values.point(QStringLiteral("TopLeft"));
-    const QPointF bottomRight = values.point(QStringLiteral("BottomRight"));
-    const auto clampTo = [](double v, int limit) {
-        return int(std::clamp(std::round(v), 0.0, double(limit)));
-    };
-    const int left = clampTo(topLeft.x(), inputSize.width() - 1);
-    const int top = clampTo(topLeft.y(), inputSize.height() - 1);
-    const int right = clampTo(bottomRight.x(), inputSize.width());
-    const int bottom = clampTo(bottomRight.y(), inputSize.height());
-    return QRect(left, top, std::max(right - left, 1), std::max(bottom - top, 1));
-}
-
-// The factor (at most 1) that brings a size within what an output may be: the GPU's longest side and the
-// most pixels a picture may have. The sides are rounded up to whole pixels afterwards, so the pixel count
-// allows for one more pixel on each side: (w f + 1)(h f + 1) <= maxPixels.
-double fitFactor(QSizeF size, const PassInput& input) {
-    const double w = size.width(), h = size.height();
-    double factor = std::min(1.0, input.maxTextureSide / std::max(w, h));
-    if (input.maxPixels > 0) {
-        const double excess = double(input.maxPixels) - 1;
-        factor =
-            std::min(factor, (std::sqrt((w + h) * (w + h) + 4 * w * h * excess) - (w + h)) / (2 * w * h));
-    }
-    return factor;
-}
-
 // Where an output shows a transformed picture: output pixel position p shows the point origin + span * p of
 // the transformed plane. The output's top-left corner sits on the top-left corner of the bounds, so that a
 // picture turned by quarter turns keeps its pixels exactly; bounds larger than an output may be are shrunk
@@ -108,27 +79,6 @@ Frame affineFrame(const ParamValues& values, const PassInput& input) {
     return frameAround(affineTransform(values).mapRect(QRectF(QPointF(0, 0), input.size)), input);
 }
 
-// The smallest zoom that, after turning the picture by `degrees` around its middle, still covers every output
-// pixel centre with picture, so that no corner shows empty.
-double straightenZoom(double degrees, QSize size) {
-    const double c = std::abs(std::cos(qDegreesToRadians(degrees)));
-    const double s = std::abs(std::sin(qDegreesToRadians(degrees)));
-    // Half extents of the pixel centres, which must stay inside the Input's own pixel centres.
-    const double a = std::max(size.width() / 2.0 - 0.5, 0.5);
-    const double b = std::max(size.height() / 2.0 - 0.5, 0.5);
-    return std::max(c + s * b / a, c + s * a / b);
-}
-
-QTransform straightenTransform(const ParamValues& values, QSize inputSize) {
-    const double angle = values.number(QStringLiteral("Angle"));
-    const double zoom = straightenZoom(angle, inputSize);
-    const QPointF middle(inputSize.width() / 2.0, inputSize.height() / 2.0);
-    return QTransform::fromTranslate(middle.x(), middle.y())
-        .rotate(angle)
-        .scale(zoom, zoom)
-        .translate(-middle.x(), -middle.y());
-}
-
 QPolygonF perspectiveCorners(const ParamValues& values) {
     return QPolygonF{boundedPoint(values, QStringLiteral("TopLeft")),
                      boundedPoint(values, QStringLiteral("TopRight")),
@@ -175,25 +125,6 @@ void setPerspectiveMapping(const ParamValues& values, const PassInput& input, Un
     setProjectiveMapping(u, outputToInput);
 }
 
-// Each side of the filter's Input times Scale, rounded, at least one pixel; a Scale that would make more than
-// an output may hold is lowered for both sides alike, so that the picture keeps its shape.
-QSize scaledSize(const ParamValues& values, const PassInput& input) {
-    const QSizeF original(input.originalSize);
-    const double scale = values.number(QStringLiteral("Scale"));
-    const double fitted = scale * fitFactor(original * scale, input);
-    const auto side = [&](double length) {
-        return std::clamp(int(std::round(length * fitted)), 1, input.maxTextureSide);
-    };
-    return {side(original.width()), side(original.height())};
-}
-
-// One direction of the bicubic resampling; the shader takes the scale from the sizes of its input and output.
-RenderPass cubicPass(float dx, float dy) {
-    RenderPass pass = shaderPass(QStringLiteral("geometry/scale_cubic"));
-    pass.uniforms = [dx, dy](const ParamValues&, QSize, Uniforms& u) { u.set("Direction", QPointF(dx, dy)); };
-    return pass;
-}
-
 QString sizeLimitNote() {
     return QStringLiteral(
         " The output is at most four times the Input's diagonal on a side, and within what the GPU and "
@@ -202,15 +133,10 @@ QString sizeLimitNote() {
 
 } // namespace
 
+// Both map the Input through a matrix computed on the CPU: the frame around the transformed picture, shrunk
+// to what an output may be, and (for Perspective) the projective solution for four points, or the bilinear
+// map where the quadrilateral is not convex.
 QList<FilterClass> geometryFilters() {
-    RenderPass crop = shaderPass(QStringLiteral("geometry/crop"));
-    crop.outputSize = [](const ParamValues& values, QSize inputSize) {
-        return cropRect(values, inputSize).size();
-    };
-    crop.uniforms = [](const ParamValues& values, QSize inputSize, Uniforms& u) {
-        u.set("Origin", QPointF(cropRect(values, inputSize).topLeft()));
-    };
-
     RenderPass affine = shaderPass(QStringLiteral("geometry/transform"));
     affine.outputSize = [](const ParamValues& values, const PassInput& input) {
         return affineFrame(values, input).size;
@@ -226,30 +152,7 @@ QList<FilterClass> geometryFilters() {
     };
     perspective.uniforms = setPerspectiveMapping;
 
-    RenderPass scaleAcross = cubicPass(1, 0);
-    scaleAcross.outputSize = [](const ParamValues& values, const PassInput& input) {
-        return QSize(scaledSize(values, input).width(), input.size.height());
-    };
-    RenderPass scaleDown = cubicPass(0, 1);
-    scaleDown.outputSize = [](const ParamValues& values, const PassInput& input) {
-        return QSize(input.size.width(), scaledSize(values, input).height());
-    };
-
-    RenderPass rotate = shaderPass(QStringLiteral("geometry/rotate90"));
-    rotate.outputSize = [](const ParamValues&, QSize inputSize) { return inputSize.transposed(); };
-
-    RenderPass straighten = shaderPass(QStringLiteral("geometry/transform"));
-    straighten.uniforms = [](const ParamValues& values, QSize inputSize, Uniforms& u) {
-        setProjectiveMapping(u, straightenTransform(values, inputSize).inverted());
-    };
-
     return {
-        {"Geometry",
-         "Crop",
-         "Cuts out the rectangle between two corner points.",
-         {point("TopLeft", "Top-left corner of the rectangle to keep", {0.167, 0.18}),
-          point("BottomRight", "Bottom-right corner of the rectangle to keep", {0.667, 0.895})},
-         {crop}},
         {"Geometry",
          "Affine Transform",
          "Rotates and scales the picture around a centre; the output is just large enough to hold the "
@@ -274,21 +177,5 @@ QList<FilterClass> geometryFilters() {
           point("BottomRight", "Where the picture's bottom-right corner goes", {0.9, 0.94}),
           point("BottomLeft", "Where the picture's bottom-left corner goes", {0.067, 0.895})},
          {perspective}},
-        {"Geometry",
-         "Scale",
-         "Resizes the picture with a bicubic (Catmull-Rom) kernel, widened when shrinking so that no detail "
-         "aliases. The output is the Input's size times Scale, rounded, at least one pixel; a result larger "
-         "than the GPU "
-         "and memory allow is made as large as they allow, in the same shape.",
-         {number("Scale", "Size factor: 0.5 halves each side, 2 doubles it", 0.1, 4, 0.5)},
-         {scaleAcross, scaleDown}},
-        {"Geometry", "Rotate 90", "Turns the picture a quarter turn clockwise.", {}, {rotate}},
-        {"Geometry",
-         "Straighten",
-         "Turns the picture around its middle and zooms in just enough that no empty corner shows; the size "
-         "stays the same.",
-         {number("Angle", "Turn in degrees; positive turns clockwise, 0 leaves the picture as it is", -45, 45,
-                 8)},
-         {straighten}},
     };
 }

@@ -33,9 +33,14 @@ void main() {
 #else
 out vec4 FragColor;
 
-vec4 effect(vec2 pixel);
+// A file with several passes defines one function for each, named after the pass, which the renderer names
+// here; a file with one defines effect().
+#ifndef PASS_ENTRY
+#define PASS_ENTRY effect
+#endif
+vec4 PASS_ENTRY(vec2 pixel);
 
-void main() { FragColor = effect(gl_FragCoord.xy).STORED_ORDER; }
+void main() { FragColor = PASS_ENTRY(gl_FragCoord.xy).STORED_ORDER; }
 #endif
 
 #ifdef TRANSITION_GLUE

@@ -8,9 +8,6 @@
 //!     How far a colour may be from the key and still go: within half of it fully, then fading out; 0 removes
 //!     only the key itself
 
-uniform vec4 Key;
-uniform float Tolerance;
-
 vec4 effect(vec2 pixel) {
     vec4 c = inputPixel(pixel);
     float distance = length(unpremultiply(c).rgb - Key.rgb) / sqrt(3.0);

@@ -8,9 +8,6 @@
 //! param Highlight: colour = #FFFFD040
 //!     The colour that white becomes
 
-uniform vec4 Shadow;
-uniform vec4 Highlight;
-
 vec4 effect(vec2 pixel) {
     vec4 c = inputPixel(pixel);
     // Mixed premultiplied, so that a transparent end of the gradient lends no colour to the other.

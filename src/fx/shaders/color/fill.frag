@@ -5,8 +5,6 @@
 //! param Color: colour = #FF3366AA
 //!     The colour to fill with; its alpha is multiplied with the picture's
 
-uniform vec4 Color;
-
 vec4 effect(vec2 pixel) {
     float alpha = Color.a * inputPixel(pixel).a;
     return vec4(Color.rgb * alpha, alpha);

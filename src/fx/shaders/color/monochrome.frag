@@ -8,9 +8,6 @@
 //! param Intensity: number 0..1 = 1
 //!     How far toward the toned picture: 0 leaves the picture as it is
 
-uniform vec4 Color;
-uniform float Intensity;
-
 vec4 effect(vec2 pixel) {
     vec4 c = unpremultiply(inputPixel(pixel));
     float grey = luminance(c.rgb);

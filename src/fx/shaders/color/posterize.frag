@@ -5,8 +5,6 @@
 //! param Levels: whole 2..32 = 6
 //!     Levels per channel, black and full included
 
-uniform int Levels;
-
 vec4 effect(vec2 pixel) {
     vec4 c = unpremultiply(inputPixel(pixel));
     float steps = float(Levels - 1);

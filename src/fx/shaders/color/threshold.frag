@@ -5,8 +5,6 @@
 //! param Level: number 0..1 = 0.5
 //!     Brightness from which a pixel becomes white; 0 makes everything white
 
-uniform float Level;
-
 vec4 effect(vec2 pixel) {
     vec4 c = inputPixel(pixel);
     float white = step(Level, luminance(unpremultiply(c).rgb));

@@ -7,9 +7,6 @@
 //! param Contrast: number 0..4 = 1.3
 //!     Factor on the distance from mid grey: 0 is flat grey, 1 unchanged
 
-uniform float Brightness;
-uniform float Contrast;
-
 vec4 effect(vec2 pixel) {
     vec4 c = unpremultiply(inputPixel(pixel));
     vec3 adjusted = (c.rgb - 0.5) * Contrast + 0.5 + Brightness;

@@ -5,8 +5,6 @@
 //! param EV: number -5..5 = 0.8
 //!     Exposure change in stops: +1 doubles the light, -1 halves it, 0 leaves it
 
-uniform float EV;
-
 vec4 effect(vec2 pixel) {
     vec4 c = unpremultiply(inputPixel(pixel));
     vec3 light = srgbToLinear(c.rgb) * exp2(EV);

@@ -9,10 +9,6 @@
 //! param Lightness: number -1..1 = 0
 //!     Toward black (-1) or white (1); 0 leaves the lightness as it is
 
-uniform float Hue;
-uniform float Saturation;
-uniform float Lightness;
-
 vec4 effect(vec2 pixel) {
     vec4 c = unpremultiply(inputPixel(pixel));
     vec3 hsl = rgbToHsl(c.rgb);

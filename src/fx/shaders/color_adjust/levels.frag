@@ -10,10 +10,6 @@
 //! param Gamma: number 0.1..5 = 1
 //!     Mid-tone curve: above 1 brightens, below 1 darkens, 1 is a straight ramp
 
-uniform float Black;
-uniform float White;
-uniform float Gamma;
-
 vec4 effect(vec2 pixel) {
     vec4 c = unpremultiply(inputPixel(pixel));
     // A White below Black gives the mirrored ramp, a negative; when they meet the ramp is a step.

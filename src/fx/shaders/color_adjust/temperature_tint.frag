@@ -7,9 +7,6 @@
 //! param Tint: number -1..1 = 0
 //!     Toward green (-1) or magenta (1); 0 leaves the colours
 
-uniform float Temperature;
-uniform float Tint;
-
 vec4 effect(vec2 pixel) {
     vec4 c = unpremultiply(inputPixel(pixel));
     // White balance: channel gains in linear light, toward red/blue for temperature and magenta/green for

@@ -5,8 +5,6 @@
 //! param Amount: number -1..1 = 0.5
 //!     Saturation change for dull colours: -1 makes them grey, 0 leaves them
 
-uniform float Amount;
-
 vec4 effect(vec2 pixel) {
     vec4 c = unpremultiply(inputPixel(pixel));
     float chroma = max(max(c.r, c.g), c.b) - min(min(c.r, c.g), c.b);

@@ -11,9 +11,6 @@
 //!     How much of the blended result shows: 0 the Input, 1 fully blended
 //! param Target: target
 
-uniform int Mode;
-uniform float Mix;
-
 float softLightChannel(float b, float s) {
     if (s <= 0.5)
         return b - (1.0 - 2.0 * s) * b * (1.0 - b);

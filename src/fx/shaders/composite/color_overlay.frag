@@ -6,6 +6,4 @@
 //! param Color: colour = #80FF6600
 //!     Colour laid over the picture; its alpha is its opacity
 
-uniform vec4 Color;
-
 vec4 effect(vec2 pixel) { return sourceAtop(premultiply(Color), inputPixel(pixel)); }

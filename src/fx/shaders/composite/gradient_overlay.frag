@@ -11,11 +11,6 @@
 //! param EndColor: colour = #000080FF
 //!     Colour at End; its alpha is its opacity
 
-uniform vec2 Start;
-uniform vec2 End;
-uniform vec4 StartColor;
-uniform vec4 EndColor;
-
 vec4 effect(vec2 pixel) {
     vec2 axis = End - Start;
     // With Start on End the gradient has no direction: StartColor everywhere.

@@ -11,11 +11,6 @@
 //! param Color: colour = #FFFFF0C0
 //!     Colour of the light; its alpha scales it
 
-uniform vec2 Center;
-uniform float Radius;
-uniform float Brightness;
-uniform vec4 Color;
-
 vec4 effect(vec2 pixel) {
     vec4 surface = inputPixel(pixel);
     vec2 offset = (pixel - Center) / max(Radius, 1e-3);

@@ -11,11 +11,6 @@
 //! param Color: colour = #FF000000
 //!     Colour the picture fades to; its alpha is how far it fades
 
-uniform vec2 Center;
-uniform float Radius;
-uniform float Softness;
-uniform vec4 Color;
-
 vec4 effect(vec2 pixel) {
     // The fade straddles Radius; at least a pixel wide, so that a hard edge is still anti-aliased.
     float width = max(Radius * Softness, 1.0);

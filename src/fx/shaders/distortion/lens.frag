@@ -8,9 +8,6 @@
 //! param Zoom: number 0.5..2 = 1
 //!     Enlarges the corrected picture around its centre (1 = as it is)
 
-uniform float Strength;
-uniform float Zoom;
-
 vec4 effect(vec2 pixel) {
     vec2 centre = 0.5 * InputSize;
     vec2 offset = pixel - centre;

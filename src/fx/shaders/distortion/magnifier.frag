@@ -9,10 +9,6 @@
 //! param Magnification: number 1..5 = 2
 //!     How many times the glass enlarges; at 1 it, and its frame, vanish
 
-uniform vec2 Center;
-uniform float Radius;
-uniform float Magnification;
-
 const float RimWidth = 3.0; // in pixels of the picture the values are meant for
 
 // Coverage of the pixel by the region closer than `edge` to the centre, with a one-pixel soft edge.

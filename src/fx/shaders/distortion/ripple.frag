@@ -11,11 +11,6 @@
 //! param Phase: number 0..360 = 0
 //!     Moves the crests outward, in degrees of a wave (360 is one whole wave)
 
-uniform vec2 Center;
-uniform float Amplitude;
-uniform float Wavelength;
-uniform float Phase;
-
 vec4 effect(vec2 pixel) {
     vec2 offset = pixel - Center;
     float distance = length(offset);

@@ -9,10 +9,6 @@
 //! param Angle: number -720..720 = 180
 //!     Rotation at the centre, in degrees
 
-uniform vec2 Center;
-uniform float Radius;
-uniform float Angle;
-
 vec4 effect(vec2 pixel) {
     vec2 offset = pixel - Center;
     float distance = length(offset);

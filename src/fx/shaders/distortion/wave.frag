@@ -9,10 +9,6 @@
 //! param Angle: number -180..180 = 0
 //!     Direction in which the wave runs, in degrees clockwise from the x axis
 
-uniform float Amplitude;
-uniform float Wavelength;
-uniform float Angle;
-
 vec4 effect(vec2 pixel) {
     // Measured from the middle of the picture, so that turning the wave pivots it there.
     vec2 travel = rotateDegrees(vec2(1.0, 0.0), Angle);

@@ -9,10 +9,6 @@
 //! param Color2: colour = #FF303030
 //!     Colour of the other squares
 
-uniform float Size;
-uniform vec4 Color1;
-uniform vec4 Color2;
-
 vec4 effect(vec2 pixel) {
     // Averaging each axis over the pixel's width, and multiplying, is the exact box-filtered checkerboard.
     float checker = filteredSquareWave(pixel.x, Size, 1.0) * filteredSquareWave(pixel.y, Size, 1.0);

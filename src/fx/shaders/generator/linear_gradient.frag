@@ -12,11 +12,6 @@
 //! param Color2: colour = #FF3F51B5
 //!     Colour at End and past it
 
-uniform vec2 Start;
-uniform vec2 End;
-uniform vec4 Color1;
-uniform vec4 Color2;
-
 vec4 effect(vec2 pixel) {
     vec2 axis = End - Start;
     float span = sqrt(dot(axis, axis));

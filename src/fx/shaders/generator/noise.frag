@@ -14,12 +14,6 @@
 //! param Color2: colour = #FFFFFFFF
 //!     Colour of the highest values
 
-uniform float Scale;
-uniform float Octaves;
-uniform float Seed;
-uniform vec4 Color1;
-uniform vec4 Color2;
-
 const int MaxOctaves = 8;
 // Each octave is turned against the one before (by about 37 degrees) so that no lattice direction shows.
 const mat2 OctaveTurn = mat2(0.8, 0.6, -0.6, 0.8);

@@ -11,11 +11,6 @@
 //! param Color2: colour = #FF0D47A1
 //!     Colour at the radius and beyond
 
-uniform vec2 Center;
-uniform float Radius;
-uniform vec4 Color1;
-uniform vec4 Color2;
-
 vec4 effect(vec2 pixel) {
     float t = clamp(length(pixel - Center) / Radius, 0.0, 1.0);
     // Interpolating premultiplied colours keeps a fade into transparency from darkening.

@@ -5,6 +5,4 @@
 //! param Color: colour = #FF2E7D32
 //!     The colour of every pixel
 
-uniform vec4 Color;
-
 vec4 effect(vec2 pixel) { return premultiply(Color); }

@@ -11,11 +11,6 @@
 //! param Color2: colour = #FF263238
 //!     Colour of the stripes in between
 
-uniform float Width;
-uniform float Angle;
-uniform vec4 Color1;
-uniform vec4 Color2;
-
 vec4 effect(vec2 pixel) {
     // A Color1 stripe runs through the middle of the picture, so that turning the stripes pivots there.
     vec2 across = rotateDegrees(vec2(0.0, 1.0), Angle);

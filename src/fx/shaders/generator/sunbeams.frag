@@ -9,10 +9,6 @@
 //! param Color: colour = #FFFFE082
 //!     Colour of the light
 
-uniform vec2 Center;
-uniform float Rays;
-uniform vec4 Color;
-
 // Mean of the ray profile over a whole turn, what the rays blur into where they are too thin to draw.
 const float MeanRay = 35.0 / 128.0;
 

@@ -7,9 +7,6 @@
 //! param Width: number 0.5..5 = 1 px
 //!     Line width in pixels
 
-uniform float Spacing;
-uniform float Width;
-
 // Ink of a family of parallel lines, Spacing apart, running across `normal`; anti-aliased over a pixel.
 float lines(vec2 pixel, vec2 normal) {
     float offset = abs(mod(dot(pixel, normal), Spacing) - 0.5 * Spacing);

@@ -5,8 +5,6 @@
 //! param Intensity: number 0..10 = 2
 //!     Gain on the edge strength: 0 is black, higher shows fainter edges
 
-uniform float Intensity;
-
 vec4 effect(vec2 pixel) {
     ivec2 p = ivec2(pixel);
     float edge = clamp(Intensity * length(sobelLuminance(p)), 0.0, 1.0);

@@ -8,9 +8,6 @@
 //! param Angle: number -180..180 = 135
 //!     Direction the light comes from, in degrees counter-clockwise from the right (90: from above)
 
-uniform float Amount;
-uniform float Angle;
-
 vec4 effect(vec2 pixel) {
     ivec2 p = ivec2(pixel);
     // Counter-clockwise on screen, as light directions are in image editors: 90 is light from above.

@@ -5,8 +5,6 @@
 //! param Intensity: number 0..5 = 1.5
 //!     Pencil pressure: 0 is blank paper, higher draws fainter edges darker
 
-uniform float Intensity;
-
 const vec3 paper = vec3(1.0, 0.99, 0.96);
 const vec3 graphite = vec3(0.12, 0.12, 0.14);
 

@@ -7,9 +7,6 @@
 //! param Edges: number 0..1 = 0.3
 //!     Outline strength: 0 draws none, higher outlines fainter edges too
 
-uniform float Levels;
-uniform float Edges;
-
 vec4 effect(vec2 pixel) {
     ivec2 p = ivec2(pixel);
     vec4 colour = unpremultiply(inputTexel(p));

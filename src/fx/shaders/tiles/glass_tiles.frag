@@ -11,8 +11,6 @@
 // Square glass tiles, one centred on the middle of the picture. Each magnifies what lies under it; the
 // slanted rim (Bevel, a fraction of half the tile) bends the view back toward the tile's middle and catches
 // the light from the top left.
-uniform float Size;
-uniform float Bevel;
 
 const float MAGNIFICATION = 1.25;
 const float RIM_SHIFT = 0.25; // how far the steepest rim bends the view, in tiles

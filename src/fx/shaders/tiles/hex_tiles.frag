@@ -8,7 +8,6 @@
 
 // Hexagons with their flat sides facing left and right, one centred on the middle of the picture. Each shows
 // the colour at its centre; a border one pixel wide on each side of every edge darkens it.
-uniform float Size;
 
 const float SQRT3 = 1.7320508;
 const float BORDER_SHADE = 0.55;

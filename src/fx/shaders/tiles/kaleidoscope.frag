@@ -10,10 +10,6 @@
 //! param Angle: number 0..360 = 0
 //!     Turn of the wedges, in degrees
 
-uniform vec2 Center;
-uniform float Segments;
-uniform float Angle;
-
 vec4 effect(vec2 pixel) {
     vec2 offset = pixel - Center;
     float wedge = 2.0 * PI / Segments;

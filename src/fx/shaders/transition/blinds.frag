@@ -10,10 +10,6 @@
 //!     Turn of the slats in degrees: 0 gives horizontal slats opening downward
 //! param Target: target
 
-uniform float Progress;
-uniform float Count;
-uniform float Angle;
-
 vec4 effect(vec2 pixel) {
     // At Angle 0 the slats lie horizontally and each opens downward from its top edge.
     vec2 across = rotateDegrees(vec2(0.0, 1.0), Angle);

@@ -10,10 +10,6 @@
 //!     Width of the circle's soft edge, as a fraction of the largest radius
 //! param Target: target
 
-uniform float Progress;
-uniform vec2 Center;
-uniform float Softness;
-
 vec4 effect(vec2 pixel) {
     // The circle must pass the farthest corner, soft edge included, by the end.
     float reach = length(max(abs(Center), abs(OutputSize - Center)));

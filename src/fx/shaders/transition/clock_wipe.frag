@@ -8,9 +8,6 @@
 //!     Point the hand turns around
 //! param Target: target
 
-uniform float Progress;
-uniform vec2 Center;
-
 // The hand sweeps a little past a full turn, so that the edge softening behind it has finished at 100.
 const float OVERSHOOT = 0.05; // radians
 // Nearer the centre than this, the soft edge spans the overshoot angle rather than one pixel.

@@ -6,8 +6,6 @@
 //!     How far the transition has gone: 0 shows the Input, 100 the Target
 //! param Target: target
 
-uniform float Progress;
-
 // Each pixel fades over this share of the progress, starting at a random moment of its own.
 const float FADE_SPAN = 0.1;
 

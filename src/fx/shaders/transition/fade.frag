@@ -6,6 +6,4 @@
 //!     How far the transition has gone: 0 shows the Input, 100 the Target
 //! param Target: target
 
-uniform float Progress;
-
 vec4 effect(vec2 pixel) { return mix(inputPixel(pixel), sampleTarget(pixel), Progress / 100.0); }

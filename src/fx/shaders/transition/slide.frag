@@ -9,9 +9,6 @@
 //!     Direction of the movement in degrees: 0 moves left to right, 90 top to bottom
 //! param Target: target
 
-uniform float Progress;
-uniform float Angle;
-
 // How much of the pixel at `pos` (relative to a picture's top-left corner) the picture covers: anti-aliased
 // at its edges, so the two pictures meet without a seam.
 float coverage(vec2 pos) {

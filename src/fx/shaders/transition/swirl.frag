@@ -9,9 +9,6 @@
 //!     Full turns of the twist at its strongest; 0 gives a plain cross-fade
 //! param Target: target
 
-uniform float Progress;
-uniform float Turns;
-
 // Rises from 0 at both ends of the progress to 1 at the middle, easing in and out.
 float swell(float t) {
     float w = 4.0 * t * (1.0 - t);

@@ -10,10 +10,6 @@
 //!     Height of the ripples: how far they displace the picture, in pixels
 //! param Target: target
 
-uniform float Progress;
-uniform vec2 Center;
-uniform float Amplitude;
-
 // In pixels of the picture the values are meant for, as Amplitude is.
 const float WAVELENGTH = 36.0; // of the ripples
 const float BAND = 90.0;       // width of the ring in which the pictures mix and the ripples run

@@ -10,10 +10,6 @@
 //!     Width of the edge's soft band, as a fraction of the picture's length
 //! param Target: target
 
-uniform float Progress;
-uniform float Angle;
-uniform float Softness;
-
 vec4 effect(vec2 pixel) {
     vec2 direction = rotateDegrees(vec2(1.0, 0.0), Angle);
     float halfLength = 0.5 * dot(OutputSize, abs(direction)); // of the picture, along the direction of travel

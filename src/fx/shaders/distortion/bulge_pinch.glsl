@@ -1,8 +1,6 @@
-uniform vec2 Center;
-uniform float Radius;
-// How far from the centre the picture is read at the centre itself, relative to the distance drawn:
-// below 1 magnifies (bulge), above 1 shrinks (pinch), 1 leaves the picture as it is.
-uniform float CentreScale;
+// The body of Bulge and Pinch, which differ in CentreScale: how far from the centre the picture is read at the
+// centre itself, relative to the distance drawn. Below 1 magnifies (bulge), above 1 shrinks (pinch), 1 leaves
+// the picture as it is.
 
 vec4 effect(vec2 pixel) {
     vec2 offset = pixel - Center;

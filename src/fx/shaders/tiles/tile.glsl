@@ -1,14 +1,10 @@
-// The square of side Width around Center, repeated over the plane on a grid turned by Angle; every other copy
-// is mirrored when Mirrored is 1. The bilinear taps are folded into the square one by one, so the copies join
-// without a seam of pixels from outside the square.
-uniform vec2 Center;
-uniform float Width;
-uniform float Angle;
-uniform int Mirrored;
+// The body of Affine Tile and Mirror Tile: the square of side Width around Center, repeated over the plane on
+// a grid turned by Angle; every other copy is mirrored when MIRRORED is 1. The bilinear taps are folded into
+// the square one by one, so the copies join without a seam of pixels from outside the square.
 
 // A position along one axis of the grid, folded into the square [0, Width).
 float fold(float x) {
-    return Mirrored == 0 ? mod(x, Width) : squareWaveIntegral(x, Width);
+    return MIRRORED == 0 ? mod(x, Width) : squareWaveIntegral(x, Width);
 }
 
 // The Input pixel under a tap centre given in grid coordinates; transparent outside the Input.
