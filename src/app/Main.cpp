@@ -78,7 +78,8 @@ TfrmMain::TfrmMain(QWidget* parent)
     connect(Session, &FilterSession::previewReady, this, &TfrmMain::ShowPreview);
     connect(Session, &FilterSession::previewFailed, this, &TfrmMain::ShowFilterProblems);
     connect(Session, &FilterSession::busyChanged, this, &TfrmMain::ShowBusy);
-    connect(Dest, &ImageView::scaleChanged, this, &TfrmMain::FollowViewScale);
+    connect(Dest, &ImageView::scaleChanged, this, &TfrmMain::FollowView);
+    connect(Dest, &ImageView::visibleRectChanged, this, &TfrmMain::FollowView);
     PreviewTimer.setSingleShot(true);
     PreviewTimer.setInterval(0);
     connect(&PreviewTimer, &QTimer::timeout, this, &TfrmMain::UpdatePreview);
@@ -160,17 +161,19 @@ void TfrmMain::UpdatePreview() {
     Session->requestPreview();
 }
 
-void TfrmMain::ShowPreview(const QImage& picture, double scale) {
-    Dest->setBitmap(picture, scale);
+void TfrmMain::ShowPreview(const QImage& picture, double scale, QPoint origin) {
+    Dest->setBitmap(picture, scale, origin);
     ShowFilterProblems();
 }
 
-// The preview renders at the size the view shows it, in device pixels.
-void TfrmMain::FollowViewScale() {
+// The preview renders at the size the view shows it, in device pixels; at actual size, only the part in view.
+void TfrmMain::FollowView() {
     const double scale = Dest->scale() * Dest->devicePixelRatioF();
-    if (scale == Session->viewScale())
+    const QRect visible = Dest->visibleRect();
+    if (scale == Session->viewScale() && visible == Session->viewRegion())
         return;
     Session->setViewScale(scale);
+    Session->setViewRegion(visible);
     if (Session->filter())
         RequestPreview();
     else

@@ -64,8 +64,8 @@ protected:
 
 private:
     void UpdatePreview();
-    void ShowPreview(const QImage& picture, double scale);
-    void FollowViewScale();
+    void ShowPreview(const QImage& picture, double scale, QPoint origin);
+    void FollowView();
     void ShowInput();
     void ShowBusy(bool busy);
     void BuildEditors();

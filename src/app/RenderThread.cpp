@@ -155,6 +155,8 @@ RenderOutcome RenderThread::render(RenderJob& job) {
     // After the pictures, which move points standing at their defaults: the job's values are the ones meant.
     for (const auto& [name, value] : job.values)
         filter->setValue(name, value);
+    filter->setOutputRegion(preview && outcome.scale >= 1 ? job.region : QRect());
+    outcome.origin = filter->outputRegion().topLeft();
     const auto start = std::chrono::steady_clock::now();
     outcome.ok = filter->Apply();
     outcome.milliseconds =
