@@ -78,17 +78,15 @@ void ImageView::updateScale() {
     if (rescaled) {
         scale_ = scale;
         scaled_ = {};
+    }
+    const QPoint kept = keptInRange(scroll_);
+    if (rescaled || kept != scroll_) {
+        scroll_ = kept;
         update();
     }
-    const QPoint kept = scroll_;
-    scroll_ = {};
-    scrollTo(kept);
     if (rescaled)
         emit scaleChanged();
-    if (const QRect visible = visibleRect(); visible != announcedVisible_) {
-        announcedVisible_ = visible;
-        emit visibleRectChanged();
-    }
+    announceVisibleRect();
 }
 
 // How far the picture drawn at the view's scale reaches past the widget.
@@ -98,14 +96,21 @@ QSize ImageView::scrollRange() const {
                  std::max(0, int(std::ceil(drawn.height())) - height()));
 }
 
-void ImageView::scrollTo(QPoint position) {
+QPoint ImageView::keptInRange(QPoint position) const {
     const QSize range = scrollRange();
-    const QPoint kept(std::clamp(position.x(), 0, range.width()),
-                      std::clamp(position.y(), 0, range.height()));
+    return {std::clamp(position.x(), 0, range.width()), std::clamp(position.y(), 0, range.height())};
+}
+
+void ImageView::scrollTo(QPoint position) {
+    const QPoint kept = keptInRange(position);
     if (kept == scroll_)
         return;
     scroll_ = kept;
     update();
+    announceVisibleRect();
+}
+
+void ImageView::announceVisibleRect() {
     if (const QRect visible = visibleRect(); visible != announcedVisible_) {
         announcedVisible_ = visible;
         emit visibleRectChanged();

@@ -78,6 +78,8 @@ private:
     QSizeF drawnSize(const QImage& picture) const;
     void updateScale();
     QSize scrollRange() const;
+    QPoint keptInRange(QPoint position) const;
+    void announceVisibleRect();
     void drawHint(QPainter& painter, QPoint pictureEnd); // pictureEnd: the drawn picture's bottom-right
 
     QImage bitmap_;
