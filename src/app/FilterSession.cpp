@@ -55,6 +55,10 @@ void FilterSession::setViewScale(double scale) {
     viewScale_ = std::min(scale, 1.0);
 }
 
+void FilterSession::setViewRegion(const QRect& region) {
+    viewRegion_ = region;
+}
+
 RenderJob FilterSession::job(RenderJob::Kind kind) {
     RenderJob job;
     job.kind = kind;
@@ -63,6 +67,8 @@ RenderJob FilterSession::job(RenderJob::Kind kind) {
     job.input = input_;
     job.target = target_;
     job.scale = kind == RenderJob::Kind::Preview ? viewScale_ : 1.0;
+    if (kind == RenderJob::Kind::Preview && viewScale_ >= 1 && !viewRegion_.contains(input_.rect()))
+        job.region = viewRegion_;
     if (filter_) {
         job.filterClass = filter_->filterClass();
         for (const FilterValueRec& value : filter_->attributes().Values)
@@ -120,7 +126,7 @@ void FilterSession::take(const RenderOutcome& outcome) {
                 emit busyChanged(false);
         }
         if (outcome.ok)
-            emit previewReady(outcome.picture, outcome.scale);
+            emit previewReady(outcome.picture, outcome.scale, outcome.origin);
         else
             emit previewFailed();
         break;

@@ -38,6 +38,11 @@ public:
     // copies of the pictures shrunk by it. 1 (or more) renders them at full resolution.
     void setViewScale(double scale);
     double viewScale() const { return viewScale_; }
+    // The part of the picture the view shows, in pixels of the Input (and of a result of another size, drawn
+    // from the same corner); a preview at full resolution renders that part alone. An empty rectangle, or one
+    // that holds the whole Input, renders all of it.
+    void setViewRegion(const QRect& region);
+    const QRect& viewRegion() const { return viewRegion_; }
     // Asks for a preview of the current values (or of the bare Input when no filter is chosen); the newest
     // request wins over those not yet rendered.
     void requestPreview();
@@ -55,7 +60,9 @@ public:
     bool warmingUp() const { return warmUpsRunning_ > 0; }
 
 signals:
-    void previewReady(const QImage& picture, double scale);
+    // The picture is the preview at `scale` of the full size, or at full size the part of it whose top-left
+    // stands at `origin`.
+    void previewReady(const QImage& picture, double scale, QPoint origin);
     // A preview could not be rendered: the last good one stays.
     void previewFailed();
     void fullRendered(quint64 serial, const QImage& picture, bool ok);
@@ -73,6 +80,7 @@ private:
     std::unique_ptr<::Filter> filter_;
     quint64 generation_ = 0;
     double viewScale_ = 1;
+    QRect viewRegion_;
     quint64 nextSerial_ = 1;
     quint64 previewAsked_ = 0;
     quint64 previewShown_ = 0;

@@ -2,7 +2,6 @@
 
 #include "Animations.h"
 #include "Benchmark.h"
-#include "Easing.h"
 #include "FilterFolders.h"
 #include "FormatFloat.h"
 #include "GpuContext.h"
@@ -22,10 +21,6 @@ namespace {
 // fall outside the window.
 constexpr int columnWidth = 278;
 constexpr int columnOverhang = 1;
-constexpr qreal transitionStripHeight = 36;
-constexpr double stripSlideSeconds = 0.3;
-const QString playCaption = QStringLiteral("Play");
-const QString stopCaption = QStringLiteral("Stop");
 
 } // namespace
 
@@ -56,13 +51,14 @@ TfrmMain::TfrmMain(QWidget* parent)
     connect(listFX, &ListBox::changed, this, [this] { listFX1Click(listFX); });
     connect(btnBench, &QPushButton::clicked, this, [this] { btnBench1Click(btnBench); });
     connect(btnPlay, &QPushButton::clicked, this, [this] { btnPlay1Click(btnPlay); });
-    connect(comboEasing, &QComboBox::currentIndexChanged, this, &TfrmMain::FollowPlaybackEasing);
+    TransitionPlayback = new Playback(*panelTransition, *btnPlay, *comboEasing, this);
 
     Session = new FilterSession({}, this);
     connect(Session, &FilterSession::previewReady, this, &TfrmMain::ShowPreview);
     connect(Session, &FilterSession::previewFailed, this, &TfrmMain::ShowFilterProblems);
     connect(Session, &FilterSession::busyChanged, this, &TfrmMain::ShowBusy);
-    connect(Dest, &ImageView::scaleChanged, this, &TfrmMain::FollowViewScale);
+    connect(Dest, &ImageView::scaleChanged, this, &TfrmMain::FollowView);
+    connect(Dest, &ImageView::visibleRectChanged, this, &TfrmMain::FollowView);
     PreviewTimer.setSingleShot(true);
     PreviewTimer.setInterval(0);
     connect(&PreviewTimer, &QTimer::timeout, this, &TfrmMain::UpdatePreview);
@@ -98,12 +94,12 @@ void TfrmMain::FormCreate(QObject*) {
 // taken down.
 void TfrmMain::FormDestroy(QObject*) {
     WarmUp.stop();
-    FreePlaybackAnimation();
+    TransitionPlayback->free();
     Session->release();
 }
 
 void TfrmMain::listCat1Click(QObject*) {
-    StopPlayback();
+    TransitionPlayback->stop();
     if (listCat->itemIndex() < 0)
         return;
     listFX->setItemIndex(-1);
@@ -114,10 +110,10 @@ void TfrmMain::listCat1Click(QObject*) {
 }
 
 void TfrmMain::listFX1Click(QObject*) {
-    StopPlayback();
+    TransitionPlayback->stop();
     if (listFX->itemIndex() < 0)
         return;
-    FreePlaybackAnimation(); // before the rows, its parent's parents, are cleared
+    TransitionPlayback->free(); // before the rows, its parent's parents, are cleared
     Editors->clear();
     Session->release();
 
@@ -131,7 +127,7 @@ void TfrmMain::listFX1Click(QObject*) {
     Rec = FindFilterClass(name)->Attributes(Source->bitmap().size());
     Editors->build();
     UpdatePreview();
-    UpdateTransitionStrip(listCat->selectedText());
+    TransitionPlayback->updateStrip(listCat->selectedText());
 }
 
 // The session has the pictures; the preview comes back through ShowPreview once rendered.
@@ -142,17 +138,19 @@ void TfrmMain::UpdatePreview() {
     Session->requestPreview();
 }
 
-void TfrmMain::ShowPreview(const QImage& picture, double scale) {
-    Dest->setBitmap(picture, scale);
+void TfrmMain::ShowPreview(const QImage& picture, double scale, QPoint origin) {
+    Dest->setBitmap(picture, scale, origin);
     ShowFilterProblems();
 }
 
-// The preview renders at the size the view shows it, in device pixels.
-void TfrmMain::FollowViewScale() {
+// The preview renders at the size the view shows it, in device pixels; at actual size, only the part in view.
+void TfrmMain::FollowView() {
     const double scale = Dest->scale() * Dest->devicePixelRatioF();
-    if (scale == Session->viewScale())
+    const QRect visible = Dest->visibleRect();
+    if (scale == Session->viewScale() && visible == Session->viewRegion())
         return;
     Session->setViewScale(scale);
+    Session->setViewRegion(visible);
     if (Session->filter())
         RequestPreview();
     else
@@ -203,89 +201,12 @@ void TfrmMain::WriteParameter(const ParameterEditors::Edit& edit) {
     RequestPreview();
 }
 
-// Every frame writes the slider's value, which goes through its change event into the filter and the
-// preview, as a drag does.
 void TfrmMain::MakePlaybackAnimation(QObject* slider) {
-    TransitionAni = new FloatAnimation(slider);
-    TransitionAni->setStartValue(0);
-    TransitionAni->setStopValue(100);
-    TransitionAni->setPropertyName("value");
-    TransitionAni->setDuration(1.0);
-    TransitionAni->setLoop(true);
-    TransitionAni->setAutoReverse(true);
-    FollowPlaybackEasing();
-}
-
-// The easing beside Play maps the animation's time to Progress; linear leaves the animation as it is.
-void TfrmMain::FollowPlaybackEasing() {
-    QString unknown;
-    const Easing easing = Easing::parse(comboEasing->currentText(), unknown).value_or(Easing());
-    if (TransitionAni)
-        TransitionAni->setEasing(easing.name() == QLatin1String("linear")
-                                     ? FloatAnimation::EasingCurve()
-                                     : [easing](double time) { return easing.at(time); });
-}
-
-// Ends the leg in progress at its end value, which the slider passes on to the filter and the preview.
-void TfrmMain::StopPlayback() {
-    if (TransitionAni && TransitionAni->isRunning()) {
-        TransitionAni->stop();
-        btnPlay->setText(playCaption);
-    }
-}
-
-// Clears the field before deleting, so that nothing reaches the animation while it goes.
-void TfrmMain::FreePlaybackAnimation() {
-    FloatAnimation* animation = TransitionAni;
-    TransitionAni = nullptr;
-    delete animation;
+    TransitionPlayback->make(slider);
 }
 
 void TfrmMain::btnPlay1Click(QObject*) {
-    if (!TransitionAni)
-        return;
-    if (btnPlay->text() == playCaption) {
-        TransitionAni->start();
-        btnPlay->setText(stopCaption);
-    } else {
-        TransitionAni->stop();
-        btnPlay->setText(playCaption);
-    }
-}
-
-void TfrmMain::UpdateTransitionStrip(const QString& category) {
-    TransitionStripWanted = category == QLatin1String("Transition");
-    if (TransitionStripWanted == !panelTransition->isHidden())
-        return;
-    if (TransitionStripWanted)
-        SlideTransitionStripIn();
-    else
-        SlideTransitionStripOut();
-}
-
-// The strip grows from nothing, pushing the parameter list down; the button fades in once it is open.
-void TfrmMain::SlideTransitionStripIn() {
-    panelTransition->show();
-    panelTransition->setSlideHeight(0);
-    AnimateProperty(panelTransition, "slideHeight", transitionStripHeight, stripSlideSeconds);
-    // A delayed fade stays on the button when it has ended; the ones of earlier showings go now, so that
-    // they do not pile up over a session.
-    for (FloatAnimation* fade : btnPlay->findChildren<FloatAnimation*>(Qt::FindDirectChildrenOnly))
-        if (!fade->isRunning())
-            fade->deleteLater();
-    btnPlay->setOpacity(0);
-    AnimatePropertyDelayed(btnPlay, "opacity", 1.0, stripSlideSeconds, stripSlideSeconds);
-}
-
-// Waits for the button to fade out and the strip to close before hiding it. Another selection can run
-// inside those waits; when the last one was a transition, the strip opens again instead of going.
-void TfrmMain::SlideTransitionStripOut() {
-    AnimatePropertyAndWait(btnPlay, "opacity", 0, stripSlideSeconds);
-    AnimatePropertyAndWait(panelTransition, "slideHeight", 0, stripSlideSeconds);
-    if (TransitionStripWanted)
-        SlideTransitionStripIn();
-    else
-        panelTransition->hide();
+    TransitionPlayback->toggle();
 }
 
 // Times `Steps` runs of whatever filter is current at each pass (another may be chosen meanwhile, since
@@ -320,9 +241,8 @@ void TfrmMain::RequestPreview() {
 
 // A benchmark, a playback, a drag or a render in progress: the background warm-up would take time from them.
 bool TfrmMain::MachineBusy() const {
-    return !btnBench->isEnabled() || (TransitionAni && TransitionAni->isRunning()) ||
-           Session->previewPending() || Session->warmingUp() ||
-           QGuiApplication::mouseButtons() != Qt::NoButton;
+    return !btnBench->isEnabled() || TransitionPlayback->isRunning() || Session->previewPending() ||
+           Session->warmingUp() || QGuiApplication::mouseButtons() != Qt::NoButton;
 }
 
 // The view shows the new picture once the renderer has made its preview: with the filter, or bare.

@@ -5,10 +5,10 @@
 #include "FilterSession.h"
 #include "FloatAnimation.h"
 #include "ParameterEditors.h"
+#include "Playback.h"
 #include "RowTemplates.h"
 #include "ui_main.h"
 
-#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -37,7 +37,7 @@ public:
     const ::Filter* currentFilter() const { return Session->filter(); }
     FilterSession& session() { return *Session; }
     const FilterRec& currentRec() const { return Rec; }
-    const FloatAnimation* playback() const { return TransitionAni; }
+    const FloatAnimation* playback() const { return TransitionPlayback->animation(); }
 
     // The user's own pictures in, the result out. A new Input or Target re-runs the current filter at once
     // with its settings kept; its points follow the Input's size.
@@ -65,8 +65,8 @@ protected:
 
 private:
     void UpdatePreview();
-    void ShowPreview(const QImage& picture, double scale);
-    void FollowViewScale();
+    void ShowPreview(const QImage& picture, double scale, QPoint origin);
+    void FollowView();
     void ShowInput();
     void ShowBusy(bool busy);
     void DoTrackChange(QObject* Sender);
@@ -77,12 +77,6 @@ private:
     void WriteParameter(const ParameterEditors::Edit& edit);
     void SetParameter(int index, const QVariant& value);
     void MakePlaybackAnimation(QObject* slider);
-    void FollowPlaybackEasing();
-    void StopPlayback();
-    void FreePlaybackAnimation();
-    void UpdateTransitionStrip(const QString& category);
-    void SlideTransitionStripIn();
-    void SlideTransitionStripOut();
     void RequestPreview();
     bool MachineBusy() const;
     void ReloadFilter(const QString& name);
@@ -93,12 +87,7 @@ private:
     FilterRec Rec;             // its attribute record, which the editors' tags index
     RowTemplateSet Resources1; // the parameter rows' templates
     std::unique_ptr<ParameterEditors> Editors; // the rows and handles that edit Rec's parameters
-    // Plays a transition by animating its "Progress" slider. A child of that slider, so the pointer is
-    // guarded: clearing the rows would otherwise delete it behind the field's back.
-    QPointer<FloatAnimation> TransitionAni;
-    // Whether the last selection was a transition; the strip follows it even when that selection ran
-    // inside the wait of an earlier selection's slide-out.
-    bool TransitionStripWanted = false;
+    Playback* TransitionPlayback; // the transition strip and the animation of its "Progress" slider
     QTimer PreviewTimer;            // runs UpdatePreview once for all the edits of one event-loop turn
     PreviewActions* PictureActions; // the preview's context menu, shortcuts and drops
     CategoryWarmUp WarmUp;          // compiles the chosen category's filters before they are chosen

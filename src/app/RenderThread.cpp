@@ -14,6 +14,10 @@ namespace {
 
 // Warm-ups are for compiling the shaders: they run on a copy of the Input no longer than this a side.
 constexpr int warmUpSide = 640;
+// Of that copy they draw only a corner: the programs compile at their first draw whatever its size, while a
+// whole picture's draw of a heavy filter (a transition sampling both pictures dozens of times) takes as long
+// as a preview and would hold up a preview asked for meanwhile.
+constexpr QRect warmUpDrawn(0, 0, 16, 16);
 
 // Counted before a filter is made and after it is freed, so that Filter::liveCount() - filtersHeld never
 // counts one of them as someone else's.
@@ -131,6 +135,7 @@ RenderOutcome RenderThread::render(RenderJob& job) {
         const QImage& picture = scale < 1 ? shrunk(warmUpInput_, job.input, scale) : job.input;
         warm->setInput(picture);
         warm->setTarget(picture);
+        warm->setOutputRegion(warmUpDrawn);
         outcome.ok = warm->Apply();
         return outcome;
     }
@@ -155,6 +160,8 @@ RenderOutcome RenderThread::render(RenderJob& job) {
     // After the pictures, which move points standing at their defaults: the job's values are the ones meant.
     for (const auto& [name, value] : job.values)
         filter->setValue(name, value);
+    filter->setOutputRegion(preview && outcome.scale >= 1 ? job.region : QRect());
+    outcome.origin = filter->outputRegion().topLeft();
     const auto start = std::chrono::steady_clock::now();
     outcome.ok = filter->Apply();
     outcome.milliseconds =

@@ -26,6 +26,9 @@ struct RenderJob {
     // Previews render on a copy of the pictures shrunk to this share of their size, with the values measured
     // in pixels scaled to match; 1 renders at full resolution.
     double scale = 1;
+    // A preview at full resolution of this part of the result alone (what a view at actual size shows of a
+    // large picture), in its pixels; empty for all of it.
+    QRect region;
 };
 
 struct RenderOutcome {
@@ -34,6 +37,7 @@ struct RenderOutcome {
     bool ok = false;
     QImage picture;          // the result; for a preview at the job's scale
     double scale = 1;        // the share of the full size the picture has
+    QPoint origin;           // where the picture's top-left stands in the result: a region's corner
     double milliseconds = 0; // the time spent in the filter's run (Timed)
 };
 

@@ -120,6 +120,13 @@ bool Filter::setPixelScale(double scale, QSize fullSize) {
     return true;
 }
 
+void Filter::setOutputRegion(const QRect& region) {
+    if (region == outputRegion_)
+        return;
+    outputRegion_ = region;
+    modified_ = true;
+}
+
 // The size of the picture the values are meant for: the Input's, or the one it is a shrunk copy of.
 QSize Filter::fullInputSize() const {
     if (!input_ || input_->isNull())
@@ -148,7 +155,7 @@ bool Filter::Apply() {
         return false;
     // The run goes into the spare buffer, then the two swap: a picture that still shares the last output (a
     // preview showing it) is never written to, so it never has to be copied first.
-    if (!renderer_->render(class_.Passes, attributes().Values, pixelScale_, *input_, target_, spare_))
+    if (!renderer_->render(class_.Passes, attributes().Values, pixelScale_, *input_, target_, outputRegion_, spare_))
         return false;
     output_.swap(spare_);
     return true;

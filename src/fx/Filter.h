@@ -3,6 +3,7 @@
 #include "FilterClass.h"
 
 #include <QImage>
+#include <QRect>
 
 #include <atomic>
 #include <memory>
@@ -60,6 +61,14 @@ public:
     // and nothing changed, for a scale that is not a positive finite number or a fullSize that is empty.
     bool setPixelScale(double scale, QSize fullSize = QSize());
     double pixelScale() const { return pixelScale_; }
+
+    // Renders only this rectangle of the output, in output pixels (a view of a large picture at its actual
+    // size shows part of it): the output is then that part, exactly as it stands in the whole output. The
+    // last pass draws the rectangle alone, at its place in the full-size frame, so the shaders compute and
+    // sample in the whole picture's coordinates and no margin needs guessing; earlier passes draw whole.
+    // An empty rectangle (the default) renders the whole output. Marks the filter modified when it changes.
+    void setOutputRegion(const QRect& region);
+    const QRect& outputRegion() const { return outputRegion_; }
 
     // The output picture, running the filter first if anything changed since the last run. Null when no run
     // has succeeded; after a failed run the previous output stays, as with Apply().
@@ -138,6 +147,7 @@ private:
     const QImage* target_ = nullptr;
     double pixelScale_ = 1;
     std::optional<QSize> fullSize_; // given with the pixel scale; none: derived from the Input's size
+    QRect outputRegion_;
     QImage output_;
     QImage spare_; // the output before last, written by the next run
     bool modified_ = true;

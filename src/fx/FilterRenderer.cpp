@@ -132,7 +132,8 @@ FilterRenderer::RenderTarget* FilterRenderer::renderTarget(std::size_t index, QS
 }
 
 bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<FilterValueRec>& values,
-                            double pixelScale, const QImage& input, const QImage* target, QImage& output) {
+                            double pixelScale, const QImage& input, const QImage* target, const QRect& region,
+                            QImage& output) {
     GpuContext* context = GpuContext::instance();
     if (!context || !context->makeCurrent() || passes.isEmpty())
         return false;
@@ -157,6 +158,7 @@ bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<FilterV
     // What each pass left for the passes after it: its outputs, or its input when it did not run.
     std::vector<std::vector<Texture>> passOutputs;
     RenderTarget* drawn = nullptr;
+    QRect drawnArea;
     for (qsizetype i = 0; i < passes.size(); ++i) {
         const RenderPass& pass = passes[i];
         if (!pass.reads.isEmpty()) {
@@ -186,8 +188,14 @@ bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<FilterV
         if (!drawn || !program)
             return false;
 
+        // A region moves the viewport, not the picture: gl_FragCoord, and so every position a shader
+        // computes and samples at, stays in the whole output's pixels.
+        drawnArea = last && !region.isEmpty() ? region.intersected(QRect(QPoint(0, 0), size))
+                                              : QRect(QPoint(0, 0), size);
+        if (drawnArea.isEmpty())
+            return false;
         gl.glBindFramebuffer(GL_FRAMEBUFFER, drawn->framebuffer);
-        gl.glViewport(0, 0, size.width(), size.height());
+        gl.glViewport(drawnArea.x(), drawnArea.y(), drawnArea.width(), drawnArea.height());
         program->bind();
         program->setUniformValue("InputSize", float(passInput.size.width()), float(passInput.size.height()));
         program->setUniformValue("OriginalSize", float(input_.size.width()), float(input_.size.height()));
@@ -228,12 +236,12 @@ bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<FilterV
     // goes into the previous output's buffer unless that is shared (a preview still showing it), which
     // writing would first copy. Reading back waits for the GPU, so the run has really finished when this
     // returns.
-    const QSize outputSize = drawn->textures.front().size;
-    if (output.size() != outputSize || output.format() != QImage::Format_ARGB32_Premultiplied ||
+    if (output.size() != drawnArea.size() || output.format() != QImage::Format_ARGB32_Premultiplied ||
         !output.isDetached())
-        output = QImage(outputSize, QImage::Format_ARGB32_Premultiplied);
+        output = QImage(drawnArea.size(), QImage::Format_ARGB32_Premultiplied);
     gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    gl.glReadPixels(0, 0, output.width(), output.height(), GL_RGBA, GL_UNSIGNED_BYTE, output.bits());
+    gl.glReadPixels(drawnArea.x(), drawnArea.y(), output.width(), output.height(), GL_RGBA, GL_UNSIGNED_BYTE,
+                    output.bits());
     gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return !context->takeError();
 }

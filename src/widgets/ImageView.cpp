@@ -1,9 +1,17 @@
 #include "ImageView.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
+
+namespace {
+// Widget pixels a notch of a mouse wheel scrolls by.
+constexpr int wheelNotchPixels = 48;
+} // namespace
 
 ImageView::ImageView(QWidget* parent) : QWidget(parent) {}
 
@@ -12,9 +20,14 @@ void ImageView::setBitmap(const QImage& bitmap) {
 }
 
 void ImageView::setBitmap(const QImage& bitmap, double bitmapScale) {
+    setBitmap(bitmap, bitmapScale, QPoint());
+}
+
+void ImageView::setBitmap(const QImage& bitmap, double bitmapScale, QPoint origin) {
     // Premultiplied is what the painter draws fastest.
     bitmap_ = bitmap.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     bitmapScale_ = bitmapScale > 0 ? bitmapScale : 1;
+    bitmapOrigin_ = origin;
     scaled_ = {};
     updateScale();
     update();
@@ -54,17 +67,97 @@ double ImageView::scale() const {
     return scale_;
 }
 
+// The scroll position is kept within the new range before anyone hears of the new scale, so that what is in
+// view is settled when they ask.
 void ImageView::updateScale() {
     const QSize picture = pictureSize();
     double scale = 1;
     if (fitting_ && !picture.isEmpty())
         scale = std::min({1.0, double(width()) / picture.width(), double(height()) / picture.height()});
-    if (scale <= 0 || scale == scale_)
+    const bool rescaled = scale > 0 && scale != scale_;
+    if (rescaled) {
+        scale_ = scale;
+        scaled_ = {};
+    }
+    const QPoint kept = keptInRange(scroll_);
+    if (rescaled || kept != scroll_) {
+        scroll_ = kept;
+        update();
+    }
+    if (rescaled)
+        emit scaleChanged();
+    announceVisibleRect();
+}
+
+// How far the picture drawn at the view's scale reaches past the widget.
+QSize ImageView::scrollRange() const {
+    const QSizeF drawn = QSizeF(pictureSize()) * scale_;
+    return QSize(std::max(0, int(std::ceil(drawn.width())) - width()),
+                 std::max(0, int(std::ceil(drawn.height())) - height()));
+}
+
+QPoint ImageView::keptInRange(QPoint position) const {
+    const QSize range = scrollRange();
+    return {std::clamp(position.x(), 0, range.width()), std::clamp(position.y(), 0, range.height())};
+}
+
+void ImageView::scrollTo(QPoint position) {
+    const QPoint kept = keptInRange(position);
+    if (kept == scroll_)
         return;
-    scale_ = scale;
-    scaled_ = {};
+    scroll_ = kept;
     update();
-    emit scaleChanged();
+    announceVisibleRect();
+}
+
+void ImageView::announceVisibleRect() {
+    if (const QRect visible = visibleRect(); visible != announcedVisible_) {
+        announcedVisible_ = visible;
+        emit visibleRectChanged();
+    }
+}
+
+QRect ImageView::visibleRect() const {
+    return QRectF(mapToPicture(QPointF(0, 0)), mapToPicture(QPointF(width(), height()))).toAlignedRect();
+}
+
+void ImageView::wheelEvent(QWheelEvent* event) {
+    QPoint delta = event->pixelDelta().isNull()
+                       ? event->angleDelta() * wheelNotchPixels / QWheelEvent::DefaultDeltasPerStep
+                       : event->pixelDelta();
+    if (event->modifiers() & Qt::ShiftModifier)
+        delta = delta.transposed();
+    const QPoint before = scroll_;
+    scrollTo(scroll_ - delta);
+    event->setAccepted(scroll_ != before);
+}
+
+void ImageView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || scrollRange().isNull()) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    dragFrom_ = event->position().toPoint();
+    setCursor(Qt::ClosedHandCursor);
+}
+
+void ImageView::mouseMoveEvent(QMouseEvent* event) {
+    if (!dragFrom_) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    const QPoint at = event->position().toPoint();
+    scrollTo(scroll_ - (at - *dragFrom_));
+    dragFrom_ = at;
+}
+
+void ImageView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !dragFrom_) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    dragFrom_.reset();
+    unsetCursor();
 }
 
 void ImageView::resizeEvent(QResizeEvent* event) {
@@ -89,28 +182,29 @@ void ImageView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QImage& picture = shown();
     const QSizeF drawn = drawnSize(picture);
+    const QPointF corner = mapFromPicture(&picture == &bitmap_ ? QPointF(bitmapOrigin_) : QPointF());
     const QSize devicePixels = (drawn * devicePixelRatioF()).toSize();
     const bool asItIs = qAbs(picture.width() - devicePixels.width()) <= 1 &&
                         qAbs(picture.height() - devicePixels.height()) <= 1;
     if (picture.isNull() || asItIs) {
-        painter.drawImage(QRectF(QPointF(0, 0), drawn), picture);
+        painter.drawImage(QRectF(corner, drawn), picture);
     } else {
         if (scaled_.isNull()) {
             scaled_ = picture.scaled(devicePixels.expandedTo(QSize(1, 1)), Qt::IgnoreAspectRatio,
                                      Qt::SmoothTransformation);
             scaled_.setDevicePixelRatio(devicePixelRatioF());
         }
-        painter.drawImage(QPointF(0, 0), scaled_);
+        painter.drawImage(corner, scaled_);
     }
-    drawHint(painter, drawn.toSize());
+    drawHint(painter, QRectF(corner, drawn).bottomRight().toPoint());
 }
 
 // The hint goes into the larger of the two free strips, right of and below the picture, if it fits there.
-void ImageView::drawHint(QPainter& painter, QSize drawn) {
+void ImageView::drawHint(QPainter& painter, QPoint pictureEnd) {
     if (hint_.isEmpty())
         return;
-    const QRect right(drawn.width(), 0, width() - drawn.width(), height());
-    const QRect below(0, drawn.height(), width(), height() - drawn.height());
+    const QRect right(pictureEnd.x(), 0, width() - pictureEnd.x(), height());
+    const QRect below(0, pictureEnd.y(), width(), height() - pictureEnd.y());
     const auto area = [](const QRect& r) { return r.isEmpty() ? 0 : qint64(r.width()) * r.height(); };
     const QRect room = area(right) >= area(below) ? right : below;
     const QRect needed = painter.fontMetrics().boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, hint_);

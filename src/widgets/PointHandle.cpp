@@ -18,8 +18,10 @@ constexpr double kLongNudge = 10;
 PointHandle::PointHandle(QWidget* parent) : QWidget(parent) {
     setCursor(Qt::SizeAllCursor);
     setFocusPolicy(Qt::StrongFocus);
-    if (auto* view = qobject_cast<ImageView*>(parent))
+    if (auto* view = qobject_cast<ImageView*>(parent)) {
         connect(view, &ImageView::scaleChanged, this, &PointHandle::place);
+        connect(view, &ImageView::visibleRectChanged, this, &PointHandle::place);
+    }
     place();
 }
 

@@ -4,10 +4,11 @@
 #include <QWidget>
 
 // A circular grip that marks a point of its parent. position() is the grip's centre in the parent's
-// coordinates, or in picture pixels when the parent is an ImageView (the grip follows the view's scale); the
-// grip size is its radius in widget pixels. The user drags it with the left mouse button, or moves it with
-// the arrow keys while it has the focus (1 pixel, 10 with Shift); the centre then stays within the parent's
-// rectangle, and tracked() is emitted on every move. Moves made in code emit nothing and are not clamped.
+// coordinates, or in picture pixels when the parent is an ImageView (the grip follows the view's scale and
+// scrolling); the grip size is its radius in widget pixels. The user drags it with the left mouse button, or
+// moves it with the arrow keys while it has the focus (1 pixel, 10 with Shift); the centre then stays within
+// the parent's rectangle, and tracked() is emitted on every move. Moves made in code emit nothing and are not
+// clamped.
 class PointHandle : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QPointF position READ position WRITE setPosition)

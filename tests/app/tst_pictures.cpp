@@ -177,6 +177,7 @@ private slots:
     void theFilterReRunsOnANewPictureWithItsSettings();
     void pointsFollowTheNewPicture();
     void bigPicturesShrinkToFitAndHandlesMapThroughTheScale();
+    void actualSizeRendersThePartInView();
     void backslashComparesWithTheInput();
     void savedResultsRoundTrip_data();
     void savedResultsRoundTrip();
@@ -626,6 +627,56 @@ void PicturesTest::bigPicturesShrinkToFitAndHandlesMapThroughTheScale() {
     QVERIFY((centre->geometry().center() - expected.toPoint()).manhattanLength() <= 2);
     ActionNamed(w, "Shrink to Fit")->trigger();
     QCOMPARE(w.Dest->scale(), scale);
+}
+
+// At actual size a large picture is rendered only where it is in view, pixel for pixel that part of the
+// whole result; scrolling (wheel, or a drag of the picture) renders the part that comes into view, and the
+// handles move with the picture.
+void PicturesTest::actualSizeRendersThePartInView() {
+    TfrmMain& w = *window_;
+    const QImage pebbles = QImage(QStringLiteral(":/pictures/pebbles.png"));
+    w.OpenInput(pebbles.scaled(pebbles.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    QVERIFY(choose(w, "Distortion", "Swirl"));
+    ActionNamed(w, "Shrink to Fit")->trigger();
+    QVERIFY(waitForPreview(w));
+    const QImage whole = fullResult(w);
+    const QSize inView = w.Dest->size();
+    QCOMPARE(w.Dest->bitmap().size(), inView);
+    QCOMPARE(w.Dest->bitmapOrigin(), QPoint(0, 0));
+    QCOMPARE(w.Dest->bitmap(), whole.copy(QRect(QPoint(0, 0), inView)));
+
+    PointHandle* centre = OnlyHandle(w);
+    const QPointF centreAt = centre->geometry().center();
+    const QPoint wheel(-2 * QWheelEvent::DefaultDeltasPerStep, -3 * QWheelEvent::DefaultDeltasPerStep);
+    QWheelEvent turn(QPointF(100, 100), w.Dest->mapToGlobal(QPointF(100, 100)), QPoint(), wheel, Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w.Dest, &turn);
+    const QPoint scrolled = w.Dest->scrollPosition();
+    QVERIFY(scrolled.x() > 0 && scrolled.y() > scrolled.x());
+    QCOMPARE(QPointF(centre->geometry().center()), centreAt - QPointF(scrolled));
+    QVERIFY(waitForPreview(w));
+    QCOMPARE(w.Dest->bitmapOrigin(), scrolled);
+    QCOMPARE(w.Dest->bitmap(), whole.copy(QRect(scrolled, inView)));
+
+    // Dragged far past the bottom-right corner, the picture stops at it.
+    QTest::mousePress(w.Dest, Qt::LeftButton, {}, QPoint(600, 600));
+    QTest::mouseMove(w.Dest, QPoint(10, 10));
+    QTest::mouseMove(w.Dest, QPoint(-5000, -5000));
+    QTest::mouseRelease(w.Dest, Qt::LeftButton, {}, QPoint(-5000, -5000));
+    const QPoint corner(whole.width() - inView.width(), whole.height() - inView.height());
+    QCOMPARE(w.Dest->scrollPosition(), corner);
+    QVERIFY(waitForPreview(w));
+    QCOMPARE(w.Dest->bitmap(), whole.copy(QRect(corner, inView)));
+
+    // An edit renders the same part; fitted again, the whole picture renders shrunk.
+    QTest::keyClick(centre, Qt::Key_Left);
+    QVERIFY(waitForPreview(w));
+    QCOMPARE(w.Dest->bitmap(), outputWith(w, "Swirl", {{"Center", centre->position()}}));
+    ActionNamed(w, "Shrink to Fit")->trigger();
+    QVERIFY(waitForPreview(w));
+    QCOMPARE(w.Dest->scrollPosition(), QPoint(0, 0));
+    QCOMPARE(w.Dest->bitmapOrigin(), QPoint(0, 0));
+    QCOMPARE(w.Dest->bitmap().size(), PreviewSize(whole.size(), w.Dest->scale()));
 }
 
 void PicturesTest::backslashComparesWithTheInput() {

@@ -112,13 +112,18 @@ private slots:
     void sharpenMatchesTheCpu();
     void aPreviewCopyOfTheOutputIsNeverWrittenNorCopied();
     void warmingUpRunsEveryFilterOfACategory();
+    void aRegionIsThatPartOfTheWholeOutput_data();
+    void aRegionIsThatPartOfTheWholeOutput();
+    void aRegionOutsideTheOutputKeepsTheLastOne();
 
 private:
     QImage pebbles_;
+    QImage petals_;
 };
 
 void RenderPathsTest::initTestCase() {
     pebbles_ = builtinPicture("pebbles").convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    petals_ = builtinPicture("petals").convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     QVERIFY2(GpuContext::instance(), "these tests need an OpenGL 3.3 context (run under xvfb-run)");
 }
 
@@ -295,6 +300,62 @@ void RenderPathsTest::warmingUpRunsEveryFilterOfACategory() {
     QVERIFY(!WarmUpCategory("No Such Category", pebbles_));
     QVERIFY(!WarmUpFilter("No Such Filter", pebbles_));
     QVERIFY(!WarmUpFilter("Invert", QImage()));
+}
+
+// A view at actual size renders only the part in view. Filters that read around a pixel (blurs, stacked
+// motion blurs, bloom at half size), that move pixels (swirl, a transition), that depend on a point or on the
+// pixel grid itself (noise), and that change the size (the region is then in the output's pixels), at
+// regions inside, at an edge and reaching past the output.
+void RenderPathsTest::aRegionIsThatPartOfTheWholeOutput_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QVariantMap>("settings");
+    QTest::addColumn<QRect>("region");
+    const QRect inside(137, 91, 260, 190), corner(0, 0, 150, 120), pastTheEdge(480, 350, 300, 200);
+    const QVariantMap defaults;
+    QTest::newRow("Gaussian Blur inside") << "Gaussian Blur" << defaults << inside;
+    QTest::newRow("Gaussian Blur wide, corner") << "Gaussian Blur" << QVariantMap{{"Radius", 20}} << corner;
+    QTest::newRow("Box Blur past the edge") << "Box Blur" << defaults << pastTheEdge;
+    QTest::newRow("Radial Blur moved centre")
+        << "Radial Blur" << QVariantMap{{"Center", QPointF(150, 300)}} << inside;
+    QTest::newRow("Bloom") << "Bloom" << defaults << inside;
+    QTest::newRow("Swirl inside") << "Swirl" << defaults << inside;
+    QTest::newRow("Swirl moved centre, past the edge")
+        << "Swirl" << QVariantMap{{"Center", QPointF(520, 400)}, {"Angle", -300}} << pastTheEdge;
+    QTest::newRow("Vignette moved centre")
+        << "Vignette" << QVariantMap{{"Center", QPointF(40, 30)}} << corner;
+    QTest::newRow("Swirl Transition") << "Swirl Transition" << QVariantMap{{"Progress", 60}} << inside;
+    QTest::newRow("Slide past the edge") << "Slide" << QVariantMap{{"Progress", 45}} << pastTheEdge;
+    QTest::newRow("Noise") << "Noise" << defaults << inside;
+    QTest::newRow("Rotate 90 past the edge") << "Rotate 90" << defaults << QRect(300, 500, 200, 150);
+}
+
+void RenderPathsTest::aRegionIsThatPartOfTheWholeOutput() {
+    QFETCH(QString, filter);
+    QFETCH(QVariantMap, settings);
+    QFETCH(QRect, region);
+    auto made = CreateFilter(filter);
+    QVERIFY(made);
+    applySettings(*made, settings);
+    const QImage whole = render(*made, pebbles_, &petals_);
+    QVERIFY(!whole.isNull());
+    const QRect expected = region.intersected(whole.rect());
+    QVERIFY(!expected.isEmpty() && expected != whole.rect());
+
+    made->setOutputRegion(region);
+    const QImage part = render(*made, pebbles_, &petals_);
+    QCOMPARE(part.size(), expected.size());
+    QCOMPARE_LE(maxChannelDifference(part, whole.copy(expected)), 1);
+
+    made->setOutputRegion({}); // the whole output again, not what is left of the part
+    QCOMPARE(maxChannelDifference(render(*made, pebbles_, &petals_), whole), 0);
+}
+
+void RenderPathsTest::aRegionOutsideTheOutputKeepsTheLastOne() {
+    auto swirl = CreateFilter("Swirl");
+    const QImage whole = render(*swirl, pebbles_);
+    swirl->setOutputRegion(QRect(pebbles_.width() + 10, 0, 50, 50));
+    QVERIFY(!swirl->Apply());
+    QCOMPARE(maxChannelDifference(*static_cast<const QImage*>(swirl->Bitmaps["output"]), whole), 0);
 }
 
 QTEST_MAIN(RenderPathsTest)
