@@ -7,6 +7,7 @@
 #include <QStringConverter>
 
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -150,7 +151,9 @@ std::optional<FilterValueRec> HeaderReader::parseKind(int line, const QString& n
                                                       const QString& declaration) {
     const qsizetype space = declaration.indexOf(QLatin1Char(' '));
     const QString kind = space < 0 ? declaration : declaration.left(space);
-    auto [range, def] = splitDefault(space < 0 ? QString() : declaration.mid(space + 1));
+    // Not a structured binding: the lambda below captures `def`, which clang before 16 cannot do with one.
+    QString range, def;
+    std::tie(range, def) = splitDefault(space < 0 ? QString() : declaration.mid(space + 1));
     const auto needDefault = [&] {
         if (def.isEmpty())
             problem(

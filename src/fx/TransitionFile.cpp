@@ -119,6 +119,12 @@ bool namesAPosition(const QString& name) {
     return position.match(name).hasMatch();
 }
 
+// Whether a vec2 default, as fractions of the picture, is a point of it. A position off the picture (the centre
+// of a circle beyond an edge) is no point a point editor can show, and gets two sliders instead.
+bool liesOnThePicture(const QList<double>& xy) {
+    return xy[0] >= 0 && xy[0] <= 1 && xy[1] >= 0 && xy[1] <= 1;
+}
+
 quint32 argbOf(const QList<double>& rgba) {
     const auto channel = [](double v) { return quint32(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
     const double alpha = rgba.size() > 3 ? rgba[3] : 1.0;
@@ -144,7 +150,7 @@ void declare(Reading& reading, const QString& type, const QString& name, const Q
         reading.params << integer(name, desc, int(low), int(high), int(def[0]));
     } else if (type == QLatin1String("bool")) {
         reading.params << toggle(name, desc, def[0] != 0);
-    } else if (type == QLatin1String("vec2") && namesAPosition(name)) {
+    } else if (type == QLatin1String("vec2") && namesAPosition(name) && liesOnThePicture(def)) {
         // The dialect's positions run from the bottom-left corner up; ours from the top-left down.
         reading.params << point(name, desc, {def[0], 1 - def[1]});
         reading.conversions.append({Conversion::Position, uniform, name, {}});

@@ -298,6 +298,11 @@ void GlTransitionsTest::filesAreReadIntoParameters_data() {
                        "size x whole 0..10 = 4",        "size y whole 0..10 = 4", "bgcolor colour #ff000000",
                        "backColor RGB colour #ff1a1a1a"}
         << QStringList{};
+    QTest::newRow("a position off the picture: two sliders, as no point editor can show it")
+        << "uniform vec2 center; // = vec2(-.5)\nuniform vec2 origin; // = vec2(0.5, 1.25)\n" + entry
+        << QStringList{"center x -1..1 = -0.5", "center y -1..1 = -0.5", "origin x 0..5 = 0.5",
+                       "origin y 0..5 = 1.25"}
+        << QStringList{};
     QTest::newRow("author and licence from the comments")
         << "// Author: Some One\n// based on earlier work\n//     License : BSD 2 Clause  \n" + entry
         << QStringList{} << QStringList{"Author: Some One.", "Licence: BSD 2 Clause."};
