@@ -84,7 +84,8 @@ void checkSweep(const FilterClass& cls, const QString& text, OutOfRange outOfRan
     const FilterValueRec& param = declared(cls, parsed.sweep.parameter);
     require(param.ValueType == vtFloat || param.ValueType == vtInteger, "only numbers animate");
     for (const double end : {parsed.sweep.from, parsed.sweep.to})
-        require(end >= param.Min.toDouble() && end <= param.Max.toDouble(), "an animation stays in its range");
+        require(end >= param.Min.toDouble() && end <= param.Max.toDouble(),
+                "an animation stays in its range");
 }
 
 } // namespace

@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     checkFilterFileRead(read, source.count('\n') + 1);
     if (read.filter) {
         const QList<FilterValueRec>& params = read.filter->Params;
-        require(params.first().Name == QLatin1String("Progress") && params.last().Name == QLatin1String("Target"),
+        require(params.first().Name == QLatin1String("Progress") &&
+                    params.last().Name == QLatin1String("Target"),
                 "a transition's parameters run from Progress to Target");
     }
     return 0;

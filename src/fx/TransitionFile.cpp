@@ -7,6 +7,7 @@
 #include <QStringConverter>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -42,7 +43,8 @@ double roundUpToNiceStep(double x) {
 // or as far below 0 as above it for a negative default, so that the default sits inside with room on both
 // sides.
 QPair<double, double> rangeAround(double def) {
-    if (def == 0)
+    // A default nearer 0 than the smallest normal double has no power of ten below it to round up from.
+    if (std::abs(def) < std::numeric_limits<double>::min())
         return {-1, 1};
     const double reach = roundUpToNiceStep(2 * std::abs(def));
     return {def > 0 ? 0 : -reach, reach};
@@ -119,8 +121,8 @@ bool namesAPosition(const QString& name) {
     return position.match(name).hasMatch();
 }
 
-// Whether a vec2 default, as fractions of the picture, is a point of it. A position off the picture (the centre
-// of a circle beyond an edge) is no point a point editor can show, and gets two sliders instead.
+// Whether a vec2 default, as fractions of the picture, is a point of it. A position off the picture (the
+// centre of a circle beyond an edge) is no point a point editor can show, and gets two sliders instead.
 bool liesOnThePicture(const QList<double>& xy) {
     return xy[0] >= 0 && xy[0] <= 1 && xy[1] >= 0 && xy[1] <= 1;
 }
