@@ -394,10 +394,11 @@ bool definesEffect(const QList<Line>& code) {
 } // namespace
 
 bool hasFilterHeader(const QByteArray& source) {
-    for (const QByteArray& line : source.split('\n')) {
-        const QByteArray text = line.trimmed();
+    // Lines as the reader sees them: decoded without a byte-order mark, blank when only spaces of any kind.
+    for (const QString& line : QString::fromUtf8(source).split(QLatin1Char('\n'))) {
+        const QString text = line.trimmed();
         if (!text.isEmpty())
-            return text.startsWith("//!");
+            return text.startsWith(headerMarker);
     }
     return false;
 }

@@ -95,6 +95,8 @@ private slots:
     void aGoodHeaderDeclaresEverything();
     void badFilesGiveOneProblemOnTheirLine_data();
     void badFilesGiveOneProblemOnTheirLine();
+    void headersSavedByOtherEditorsAreFound_data();
+    void headersSavedByOtherEditorsAreFound();
     void foldersLoadGoodFilesAndListTheRest();
     void savingAFileReloadsItAndCompileErrorsNameTheirLines();
 };
@@ -275,6 +277,26 @@ void FilterFilesTest::badFilesGiveOneProblemOnTheirLine() {
     QCOMPARE(problem.file, QString("bad.frag"));
     QCOMPARE(problem.line, line);
     QVERIFY2(problem.message.contains(message), qPrintable(problem.message));
+}
+
+void FilterFilesTest::headersSavedByOtherEditorsAreFound_data() {
+    QTest::addColumn<QByteArray>("before"); // what comes before the header
+
+    QTest::newRow("a UTF-8 byte-order mark") << QByteArray("\xEF\xBB\xBF");
+    QTest::newRow("a line of no-break spaces") << QByteArray("\xC2\xA0\xC2\xA0\n");
+    QTest::newRow("blank lines with tabs and a carriage return") << QByteArray("\n\t \n\r\n");
+}
+
+// A file is read as a filter header when the header reader would read its first lines as one.
+void FilterFilesTest::headersSavedByOtherEditorsAreFound() {
+    QFETCH(QByteArray, before);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("probe.frag");
+    writeFile(path, before + paintFilter("Probe Paint"));
+    const FilterFileRead read = readFilterFile(path);
+    QVERIFY2(read.problems.isEmpty(), qPrintable(read.problems.value(0).text()));
+    QVERIFY(read.filter);
+    QCOMPARE(read.filter->Name, QString("Probe Paint"));
 }
 
 void FilterFilesTest::foldersLoadGoodFilesAndListTheRest() {
