@@ -5,6 +5,8 @@
 
 #include "FilterFile.h"
 
+#include <QSet>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -65,9 +67,10 @@ inline void checkFilterFileRead(const FilterFileRead& read, qsizetype lineCount)
     const FilterClass& cls = *read.filter;
     require(!cls.Name.isEmpty() && !cls.Category.isEmpty(), "a filter has a name and a category");
     require(cls.Passes.size() == 1, "a filter file runs itself in one pass");
-    for (qsizetype i = 0; i < cls.Params.size(); ++i) {
-        checkParameter(cls.Params[i]);
-        for (qsizetype j = 0; j < i; ++j)
-            require(!SameName(cls.Params[i].Name, cls.Params[j].Name), "parameter names differ");
+    QSet<QString> names; // in lower case, as SameName compares the ASCII names of parameters
+    for (const FilterValueRec& param : cls.Params) {
+        checkParameter(param);
+        require(!names.contains(param.Name.toLower()), "parameter names differ, ignoring case");
+        names.insert(param.Name.toLower());
     }
 }

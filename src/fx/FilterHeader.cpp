@@ -40,6 +40,9 @@ private:
     FilterClass cls_;
     QHash<QString, int> keyLines_;
     QList<int> paramLines_;        // the header line of each parameter in cls_.Params
+    // The parameters by name in lower case, which compares names (GLSL identifiers, ASCII) as SameName does:
+    // a header of thousands of parameters is checked in linear time.
+    QHash<QString, qsizetype> paramIndex_;
     QString* continued_ = nullptr; // the description that indented lines continue, if any
     QString discarded_;            // where the description of a parameter that failed goes
 };
@@ -114,16 +117,16 @@ void HeaderReader::readParam(int line, const QString& declaration) {
         return;
     }
     const QString name = match.captured(1);
-    for (int i = 0; i < cls_.Params.size(); ++i)
-        if (SameName(cls_.Params[i].Name, name)) {
-            problem(line, QStringLiteral("parameter \"%1\" is declared twice (first on line %2)")
-                              .arg(name)
-                              .arg(paramLines_[i]));
-            return;
-        }
+    if (const auto first = paramIndex_.constFind(name.toLower()); first != paramIndex_.cend()) {
+        problem(line, QStringLiteral("parameter \"%1\" is declared twice (first on line %2)")
+                          .arg(name)
+                          .arg(paramLines_[*first]));
+        return;
+    }
     std::optional<FilterValueRec> param = parseKind(line, name, match.captured(2).trimmed());
     if (!param)
         return;
+    paramIndex_.insert(name.toLower(), cls_.Params.size());
     cls_.Params.append(*param);
     paramLines_.append(line);
     continued_ = &cls_.Params.last().Desc;
@@ -336,9 +339,11 @@ void HeaderReader::checkUniforms(const QList<Line>& code) {
         for (QString name : match.captured(2).split(QLatin1Char(','))) {
             name = name.section(QLatin1Char('['), 0, 0).trimmed();
             used.insert(name);
-            const auto param = std::find_if(cls_.Params.cbegin(), cls_.Params.cend(),
-                                            [&](const FilterValueRec& p) { return p.Name == name; });
-            if (param == cls_.Params.cend()) {
+            const auto index = paramIndex_.constFind(name.toLower());
+            const FilterValueRec* param = index != paramIndex_.cend() && cls_.Params[*index].Name == name
+                                              ? &cls_.Params[*index]
+                                              : nullptr;
+            if (!param) {
                 if (!isPreambleUniform(name))
                     problem(line.number, QStringLiteral("uniform \"%1\" is not declared in the header: add "
                                                         "\"//! param %1: ...\"")

@@ -24,6 +24,9 @@ struct Reading {
     QString file;
     QList<FilterValueRec> params; // Progress, then the uniforms' so far
     QList<Conversion> conversions;
+    // The parameters' names in lower case, which compares them (ASCII, from GLSL identifiers) as SameName
+    // does: a file of thousands of uniforms is read in linear time.
+    QSet<QString> names;
     QStringList notes; // for the description
     QList<FilterFileProblem> problems;
 
@@ -252,13 +255,14 @@ void readUniform(Reading& reading, int line, const QString& text, const QString&
     const qsizetype before = reading.params.size();
     declare(reading, type, name, desc, def);
     for (qsizetype i = before; i < reading.params.size(); ++i)
-        for (qsizetype j = 0; j <= before; ++j)
-            if (SameName(reading.params[i].Name, j < before ? reading.params[j].Name : target().Name)) {
-                reading.problem(line, QStringLiteral("setting %1 has the name of another, ignoring case")
-                                          .arg(reading.params[i].Name));
-                reading.params.resize(before);
-                return;
-            }
+        if (reading.names.contains(reading.params[i].Name.toLower())) {
+            reading.problem(line, QStringLiteral("setting %1 has the name of another, ignoring case")
+                                      .arg(reading.params[i].Name));
+            reading.params.resize(before);
+            return;
+        }
+    for (qsizetype i = before; i < reading.params.size(); ++i)
+        reading.names.insert(reading.params[i].Name.toLower());
 }
 
 // The text after `// Key:` on the first comment line that has one.
@@ -326,7 +330,7 @@ QString transitionName(const QString& path) {
 } // namespace
 
 FilterFileRead readTransitionFile(const QString& path, const QByteArray& source) {
-    Reading reading{path, {progress()}, {}, {}, {}};
+    Reading reading{path, {progress()}, {}, {progress().Name.toLower(), target().Name.toLower()}, {}, {}};
     auto decode = QStringDecoder(QStringDecoder::Utf8);
     const QString text = decode(source);
     if (decode.hasError() || source.contains('\0')) {

@@ -250,6 +250,15 @@ void FilterFilesTest::badFilesGiveOneProblemOnTheirLine_data() {
                                                 "//! param amount: number 0..1 = 0\nuniform float Amount;\n" +
                                                 effect
                                          << 4 << "declared twice (first on line 3)";
+    // Thousands of parameters, each reaching its uniform, and one declared again near the end.
+    QByteArray params, uniforms;
+    for (int i = 0; i < 3000; ++i) {
+        params += QByteArray("//! param P") + QByteArray::number(i) + ": number 0..1 = 0\n";
+        uniforms += QByteArray("uniform float P") + QByteArray::number(i) + ";\n";
+    }
+    QTest::newRow("duplicate among thousands of parameters")
+        << head + params + "//! param p1234: whole 0..1 = 0\n" + uniforms + effect << 3003
+        << "parameter \"p1234\" is declared twice (first on line 1237)";
     QTest::newRow("no entry point") << head + "vec4 effects(vec2 pixel) { return vec4(0.0); }\n"
                                     << 0 << "entry point";
     QTest::newRow("entry point only in a comment")
