@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -57,6 +58,9 @@ private:
     FilterClass cls_;
     QHash<QString, int> keyLines_;
     QList<int> paramLines_;        // the header line of each parameter in cls_.Params
+    // The parameters by name in lower case, which compares names (GLSL identifiers, ASCII) as SameName does:
+    // a header of thousands of parameters is checked in linear time.
+    QHash<QString, qsizetype> paramIndex_;
     QString* continued_ = nullptr; // the description that indented lines continue, if any
     QString discarded_;            // where the description of a parameter that failed goes
     HeaderPlan plan_;
@@ -314,13 +318,12 @@ void HeaderReader::readParam(int line, const QString& declaration) {
         return;
     }
     const QString name = match.captured(1);
-    for (int i = 0; i < cls_.Params.size(); ++i)
-        if (SameName(cls_.Params[i].Name, name)) {
-            problem(line, QStringLiteral("parameter \"%1\" is declared twice (first on line %2)")
-                              .arg(name)
-                              .arg(paramLines_[i]));
-            return;
-        }
+    if (const auto first = paramIndex_.constFind(name.toLower()); first != paramIndex_.cend()) {
+        problem(line, QStringLiteral("parameter \"%1\" is declared twice (first on line %2)")
+                          .arg(name)
+                          .arg(paramLines_[*first]));
+        return;
+    }
     if (!isPreambleUniform(name) && nameTaken(name)) {
         problem(line,
                 QStringLiteral("parameter \"%1\" has the name of a define or uniform above it").arg(name));
@@ -329,6 +332,7 @@ void HeaderReader::readParam(int line, const QString& declaration) {
     std::optional<FilterValueRec> param = parseKind(line, name, match.captured(2).trimmed());
     if (!param)
         return;
+    paramIndex_.insert(name.toLower(), cls_.Params.size());
     cls_.Params.append(*param);
     paramLines_.append(line);
     continued_ = &cls_.Params.last().Desc;
@@ -419,13 +423,15 @@ void HeaderReader::checkUniforms(const QList<Line>& code) {
         for (QString name : match.captured(2).split(QLatin1Char(','))) {
             name = name.section(QLatin1Char('['), 0, 0).trimmed();
             declared.insert(name);
-            const auto param = std::find_if(cls_.Params.cbegin(), cls_.Params.cend(),
-                                            [&](const FilterValueRec& p) { return p.Name == name; });
+            const auto index = paramIndex_.constFind(name.toLower());
+            const FilterValueRec* param = index != paramIndex_.cend() && cls_.Params[*index].Name == name
+                                              ? &cls_.Params[*index]
+                                              : nullptr;
             const bool computed = std::any_of(plan_.uniforms.cbegin(), plan_.uniforms.cend(),
                                               [&](const NamedExpression& u) { return u.name == name; });
-            const QString expected = param != cls_.Params.cend() ? glslType(param->ValueType)
-                                     : computed                  ? QStringLiteral("float")
-                                                                 : QString();
+            const QString expected = param      ? glslType(param->ValueType)
+                                     : computed ? QStringLiteral("float")
+                                                : QString();
             if (expected.isEmpty()) {
                 if (!isPreambleUniform(name))
                     problem(line.number, QStringLiteral("uniform \"%1\" is not declared in the header: add "
@@ -544,10 +550,11 @@ QList<Line> withIncluded(const QString& path, const QList<Line>& code, QList<Fil
 } // namespace
 
 bool hasFilterHeader(const QByteArray& source) {
-    for (const QByteArray& line : source.split('\n')) {
-        const QByteArray text = line.trimmed();
+    // Lines as the reader sees them: decoded without a byte-order mark, blank when only spaces of any kind.
+    for (const QString& line : QString::fromUtf8(source).split(QLatin1Char('\n'))) {
+        const QString text = line.trimmed();
         if (!text.isEmpty())
-            return text.startsWith("//!");
+            return text.startsWith(headerMarker);
     }
     return false;
 }

@@ -274,7 +274,7 @@ QOpenGLExtraFunctions& GpuContext::gl() {
 }
 
 QOpenGLShaderProgram* GpuContext::program(const QString& fragmentPath, const QByteArray& defines) {
-    const QPair key(fragmentPath, defines);
+    const std::pair key(fragmentPath, defines);
     const int generation = fileGeneration(fragmentPath);
     auto cached = programs_.find(key);
     if (cached != programs_.end()) {

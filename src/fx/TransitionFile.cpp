@@ -7,6 +7,7 @@
 #include <QStringConverter>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -23,6 +24,9 @@ struct Reading {
     QString file;
     QList<FilterValueRec> params; // Progress, then the uniforms' so far
     QList<Conversion> conversions;
+    // The parameters' names in lower case, which compares them (ASCII, from GLSL identifiers) as SameName
+    // does: a file of thousands of uniforms is read in linear time.
+    QSet<QString> names;
     QStringList notes; // for the description
     QList<FilterFileProblem> problems;
 
@@ -42,7 +46,8 @@ double roundUpToNiceStep(double x) {
 // or as far below 0 as above it for a negative default, so that the default sits inside with room on both
 // sides.
 QPair<double, double> rangeAround(double def) {
-    if (def == 0)
+    // A default nearer 0 than the smallest normal double has no power of ten below it to round up from.
+    if (std::abs(def) < std::numeric_limits<double>::min())
         return {-1, 1};
     const double reach = roundUpToNiceStep(2 * std::abs(def));
     return {def > 0 ? 0 : -reach, reach};
@@ -119,6 +124,12 @@ bool namesAPosition(const QString& name) {
     return position.match(name).hasMatch();
 }
 
+// Whether a vec2 default, as fractions of the picture, is a point of it. A position off the picture (the
+// centre of a circle beyond an edge) is no point a point editor can show, and gets two sliders instead.
+bool liesOnThePicture(const QList<double>& xy) {
+    return xy[0] >= 0 && xy[0] <= 1 && xy[1] >= 0 && xy[1] <= 1;
+}
+
 quint32 argbOf(const QList<double>& rgba) {
     const auto channel = [](double v) { return quint32(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
     const double alpha = rgba.size() > 3 ? rgba[3] : 1.0;
@@ -144,7 +155,7 @@ void declare(Reading& reading, const QString& type, const QString& name, const Q
         reading.params << integer(name, desc, int(low), int(high), int(def[0]));
     } else if (type == QLatin1String("bool")) {
         reading.params << toggle(name, desc, def[0] != 0);
-    } else if (type == QLatin1String("vec2") && namesAPosition(name)) {
+    } else if (type == QLatin1String("vec2") && namesAPosition(name) && liesOnThePicture(def)) {
         // The dialect's positions run from the bottom-left corner up; ours from the top-left down.
         reading.params << point(name, desc, {def[0], 1 - def[1]});
         reading.conversions.append({Conversion::Position, uniform, name, {}});
@@ -244,13 +255,14 @@ void readUniform(Reading& reading, int line, const QString& text, const QString&
     const qsizetype before = reading.params.size();
     declare(reading, type, name, desc, def);
     for (qsizetype i = before; i < reading.params.size(); ++i)
-        for (qsizetype j = 0; j <= before; ++j)
-            if (SameName(reading.params[i].Name, j < before ? reading.params[j].Name : target().Name)) {
-                reading.problem(line, QStringLiteral("setting %1 has the name of another, ignoring case")
-                                          .arg(reading.params[i].Name));
-                reading.params.resize(before);
-                return;
-            }
+        if (reading.names.contains(reading.params[i].Name.toLower())) {
+            reading.problem(line, QStringLiteral("setting %1 has the name of another, ignoring case")
+                                      .arg(reading.params[i].Name));
+            reading.params.resize(before);
+            return;
+        }
+    for (qsizetype i = before; i < reading.params.size(); ++i)
+        reading.names.insert(reading.params[i].Name.toLower());
 }
 
 // The text after `// Key:` on the first comment line that has one.
@@ -318,7 +330,7 @@ QString transitionName(const QString& path) {
 } // namespace
 
 FilterFileRead readTransitionFile(const QString& path, const QByteArray& source) {
-    Reading reading{path, {progress()}, {}, {}, {}};
+    Reading reading{path, {progress()}, {}, {progress().Name.toLower(), target().Name.toLower()}, {}, {}};
     auto decode = QStringDecoder(QStringDecoder::Utf8);
     const QString text = decode(source);
     if (decode.hasError() || source.contains('\0')) {

@@ -64,12 +64,7 @@ bool cutShort(const QString& path, const QByteArray& format) {
     const uchar* bytes = file.map(0, file.size());
     if (!bytes)
         return false;
-    const QByteArrayView contents(bytes, file.size());
-    if (format == "jpeg")
-        return jpegCutShort(contents);
-    if (format == "png")
-        return pngCutShort(contents);
-    return false;
+    return PictureCutShort(QByteArrayView(bytes, file.size()), format);
 }
 
 QString openProblem(const QString& path) {
@@ -86,6 +81,14 @@ QString openProblem(const QString& path) {
 }
 
 } // namespace
+
+bool PictureCutShort(QByteArrayView contents, QByteArrayView format) {
+    if (format == "jpeg")
+        return jpegCutShort(contents);
+    if (format == "png")
+        return pngCutShort(contents);
+    return false;
+}
 
 QString PictureSizeProblem(QSize size) {
     AllowPicturesThisMachineHolds();

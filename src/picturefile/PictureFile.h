@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -25,6 +26,10 @@ QString PictureSizeProblem(QSize size);
 // needs) to what this machine can hold: an eighth of its memory, at most 2 GB. Pictures are still refused
 // beyond the GPU's texture limit. Called by the reader; idempotent.
 void AllowPicturesThisMachineHolds();
+
+// Whether the contents of a PNG or JPEG file ("png", "jpeg": the formats as QImageReader names them) end
+// before its picture does; false for other formats, whose decoders say so themselves.
+bool PictureCutShort(QByteArrayView contents, QByteArrayView format);
 
 // The size a picture file says it has, without decoding it; invalid when it cannot tell.
 QSize PictureFileSize(const QString& path);

@@ -101,6 +101,8 @@ private slots:
     void theReadmesTwoPassFileRendersItsPasses();
     void passesReadThePicturesTheyName();
     void includedBodiesAreSharedAndTheirErrorsNamed();
+    void headersSavedByOtherEditorsAreFound_data();
+    void headersSavedByOtherEditorsAreFound();
     void foldersLoadGoodFilesAndListTheRest();
     void savingAFileReloadsItAndCompileErrorsNameTheirLines();
 };
@@ -244,6 +246,15 @@ void FilterFilesTest::badFilesGiveOneProblemOnTheirLine_data() {
                                                 "//! param amount: number 0..1 = 0\nuniform float Amount;\n" +
                                                 effect
                                          << 4 << "declared twice (first on line 3)";
+    // Thousands of parameters, each reaching its uniform, and one declared again near the end.
+    QByteArray params, uniforms;
+    for (int i = 0; i < 3000; ++i) {
+        params += QByteArray("//! param P") + QByteArray::number(i) + ": number 0..1 = 0\n";
+        uniforms += QByteArray("uniform float P") + QByteArray::number(i) + ";\n";
+    }
+    QTest::newRow("duplicate among thousands of parameters")
+        << head + params + "//! param p1234: whole 0..1 = 0\n" + uniforms + effect << 3003
+        << "parameter \"p1234\" is declared twice (first on line 1237)";
     QTest::newRow("no entry point") << head + "vec4 effects(vec2 pixel) { return vec4(0.0); }\n"
                                     << 0 << "entry point";
     QTest::newRow("entry point only in a comment")
@@ -446,6 +457,26 @@ void FilterFilesTest::includedBodiesAreSharedAndTheirErrorsNamed() {
     QCOMPARE(paintedColour("Broken Painting"), 0u);
     const QString problem = GpuContext::buildProblem(dir.filePath("c.frag"));
     QVERIFY2(problem.contains(dir.filePath("body.inc") + ":2:"), qPrintable(problem));
+}
+
+void FilterFilesTest::headersSavedByOtherEditorsAreFound_data() {
+    QTest::addColumn<QByteArray>("before"); // what comes before the header
+
+    QTest::newRow("a UTF-8 byte-order mark") << QByteArray("\xEF\xBB\xBF");
+    QTest::newRow("a line of no-break spaces") << QByteArray("\xC2\xA0\xC2\xA0\n");
+    QTest::newRow("blank lines with tabs and a carriage return") << QByteArray("\n\t \n\r\n");
+}
+
+// A file is read as a filter header when the header reader would read its first lines as one.
+void FilterFilesTest::headersSavedByOtherEditorsAreFound() {
+    QFETCH(QByteArray, before);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("probe.frag");
+    writeFile(path, before + paintFilter("Probe Paint"));
+    const FilterFileRead read = readFilterFile(path);
+    QVERIFY2(read.problems.isEmpty(), qPrintable(read.problems.value(0).text()));
+    QVERIFY(read.filter);
+    QCOMPARE(read.filter->Name, QString("Probe Paint"));
 }
 
 void FilterFilesTest::foldersLoadGoodFilesAndListTheRest() {

@@ -270,12 +270,16 @@ void GlTransitionsTest::filesAreReadIntoParameters_data() {
     QTest::addColumn<QStringList>("inDescription");
 
     const QByteArray entry = "\nvec4 transition(vec2 uv) { return getFromColor(uv); }\n";
-    QTest::newRow("float ranges from twice the default, rounded up to 1, 2 or 5 times a power of ten")
+    QTest::newRow(
+        "float ranges from twice the default, rounded up to 1, 2 or 5 times a power of ten; about 0 "
+        "for 0 and what cannot be told from it")
         << "uniform float amplitude; // = 30\nuniform float speed; //=0.8\nuniform float tiny; // = .004\n"
-           "uniform float direction; // = -1.0\nuniform float zero; // = 0\nuniform float round; // = 5." +
+           "uniform float direction; // = -1.0\nuniform float zero; // = 0\nuniform float round; // = 5."
+           "\nuniform float subnormal; // = 4.9e-324" +
                entry
-        << QStringList{"amplitude 0..100 = 30", "speed 0..2 = 0.8", "tiny 0..0.01 = 0.004",
-                       "direction -2..2 = -1",  "zero -1..1 = 0",   "round 0..10 = 5"}
+        << QStringList{"amplitude 0..100 = 30",         "speed 0..2 = 0.8", "tiny 0..0.01 = 0.004",
+                       "direction -2..2 = -1",          "zero -1..1 = 0",   "round 0..10 = 5",
+                       "subnormal -1..1 = 4.94066e-324"}
         << QStringList{};
     QTest::newRow("int ranges by the same rule, from 0 to 10 for 0; bool is on/off")
         << "uniform int bars; // = 30\nuniform int endy; // = -1\nuniform int type; // = 0\n"
@@ -297,6 +301,11 @@ void GlTransitionsTest::filesAreReadIntoParameters_data() {
         << QStringList{"star_center point (0.5, 0.5)",  "direction x -2..2 = 1",  "direction y -2..2 = -0.5",
                        "size x whole 0..10 = 4",        "size y whole 0..10 = 4", "bgcolor colour #ff000000",
                        "backColor RGB colour #ff1a1a1a"}
+        << QStringList{};
+    QTest::newRow("a position off the picture: two sliders, as no point editor can show it")
+        << "uniform vec2 center; // = vec2(-.5)\nuniform vec2 origin; // = vec2(0.5, 1.25)\n" + entry
+        << QStringList{"center x -1..1 = -0.5", "center y -1..1 = -0.5", "origin x 0..5 = 0.5",
+                       "origin y 0..5 = 1.25"}
         << QStringList{};
     QTest::newRow("author and licence from the comments")
         << "// Author: Some One\n// based on earlier work\n//     License : BSD 2 Clause  \n" + entry

@@ -1,0 +1,108 @@
+// The parser of filters and settings as the command-line programs take them, against the whole catalogue
+// (which reads its declarations without a GPU). The first line of the input is a filter choice
+// ("Name:Param=value,..."); a second line, if any, is an animation of its filter ("Param=FROM:TO").
+
+#include "FuzzChecks.h"
+
+#include "Catalogue.h"
+#include "FilterSettings.h"
+
+namespace {
+
+const FilterValueRec& declared(const FilterClass& cls, const QString& name) {
+    const auto param = std::find_if(cls.Params.cbegin(), cls.Params.cend(),
+                                    [&](const FilterValueRec& p) { return p.Name == name; });
+    require(param != cls.Params.cend(), "a value is of a declared parameter, by its declared name");
+    return *param;
+}
+
+void checkValue(const FilterValueRec& param, const QVariant& value, OutOfRange outOfRange) {
+    switch (param.ValueType) {
+    case vtFloat:
+        require(value.typeId() == QMetaType::Double && std::isfinite(value.toDouble()), "a number is finite");
+        if (outOfRange == OutOfRange::Refuse)
+            require(value.toDouble() >= param.Min.toDouble() && value.toDouble() <= param.Max.toDouble(),
+                    "a number refused out of its range is in it");
+        break;
+    case vtInteger:
+    case vtChoice:
+        require(value.typeId() == QMetaType::Int && value.toInt() >= param.Min.toInt() &&
+                    value.toInt() <= param.Max.toInt(),
+                "a whole number or a choice lies in its range");
+        break;
+    case vtBool:
+        require(value.typeId() == QMetaType::Bool, "on/off is a bool");
+        break;
+    case vtPoint:
+        require(value.typeId() == QMetaType::QPointF && std::isfinite(value.toPointF().x()) &&
+                    std::isfinite(value.toPointF().y()),
+                "a point is finite");
+        break;
+    case vtColor:
+        require(value.typeId() == QMetaType::UInt, "a colour is a 32-bit number");
+        break;
+    case vtBitmap:
+        require(false, "the Target picture is never a setting");
+    }
+}
+
+// What the programs print of a choice (formatSettingValue) is a choice they read back.
+void checkWrittenAgain(const ParsedFilterChoice& parsed) {
+    const FilterClass& cls = *parsed.choice.filterClass;
+    QStringList settings;
+    for (const auto& [name, value] : parsed.choice.values)
+        settings << name + QLatin1Char('=') + formatSettingValue(declared(cls, name), value);
+    const ParsedFilterChoice again =
+        parseFilterChoice(cls.Name + QLatin1Char(':') + settings.join(QLatin1Char(',')), OutOfRange::Clamp);
+    require(again.ok() && again.choice.filterClass == &cls, "a choice as written reads back");
+    require(again.choice.values.size() == parsed.choice.values.size(), "every setting as written reads back");
+}
+
+void checkChoice(const ParsedFilterChoice& parsed, OutOfRange outOfRange) {
+    if (!parsed.ok()) {
+        require(!parsed.message.isEmpty(), "a refusal says why");
+        require(!parsed.choice.filterClass && parsed.choice.values.isEmpty(), "a refusal chooses nothing");
+        return;
+    }
+    require(parsed.choice.filterClass, "a choice names a filter");
+    const FilterClass& cls = *parsed.choice.filterClass;
+    QStringList names;
+    for (const auto& [name, value] : parsed.choice.values) {
+        require(!names.contains(name), "each parameter is set once");
+        names << name;
+        checkValue(declared(cls, name), value, outOfRange);
+    }
+    checkWrittenAgain(parsed);
+}
+
+void checkSweep(const FilterClass& cls, const QString& text, OutOfRange outOfRange) {
+    const ParsedParameterSweep parsed = parseParameterSweep(cls, text, outOfRange);
+    if (!parsed.ok()) {
+        require(!parsed.message.isEmpty(), "a refusal says why");
+        return;
+    }
+    const FilterValueRec& param = declared(cls, parsed.sweep.parameter);
+    require(param.ValueType == vtFloat || param.ValueType == vtInteger, "only numbers animate");
+    for (const double end : {parsed.sweep.from, parsed.sweep.to})
+        require(end >= param.Min.toDouble() && end <= param.Max.toDouble(),
+                "an animation stays in its range");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool catalogueRead = !AllFilterNames().isEmpty();
+    require(catalogueRead, "the catalogue has filters to choose");
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QString choice = text.section(QLatin1Char('\n'), 0, 0);
+    const qsizetype newline = text.indexOf(QLatin1Char('\n'));
+    for (const OutOfRange outOfRange : {OutOfRange::Refuse, OutOfRange::Clamp}) {
+        const ParsedFilterChoice parsed = parseFilterChoice(choice, outOfRange);
+        checkChoice(parsed, outOfRange);
+        if (parsed.error == ChoiceError::UnknownFilter)
+            break; // the name alone is at fault, whatever is done out of range
+        if (parsed.ok() && newline >= 0)
+            checkSweep(*parsed.choice.filterClass, text.mid(newline + 1), outOfRange);
+    }
+    return 0;
+}
