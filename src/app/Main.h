@@ -5,6 +5,7 @@
 #include "FilterSession.h"
 #include "FloatAnimation.h"
 #include "RowTemplates.h"
+#include "StoppedFilters.h"
 #include "ui_main.h"
 
 #include <QPointer>
@@ -22,7 +23,8 @@ class TfrmMain : public QWidget, public Ui::TfrmMain {
     Q_OBJECT
 
 public:
-    explicit TfrmMain(QWidget* parent = nullptr);
+    // Renders with `renderer`; by default on a thread of this process.
+    explicit TfrmMain(QWidget* parent = nullptr, std::unique_ptr<Renderer> renderer = {});
     ~TfrmMain() override;
 
     // Handlers named in the window definition.
@@ -108,6 +110,7 @@ private:
     QTimer PreviewTimer;            // runs UpdatePreview once for all the edits of one event-loop turn
     PreviewActions* PictureActions; // the preview's context menu, shortcuts and drops
     CategoryWarmUp WarmUp;          // compiles the chosen category's filters before they are chosen
+    StoppedFilters StoppedRenders;  // filters the renderer gave up on: never warmed up again
     FilterFolders* UserFilters = nullptr;
 };
 

@@ -287,6 +287,10 @@ QString GpuContext::buildProblem(const QString& fragmentPath) {
     return buildProblems.value(fragmentPath);
 }
 
+void GpuContext::noteBuildProblem(const QString& fragmentPath, const QString& problem) {
+    setBuildProblem(fragmentPath, problem);
+}
+
 std::unique_ptr<QOpenGLShaderProgram> GpuContext::build(const QString& fragmentPath,
                                                         const QByteArray& defines) {
     const QString effect = readResource(fragmentPath);
