@@ -3,18 +3,23 @@
 // edit to the repainted preview, and it records the longest time the window's event loop went without
 // turning.
 //
-//   prismatica-window-bench PICTURE [FILTER...] [--edits N] [--csv FILE]
+//   prismatica-window-bench PICTURE [FILTER...] [--edits N] [--csv FILE] [--renderer thread|process]
+//                           [--filters DIR]
 
 #include "Catalogue.h"
+#include "FilterFolders.h"
 #include "FloatTrackBar.h"
 #include "Main.h"
 #include "PictureFile.h"
 #include "PreviewActions.h"
+#include "RenderProcess.h"
+#include "RenderThread.h"
 #include "RowTemplates.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -58,9 +63,24 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// Milliseconds from now until the window has shown the preview asked for last.
+// Milliseconds from now until the window has shown the preview asked for last. The loop waits for the
+// session's signals rather than polling, which would round every wait up to its polling step.
 double untilShown(TfrmMain& window, QElapsedTimer& clock) {
-    if (!QTest::qWaitFor([&] { return !window.PreviewPending(); }, 60000))
+    QEventLoop wait;
+    const auto quitWhenShown = [&] {
+        if (!window.PreviewPending())
+            wait.quit();
+    };
+    QTimer::singleShot(0, &wait, quitWhenShown);
+    QTimer::singleShot(60000, &wait, [&] { wait.exit(1); });
+    const QMetaObject::Connection shown = QObject::connect(&window.session(), &FilterSession::previewReady,
+                                                           &wait, quitWhenShown, Qt::QueuedConnection);
+    const QMetaObject::Connection failed = QObject::connect(&window.session(), &FilterSession::previewFailed,
+                                                            &wait, quitWhenShown, Qt::QueuedConnection);
+    const int timedOut = wait.exec();
+    QObject::disconnect(shown);
+    QObject::disconnect(failed);
+    if (timedOut)
         return -1;
     window.Dest->repaint();
     return clock.nsecsElapsed() / 1e6;
@@ -99,14 +119,28 @@ int main(int argc, char* argv[]) {
                                          QStringLiteral("N"), QStringLiteral("15"));
     const QCommandLineOption csvOption(QStringLiteral("csv"), QStringLiteral("also write the table here"),
                                        QStringLiteral("FILE"));
-    options.addOptions({editsOption, csvOption});
+    const QCommandLineOption rendererOption(
+        QStringLiteral("renderer"),
+        QStringLiteral(
+            "where filters render: on a thread of the window's process, or in the render process as "
+            "the window does"),
+        QStringLiteral("thread|process"), QStringLiteral("process"));
+    const QCommandLineOption filtersOption(QStringLiteral("filters"),
+                                           QStringLiteral("also loads the filter files of DIR"),
+                                           QStringLiteral("DIR"));
+    options.addOptions({editsOption, csvOption, rendererOption, filtersOption});
     options.process(app);
     QStringList names = options.positionalArguments();
     if (names.isEmpty())
         options.showHelp(2);
     const QString path = names.takeFirst();
 
-    TfrmMain window;
+    FilterFolders userFilters(options.values(filtersOption));
+    userFilters.load();
+    const bool inProcess = options.value(rendererOption) == QLatin1String("thread");
+    TfrmMain window(nullptr, inProcess ? std::unique_ptr<Renderer>(std::make_unique<RenderThread>())
+                                       : std::make_unique<RenderProcess>(QStringLiteral(PRISMATICA_RENDER)));
+    window.WatchFilterFolders(userFilters);
     frmMain = &window;
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
@@ -130,10 +164,10 @@ int main(int argc, char* argv[]) {
     }
     const double openMs = clock.nsecsElapsed() / 1e6;
     std::printf(
-        "%s: %d x %d, first view %.0f ms, whole picture shown %.0f ms after opening, view scale %.3f, "
-        "longest loop block %.0f ms\n",
-        qPrintable(path), full.width(), full.height(), firstViewMs, openMs, window.session().viewScale(),
-        loop.longest());
+        "%s (rendered %s): %d x %d, first view %.0f ms, whole picture shown %.0f ms after opening, view "
+        "scale %.3f, longest loop block %.0f ms\n",
+        qPrintable(path), inProcess ? "on a thread" : "in the render process", full.width(), full.height(),
+        firstViewMs, openMs, window.session().viewScale(), loop.longest());
 
     if (names.isEmpty())
         for (const QString& category : [] {
