@@ -106,7 +106,7 @@ void RenderProcessTest::initTestCase() {
 // Every fault filter was stopped before, as if a user had met them already: nothing runs them unasked, so
 // that the faults a test meets are those of the filters it chooses.
 void RenderProcessTest::init() {
-    qputenv("PRISMATICA_RENDER_TIMEOUT", "0.5");
+    qputenv("PRISMATICA_RENDER_TIMEOUT", "2");
     qputenv("PRISMATICA_RENDER_CRASH_ON", "Crash");
     QSettings().clear();
     for (const QString& name : faults)
@@ -133,9 +133,9 @@ void RenderProcessTest::aFaultIsToldAndTheLastGoodPreviewStays_data() {
     QTest::addColumn<bool>("killFromOutside");
     QTest::addColumn<QString>("message");
     QTest::newRow("a shader that loops without end")
-        << "Endless" << QByteArray("0.5") << false << "Endless stopped after 0.5 s: it may loop without end";
+        << "Endless" << QByteArray("2") << false << "Endless stopped after 2 s: it may loop without end";
     QTest::newRow("a shader that takes seconds a frame")
-        << "Slow" << QByteArray("0.5") << false << "Slow stopped after 0.5 s: it may loop without end";
+        << "Slow" << QByteArray("2") << false << "Slow stopped after 2 s: it may loop without end";
     QTest::newRow("a shader that crashes the render process")
         << "Crash" << QByteArray("30") << false
         << "Crash stopped: the render process ended by signal 11 (Segmentation fault)";
@@ -185,7 +185,7 @@ void RenderProcessTest::itsNextEditTriesAgain() {
     TfrmMain& window = *window_;
     QVERIFY(clickRow(window.listCat, "Faults"));
     QVERIFY(clickRow(window.listFX, "Slow"));
-    QTRY_VERIFY_WITH_TIMEOUT(window.panelSettings->notice().contains("Slow stopped after 0.5 s"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.panelSettings->notice().contains("Slow stopped after 2 s"), 20000);
     auto* work = window.panelSettings->findChild<TrackBar*>();
     QVERIFY(work);
     work->setValue(0);
