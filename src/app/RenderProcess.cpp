@@ -22,7 +22,6 @@ const QString timeLimitKey = QStringLiteral("render/timeLimitSeconds");
 constexpr double limitPixels = 1920.0 * 1080.0;
 // Pictures in the shared file start on page boundaries.
 constexpr qint64 pageBytes = 4096;
-constexpr int startMs = 10000;
 constexpr int endMs = 3000;
 
 std::optional<double> chosenTimeLimit;
@@ -83,9 +82,11 @@ qint64 RenderProcess::processId() const {
     return process_ ? process_->processId() : 0;
 }
 
-// Started and waited for: a program that cannot start fails the job that needs it, with the reason.
+// Started without waiting: jobs written meanwhile wait in the pipe. A program that cannot start fails the
+// job that needs it, with the reason.
 bool RenderProcess::startProcess() {
-    auto process = std::make_unique<QProcess>();
+    process_ = std::make_unique<QProcess>();
+    QProcess* process = process_.get();
     process->setProgram(program_);
     process->setArguments({QString::number(pictures_.descriptor()), QString::number(results_.descriptor()),
                            QString::number(QCoreApplication::applicationPid())});
@@ -95,19 +96,35 @@ bool RenderProcess::startProcess() {
         fcntl(pictures, F_SETFD, 0);
         fcntl(results, F_SETFD, 0);
     });
-    process->start();
-    if (!process->waitForStarted(startMs)) {
-        startProblem_ = process->errorString();
-        return false;
-    }
-    connect(process.get(), &QProcess::readyReadStandardOutput, this, &RenderProcess::readOutcomes);
-    connect(process.get(), &QProcess::finished, this, &RenderProcess::processEnded);
-    process_ = std::move(process);
+    connect(process, &QProcess::readyReadStandardOutput, this, &RenderProcess::readOutcomes);
+    connect(process, &QProcess::finished, this, &RenderProcess::processEnded);
+    connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            startFailed();
+    });
     received_.clear();
-    return true;
+    process->start();
+    return process_ != nullptr;
 }
 
-// A process that renders is killed; an idle one ends by itself once its input closes.
+void RenderProcess::startFailed() {
+    startProblem_ = process_->errorString();
+    process_->disconnect(this);
+    process_.release()->deleteLater(); // this may run inside its start()
+    watchdog_.stop();
+    if (running_) {
+        const RenderJob job = *std::exchange(running_, std::nullopt);
+        report(FailedOutcome(job, cannotStart(job)));
+    }
+    QMetaObject::invokeMethod(this, &RenderProcess::sendNext, Qt::QueuedConnection);
+}
+
+QString RenderProcess::cannotStart(const RenderJob& job) const {
+    return QStringLiteral("%1 cannot run: the render process %2 does not start (%3)")
+        .arg(job.filterClass.Name, program_, startProblem_);
+}
+
+// Waits for the process to end: at once when it renders, else once it has read that there is nothing more.
 void RenderProcess::endProcess() {
     watchdog_.stop();
     if (!process_)
@@ -124,13 +141,22 @@ void RenderProcess::endProcess() {
     process_.reset();
 }
 
+// Kills the process without waiting for it, so that the window goes on at once; it is reaped when it has
+// ended (or, at the latest, with this renderer).
+void RenderProcess::dismissProcess() {
+    watchdog_.stop();
+    QProcess* process = process_.release();
+    process->disconnect(this);
+    process->setParent(this);
+    connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    process->kill();
+}
+
 void RenderProcess::sendNext() {
     while (!running_ && !queue_.empty()) {
         const RenderJob job = *queue_.take();
         if (!process_ && !startProcess()) {
-            report(
-                FailedOutcome(job, QStringLiteral("%1 cannot run: the render process %2 does not start (%3)")
-                                       .arg(job.filterClass.Name, program_, startProblem_)));
+            report(FailedOutcome(job, cannotStart(job)));
             continue;
         }
         JobMessage message{job, share(job.input, 0, input_), {}};
@@ -205,12 +231,11 @@ void RenderProcess::processEnded(int exitCode, QProcess::ExitStatus status) {
 
 // Kills the process and starts another at once, so that the next job does not wait for its start.
 void RenderProcess::abandon(const QString& why) {
-    endProcess();
+    dismissProcess();
     RenderOutcome outcome = FailedOutcome(*std::exchange(running_, std::nullopt), why);
     outcome.stopped = true;
     report(outcome);
-    if (queue_.empty())
-        startProcess();
+    startProcess();
     sendNext();
 }
 

@@ -39,7 +39,10 @@ public:
 
 private:
     bool startProcess();
+    void startFailed();
+    QString cannotStart(const RenderJob& job) const;
     void endProcess();
+    void dismissProcess();
     void sendNext();
     RenderMessages::SharedPicture share(const QImage& picture, qint64 offset,
                                         RenderMessages::SharedPicture& shared);

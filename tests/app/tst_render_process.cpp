@@ -79,6 +79,7 @@ private slots:
     void itsNextEditTriesAgain();
     void aStoppedFilterIsNotWarmedUpAgainUntilItsFileChanges();
     void closingTheWindowWhileItRendersEndsTheRenderProcess();
+    void aRenderProcessThatCannotStartIsTold();
 
 private:
     void openWindow();
@@ -251,6 +252,20 @@ void RenderProcessTest::closingTheWindowWhileItRendersEndsTheRenderProcess() {
     window_.reset();
     QCOMPARE(kill(renderProcess, 0), -1); // gone, and reaped
     QCOMPARE(errno, ESRCH);
+}
+
+void RenderProcessTest::aRenderProcessThatCannotStartIsTold() {
+    const QString missing = folder_.filePath("no-such-program");
+    window_ = std::make_unique<TfrmMain>(nullptr, std::make_unique<RenderProcess>(missing));
+    window_->WatchFilterFolders(*folders_);
+    window_->show();
+    QVERIFY(clickRow(window_->listCat, "Faults"));
+    QVERIFY(clickRow(window_->listFX, "Red"));
+    QVERIFY(waitForPreview(*window_));
+    QVERIFY2(window_->panelSettings->notice().contains(
+                 QStringLiteral("Red cannot run: the render process %1 does not start").arg(missing)),
+             qPrintable(window_->panelSettings->notice()));
+    QCOMPARE(window_->listFX->selectedText(), QStringLiteral("Red"));
 }
 
 QTEST_MAIN(RenderProcessTest)
