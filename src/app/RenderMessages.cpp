@@ -234,6 +234,14 @@ template <class Io, class Outcome> void outcomeFields(Io& io, Outcome& message) 
     });
 }
 
+// A little-endian field of a header that has arrived whole.
+template <class Whole> Whole headerField(const QByteArray& bytes, int at) {
+    Whole value = 0;
+    for (int i = int(sizeof(Whole)) - 1; i >= 0; --i)
+        value = Whole(value << 8 | quint8(bytes.at(at + i)));
+    return value;
+}
+
 template <class Message> QByteArray framed(Type type, const Message& message) {
     QByteArray bytes(headerSize, Qt::Uninitialized);
     Writer writer(bytes);
@@ -263,9 +271,9 @@ qsizetype messageLength(const QByteArray& bytes) {
         return -1;
     if (bytes.size() < headerSize)
         return 0;
-    const auto type = qFromLittleEndian<quint16>(bytes.constData() + 6);
-    const auto bodySize = qFromLittleEndian<quint32>(bytes.constData() + 8);
-    if (qFromLittleEndian<quint16>(bytes.constData() + 4) != version ||
+    const auto type = headerField<quint16>(bytes, 6);
+    const auto bodySize = headerField<quint32>(bytes, 8);
+    if (headerField<quint16>(bytes, 4) != version ||
         (type != quint16(Type::Job) && type != quint16(Type::Outcome)) || bodySize > mostBodyBytes)
         return -1;
     return headerSize + qsizetype(bodySize);
@@ -275,7 +283,7 @@ Decoded decode(const QByteArray& bytes) {
     const qsizetype length = messageLength(bytes);
     if (length < 0) {
         const bool ours = bytes.size() >= 6 && std::memcmp(bytes.constData(), magic, sizeof magic) == 0;
-        const quint16 itsVersion = ours ? qFromLittleEndian<quint16>(bytes.constData() + 4) : 0;
+        const quint16 itsVersion = ours ? headerField<quint16>(bytes, 4) : 0;
         return {{},
                 ours && itsVersion != version
                     ? QStringLiteral("a message of version %1, not %2").arg(itsVersion).arg(version)
@@ -287,7 +295,7 @@ Decoded decode(const QByteArray& bytes) {
         return {{}, QStringLiteral("bytes after the message")};
     Reader reader(QByteArrayView(bytes).sliced(headerSize));
     Decoded decoded;
-    if (qFromLittleEndian<quint16>(bytes.constData() + 6) == quint16(Type::Job)) {
+    if (headerField<quint16>(bytes, 6) == quint16(Type::Job)) {
         JobMessage job;
         fields(reader, job);
         decoded.message = std::move(job);
