@@ -106,6 +106,39 @@ TrackBar* firstSlider(TfrmMain& window) {
     return nullptr;
 }
 
+// The median milliseconds from asking a session for a preview of the filter to its arrival, over `runs`
+// edits, with each renderer: what rendering in another process adds to an edit. The two take turns, so that
+// both meet the same load of the machine.
+void compareRenderers(const QImage& picture, const QString& filter, int runs) {
+    FilterSession onThread(std::make_unique<RenderThread>());
+    FilterSession inProcess(std::make_unique<RenderProcess>(QStringLiteral(PRISMATICA_RENDER)));
+    std::vector<double> times[2];
+    for (FilterSession* session : {&onThread, &inProcess}) {
+        session->setInput(picture);
+        session->setTarget(picture);
+        if (!session->choose(filter))
+            return;
+    }
+    for (int i = 0; i <= runs; ++i) // the first run compiles and is not counted
+        for (int which = 0; which < 2; ++which) {
+            FilterSession& session = which == 0 ? onThread : inProcess;
+            QEventLoop wait;
+            QObject::connect(&session, &FilterSession::previewReady, &wait, &QEventLoop::quit);
+            QObject::connect(&session, &FilterSession::previewFailed, &wait, &QEventLoop::quit);
+            QElapsedTimer clock;
+            clock.start();
+            session.requestPreview();
+            wait.exec();
+            if (i > 0)
+                times[which].push_back(clock.nsecsElapsed() / 1e6);
+        }
+    const double thread = median(times[0]), process = median(times[1]);
+    std::printf(
+        "%-24s on a thread %7.2f ms, in the render process %7.2f ms, difference %+6.2f ms (medians of %d)\n",
+        qPrintable(filter), thread, process, process - thread, runs);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -128,7 +161,11 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption filtersOption(QStringLiteral("filters"),
                                            QStringLiteral("also loads the filter files of DIR"),
                                            QStringLiteral("DIR"));
-    options.addOptions({editsOption, csvOption, rendererOption, filtersOption});
+    const QCommandLineOption compareOption(
+        QStringLiteral("compare-renderers"),
+        QStringLiteral("only times N preview round trips of each filter with each renderer, side by side"),
+        QStringLiteral("N"));
+    options.addOptions({editsOption, csvOption, rendererOption, filtersOption, compareOption});
     options.process(app);
     QStringList names = options.positionalArguments();
     if (names.isEmpty())
@@ -137,6 +174,12 @@ int main(int argc, char* argv[]) {
 
     FilterFolders userFilters(options.values(filtersOption));
     userFilters.load();
+    if (options.isSet(compareOption)) {
+        const QImage picture = QImage(path).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        for (const QString& filter : names)
+            compareRenderers(picture, filter, options.value(compareOption).toInt());
+        return 0;
+    }
     const bool inProcess = options.value(rendererOption) == QLatin1String("thread");
     TfrmMain window(nullptr, inProcess ? std::unique_ptr<Renderer>(std::make_unique<RenderThread>())
                                        : std::make_unique<RenderProcess>(QStringLiteral(PRISMATICA_RENDER)));

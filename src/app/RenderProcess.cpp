@@ -49,6 +49,8 @@ RenderProcess::RenderProcess(const QString& program, QObject* parent)
 RenderProcess::~RenderProcess() {
     queue_.clear();
     endProcess();
+    for (QProcess* dismissed : findChildren<QProcess*>(Qt::FindDirectChildrenOnly))
+        dismissed->waitForFinished(endMs); // killed already
 }
 
 QString RenderProcess::helperProgram() {
