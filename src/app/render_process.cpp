@@ -121,8 +121,10 @@ private:
 // reliably.
 void crashIfAsked(const QString& filterName) {
     static const QString crashOn = qEnvironmentVariable("PRISMATICA_RENDER_CRASH_ON");
-    if (!crashOn.isEmpty() && filterName == crashOn)
+    if (!crashOn.isEmpty() && filterName == crashOn) {
+        std::signal(SIGSEGV, SIG_DFL); // as a fault in the driver would end it, sanitizer or not
         std::raise(SIGSEGV);
+    }
 }
 
 class Server {
