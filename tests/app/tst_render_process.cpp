@@ -7,6 +7,7 @@
 #include "RenderProcess.h"
 #include "WindowDriver.h"
 
+#include <QMenu>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -80,6 +81,7 @@ private slots:
     void aStoppedFilterIsNotWarmedUpAgainUntilItsFileChanges();
     void closingTheWindowWhileItRendersEndsTheRenderProcess();
     void aRenderProcessThatCannotStartIsTold();
+    void theTimeLimitIsChosenInThePreviewsMenuAndKept(); // last: a limit chosen holds for the rest of the run
 
 private:
     void openWindow();
@@ -266,6 +268,25 @@ void RenderProcessTest::aRenderProcessThatCannotStartIsTold() {
                  QStringLiteral("Red cannot run: the render process %1 does not start").arg(missing)),
              qPrintable(window_->panelSettings->notice()));
     QCOMPARE(window_->listFX->selectedText(), QStringLiteral("Red"));
+}
+
+void RenderProcessTest::theTimeLimitIsChosenInThePreviewsMenuAndKept() {
+    QAction* item = nullptr;
+    for (QAction* action : window_->Dest->actions())
+        if (action->text() == QLatin1String("Stop a Filter After"))
+            item = action;
+    QVERIFY(item && item->menu());
+    QStringList choices, checked;
+    for (QAction* choice : item->menu()->actions()) {
+        choices << choice->text();
+        if (choice->isChecked())
+            checked << choice->text();
+    }
+    QCOMPARE(choices, QStringList({"1 s", "2 s", "5 s", "10 s", "30 s"}));
+    QCOMPARE(checked, QStringList{"2 s"}); // PRISMATICA_RENDER_TIMEOUT
+    item->menu()->actions().at(2)->trigger();
+    QCOMPARE(RenderProcess::timeLimit(), 5.0);
+    QCOMPARE(QSettings().value("render/timeLimitSeconds").toDouble(), 5.0);
 }
 
 QTEST_MAIN(RenderProcessTest)
