@@ -38,6 +38,8 @@ RenderProcess::RenderProcess(const QString& program, QObject* parent)
     : Renderer(parent), program_(program), pictures_("prismatica-pictures"), results_("prismatica-result") {
     qRegisterMetaType<RenderOutcome>();
     watchdog_.setSingleShot(true);
+    watchdog_.setTimerType(
+        Qt::PreciseTimer); // a coarse timer may fire 5 % early: before the deadline it names
     connect(&watchdog_, &QTimer::timeout, this, [this] {
         abandon(QStringLiteral("%1 stopped after %2 s: it may loop without end")
                     .arg(running_->filterClass.Name)
