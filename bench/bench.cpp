@@ -18,6 +18,7 @@
 #include "FilterSettings.h"
 #include "GpuContext.h"
 #include "ImageView.h"
+#include "ProcessDeadline.h"
 #include "ShrinkPicture.h"
 
 #include <QApplication>
@@ -224,8 +225,14 @@ int main(int argc, char* argv[]) {
             "Also measures the preview for a view of this size: the pictures shrunk once to fit it, "
             "the lengths in pixels scaled, one Apply per edit."),
         QStringLiteral("WxH"));
-    parser.addOptions(
-        {inputOption, targetOption, runsOption, csvOption, warmUpOption, filtersOption, viewOption});
+    const QCommandLineOption timeoutOption(
+        QStringLiteral("timeout"),
+        QStringLiteral(
+            "Ends the benchmark with status 3 when one filter's runs take longer than this: a shader "
+            "that never ends cannot be interrupted otherwise. No limit by default."),
+        QStringLiteral("seconds"));
+    parser.addOptions({inputOption, targetOption, runsOption, csvOption, warmUpOption, filtersOption,
+                       viewOption, timeoutOption});
     parser.addPositionalArgument(
         QStringLiteral("filters"),
         QStringLiteral("\"Name[:Param=value,...]\" ...: numbers as 12.5, points as (x,y), "
@@ -242,6 +249,13 @@ int main(int argc, char* argv[]) {
     const int runs = parser.value(runsOption).toInt(&runsOk);
     if (input.isNull() || target.isNull() || !runsOk || runs < 1) {
         std::fprintf(stderr, "prismatica-bench: unreadable picture or bad --runs\n");
+        return 2;
+    }
+
+    bool timeoutOk = false;
+    const double timeout = parser.value(timeoutOption).toDouble(&timeoutOk);
+    if (parser.isSet(timeoutOption) && (!timeoutOk || !std::isfinite(timeout) || timeout <= 0)) {
+        std::fprintf(stderr, "prismatica-bench: --timeout takes a positive number of seconds\n");
         return 2;
     }
 
@@ -297,6 +311,12 @@ int main(int argc, char* argv[]) {
     }
     QList<Result> results{*floor};
     for (const Job& job : jobs) {
+        const ProcessDeadline deadline(
+            timeout, 3,
+            QStringLiteral("prismatica-bench: %1 stopped after %2 s: it may loop without end")
+                .arg(job.text)
+                .arg(timeout)
+                .toLocal8Bit());
         if (parser.isSet(warmUpOption))
             WarmUpCategory(job.choice.filterClass->Category, input);
         if (const std::optional<Result> result = measure(job, input, target, runs, preview))

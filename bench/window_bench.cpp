@@ -3,18 +3,23 @@
 // edit to the repainted preview, and it records the longest time the window's event loop went without
 // turning.
 //
-//   prismatica-window-bench PICTURE [FILTER...] [--edits N] [--csv FILE]
+//   prismatica-window-bench PICTURE [FILTER...] [--edits N] [--csv FILE] [--renderer thread|process]
+//                           [--filters DIR]
 
 #include "Catalogue.h"
+#include "FilterFolders.h"
 #include "FloatTrackBar.h"
 #include "Main.h"
 #include "PictureFile.h"
 #include "PreviewActions.h"
+#include "RenderProcess.h"
+#include "RenderThread.h"
 #include "RowTemplates.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -58,9 +63,24 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// Milliseconds from now until the window has shown the preview asked for last.
+// Milliseconds from now until the window has shown the preview asked for last. The loop waits for the
+// session's signals rather than polling, which would round every wait up to its polling step.
 double untilShown(TfrmMain& window, QElapsedTimer& clock) {
-    if (!QTest::qWaitFor([&] { return !window.PreviewPending(); }, 60000))
+    QEventLoop wait;
+    const auto quitWhenShown = [&] {
+        if (!window.PreviewPending())
+            wait.quit();
+    };
+    QTimer::singleShot(0, &wait, quitWhenShown);
+    QTimer::singleShot(60000, &wait, [&] { wait.exit(1); });
+    const QMetaObject::Connection shown = QObject::connect(&window.session(), &FilterSession::previewReady,
+                                                           &wait, quitWhenShown, Qt::QueuedConnection);
+    const QMetaObject::Connection failed = QObject::connect(&window.session(), &FilterSession::previewFailed,
+                                                            &wait, quitWhenShown, Qt::QueuedConnection);
+    const int timedOut = wait.exec();
+    QObject::disconnect(shown);
+    QObject::disconnect(failed);
+    if (timedOut)
         return -1;
     window.Dest->repaint();
     return clock.nsecsElapsed() / 1e6;
@@ -86,6 +106,39 @@ TrackBar* firstSlider(TfrmMain& window) {
     return nullptr;
 }
 
+// The median milliseconds from asking a session for a preview of the filter to its arrival, over `runs`
+// edits, with each renderer: what rendering in another process adds to an edit. The two take turns, so that
+// both meet the same load of the machine.
+void compareRenderers(const QImage& picture, const QString& filter, int runs) {
+    FilterSession onThread(std::make_unique<RenderThread>());
+    FilterSession inProcess(std::make_unique<RenderProcess>(QStringLiteral(PRISMATICA_RENDER)));
+    std::vector<double> times[2];
+    for (FilterSession* session : {&onThread, &inProcess}) {
+        session->setInput(picture);
+        session->setTarget(picture);
+        if (!session->choose(filter))
+            return;
+    }
+    for (int i = 0; i <= runs; ++i) // the first run compiles and is not counted
+        for (int which = 0; which < 2; ++which) {
+            FilterSession& session = which == 0 ? onThread : inProcess;
+            QEventLoop wait;
+            QObject::connect(&session, &FilterSession::previewReady, &wait, &QEventLoop::quit);
+            QObject::connect(&session, &FilterSession::previewFailed, &wait, &QEventLoop::quit);
+            QElapsedTimer clock;
+            clock.start();
+            session.requestPreview();
+            wait.exec();
+            if (i > 0)
+                times[which].push_back(clock.nsecsElapsed() / 1e6);
+        }
+    const double thread = median(times[0]), process = median(times[1]);
+    std::printf(
+        "%-24s on a thread %7.2f ms, in the render process %7.2f ms, difference %+6.2f ms (medians of %d)\n",
+        qPrintable(filter), thread, process, process - thread, runs);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -99,14 +152,38 @@ int main(int argc, char* argv[]) {
                                          QStringLiteral("N"), QStringLiteral("15"));
     const QCommandLineOption csvOption(QStringLiteral("csv"), QStringLiteral("also write the table here"),
                                        QStringLiteral("FILE"));
-    options.addOptions({editsOption, csvOption});
+    const QCommandLineOption rendererOption(
+        QStringLiteral("renderer"),
+        QStringLiteral(
+            "where filters render: on a thread of the window's process, or in the render process as "
+            "the window does"),
+        QStringLiteral("thread|process"), QStringLiteral("process"));
+    const QCommandLineOption filtersOption(QStringLiteral("filters"),
+                                           QStringLiteral("also loads the filter files of DIR"),
+                                           QStringLiteral("DIR"));
+    const QCommandLineOption compareOption(
+        QStringLiteral("compare-renderers"),
+        QStringLiteral("only times N preview round trips of each filter with each renderer, side by side"),
+        QStringLiteral("N"));
+    options.addOptions({editsOption, csvOption, rendererOption, filtersOption, compareOption});
     options.process(app);
     QStringList names = options.positionalArguments();
     if (names.isEmpty())
         options.showHelp(2);
     const QString path = names.takeFirst();
 
-    TfrmMain window;
+    FilterFolders userFilters(options.values(filtersOption));
+    userFilters.load();
+    if (options.isSet(compareOption)) {
+        const QImage picture = QImage(path).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        for (const QString& filter : names)
+            compareRenderers(picture, filter, options.value(compareOption).toInt());
+        return 0;
+    }
+    const bool inProcess = options.value(rendererOption) == QLatin1String("thread");
+    TfrmMain window(nullptr, inProcess ? std::unique_ptr<Renderer>(std::make_unique<RenderThread>())
+                                       : std::make_unique<RenderProcess>(QStringLiteral(PRISMATICA_RENDER)));
+    window.WatchFilterFolders(userFilters);
     frmMain = &window;
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
@@ -130,10 +207,10 @@ int main(int argc, char* argv[]) {
     }
     const double openMs = clock.nsecsElapsed() / 1e6;
     std::printf(
-        "%s: %d x %d, first view %.0f ms, whole picture shown %.0f ms after opening, view scale %.3f, "
-        "longest loop block %.0f ms\n",
-        qPrintable(path), full.width(), full.height(), firstViewMs, openMs, window.session().viewScale(),
-        loop.longest());
+        "%s (rendered %s): %d x %d, first view %.0f ms, whole picture shown %.0f ms after opening, view "
+        "scale %.3f, longest loop block %.0f ms\n",
+        qPrintable(path), inProcess ? "on a thread" : "in the render process", full.width(), full.height(),
+        firstViewMs, openMs, window.session().viewScale(), loop.longest());
 
     if (names.isEmpty())
         for (const QString& category : [] {

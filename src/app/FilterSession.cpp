@@ -44,6 +44,7 @@ void FilterSession::setTarget(const QImage& picture) {
 // A preview of the old filter still on its way is not shown.
 void FilterSession::release() {
     filter_.reset();
+    renderProblem_.clear();
     renderer_->dropPreview();
     previewShown_ = previewAsked_;
     busyDelay_.stop();
@@ -114,6 +115,8 @@ void FilterSession::warmUp(const QString& filterName) {
 }
 
 void FilterSession::take(const RenderOutcome& outcome) {
+    if (outcome.stopped)
+        emit filterStopped(outcome.filterName);
     switch (outcome.kind) {
     case RenderJob::Kind::Preview:
         // An older preview that arrives late is not shown over a newer one.
@@ -125,6 +128,7 @@ void FilterSession::take(const RenderOutcome& outcome) {
             if (std::exchange(busy_, false))
                 emit busyChanged(false);
         }
+        renderProblem_ = outcome.ok ? QString() : outcome.problem;
         if (outcome.ok)
             emit previewReady(outcome.picture, outcome.scale, outcome.origin);
         else

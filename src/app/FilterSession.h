@@ -58,6 +58,10 @@ public:
     // compiled before it is chosen; previews go first.
     void warmUp(const QString& filterName);
     bool warmingUp() const { return warmUpsRunning_ > 0; }
+    // Why the current filter's last preview failed, in one line for the user, when the renderer could tell
+    // (it stopped a render that ran too long or crashed); empty once a preview succeeds or another filter is
+    // chosen.
+    const QString& renderProblem() const { return renderProblem_; }
 
 signals:
     // The picture is the preview at `scale` of the full size, or at full size the part of it whose top-left
@@ -69,6 +73,8 @@ signals:
     void timed(quint64 serial, double milliseconds, bool ok);
     // A preview is taking long enough to say so (or has ended).
     void busyChanged(bool busy);
+    // The renderer gave up on a job of the named filter, whatever the job was (a warm-up too).
+    void filterStopped(const QString& name);
 
 private:
     RenderJob job(RenderJob::Kind kind);
@@ -87,4 +93,5 @@ private:
     int warmUpsRunning_ = 0;
     QTimer busyDelay_; // a preview longer than this says the window is busy
     bool busy_ = false;
+    QString renderProblem_;
 };

@@ -31,9 +31,13 @@ double GetTickCount() {
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
-TfrmMain::TfrmMain(QWidget* parent)
-    : QWidget(parent),
-      WarmUp([this](const QString& name) { Session->warmUp(name); }, [this] { return MachineBusy(); }) {
+TfrmMain::TfrmMain(QWidget* parent, std::unique_ptr<Renderer> renderer)
+    : QWidget(parent), WarmUp(
+                           [this](const QString& name) {
+                               if (!StoppedRenders.remembers(name))
+                                   Session->warmUp(name);
+                           },
+                           [this] { return MachineBusy(); }) {
     setupUi(this);
     Editors = std::make_unique<ParameterEditors>(
         Rec, Resources1, *panelSettings, *Dest,
@@ -53,10 +57,12 @@ TfrmMain::TfrmMain(QWidget* parent)
     connect(btnPlay, &QPushButton::clicked, this, [this] { btnPlay1Click(btnPlay); });
     TransitionPlayback = new Playback(*panelTransition, *btnPlay, *comboEasing, this);
 
-    Session = new FilterSession({}, this);
+    Session = new FilterSession(std::move(renderer), this);
     connect(Session, &FilterSession::previewReady, this, &TfrmMain::ShowPreview);
     connect(Session, &FilterSession::previewFailed, this, &TfrmMain::ShowFilterProblems);
     connect(Session, &FilterSession::busyChanged, this, &TfrmMain::ShowBusy);
+    connect(Session, &FilterSession::filterStopped, this,
+            [this](const QString& name) { StoppedRenders.remember(name); });
     connect(Dest, &ImageView::scaleChanged, this, &TfrmMain::FollowView);
     connect(Dest, &ImageView::visibleRectChanged, this, &TfrmMain::FollowView);
     PreviewTimer.setSingleShot(true);
@@ -346,6 +352,8 @@ void TfrmMain::ShowFilterProblems() {
         for (const QString& compileProblem : Session->filter()->filterClass().buildProblems())
             if (!problems.contains(compileProblem))
                 problems.append(compileProblem);
+    if (!Session->renderProblem().isEmpty())
+        problems.append(Session->renderProblem());
     const QString notice = problems.join(QLatin1Char('\n'));
     if (panelSettings->notice() != notice)
         panelSettings->setNotice(notice);

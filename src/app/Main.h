@@ -7,6 +7,7 @@
 #include "ParameterEditors.h"
 #include "Playback.h"
 #include "RowTemplates.h"
+#include "StoppedFilters.h"
 #include "ui_main.h"
 
 #include <QTimer>
@@ -23,7 +24,8 @@ class TfrmMain : public QWidget, public Ui::TfrmMain {
     Q_OBJECT
 
 public:
-    explicit TfrmMain(QWidget* parent = nullptr);
+    // Renders with `renderer`; by default on a thread of this process.
+    explicit TfrmMain(QWidget* parent = nullptr, std::unique_ptr<Renderer> renderer = {});
     ~TfrmMain() override;
 
     // Handlers named in the window definition.
@@ -91,6 +93,7 @@ private:
     QTimer PreviewTimer;            // runs UpdatePreview once for all the edits of one event-loop turn
     PreviewActions* PictureActions; // the preview's context menu, shortcuts and drops
     CategoryWarmUp WarmUp;          // compiles the chosen category's filters before they are chosen
+    StoppedFilters StoppedRenders;  // filters the renderer gave up on: never warmed up again
     FilterFolders* UserFilters = nullptr;
 };
 

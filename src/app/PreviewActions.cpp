@@ -4,8 +4,10 @@
 #include "Main.h"
 #include "PictureFile.h"
 #include "PictureFiles.h"
+#include "RenderProcess.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
@@ -13,6 +15,7 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
@@ -68,6 +71,25 @@ PreviewActions::PreviewActions(TfrmMain& window) : QObject(&window), window_(win
     fit->setChecked(true);
     connect(fit, &QAction::toggled, preview, &ImageView::setFitting);
     connect(addAction(QStringLiteral("Reset All")), &QAction::triggered, &window_, &TfrmMain::ResetAll);
+    addTimeLimitMenu();
+}
+
+// How long a filter may render at preview size before it is stopped; the user's choice is kept.
+void PreviewActions::addTimeLimitMenu() {
+    auto* menu = new QMenu(&window_);
+    auto* choices = new QActionGroup(menu);
+    QList<double> limits{1, 2, 5, 10, 30};
+    if (!limits.contains(RenderProcess::timeLimit()))
+        limits.append(RenderProcess::timeLimit());
+    std::sort(limits.begin(), limits.end());
+    for (const double seconds : limits) {
+        QAction* choice = menu->addAction(QStringLiteral("%1 s").arg(seconds));
+        choice->setCheckable(true);
+        choice->setChecked(seconds == RenderProcess::timeLimit());
+        choices->addAction(choice);
+        connect(choice, &QAction::triggered, this, [seconds] { RenderProcess::setTimeLimit(seconds); });
+    }
+    addAction(QStringLiteral("Stop a Filter After"))->setMenu(menu);
 }
 
 QAction* PreviewActions::addAction(const QString& text, const QKeySequence& shortcut) {

@@ -33,6 +33,7 @@ private:
 
     QAction* addAction(const QString& text, const QKeySequence& shortcut = {});
     void addSeparator();
+    void addTimeLimitMenu();
     void chooseFile(Role role);
     void pasteFromClipboard();
     void chooseSaveFile();

@@ -1,52 +1,8 @@
 #include "RenderThread.h"
 
-#include "Filter.h"
 #include "GpuContext.h"
-#include "ShrinkPicture.h"
 
 #include <QOffscreenSurface>
-
-#include <atomic>
-#include <chrono>
-#include <cmath>
-
-namespace {
-
-// Warm-ups are for compiling the shaders: they run on a copy of the Input no longer than this a side.
-constexpr int warmUpSide = 640;
-// Of that copy they draw only a corner: the programs compile at their first draw whatever its size, while a
-// whole picture's draw of a heavy filter (a transition sampling both pictures dozens of times) takes as long
-// as a preview and would hold up a preview asked for meanwhile.
-constexpr QRect warmUpDrawn(0, 0, 16, 16);
-
-// Counted before a filter is made and after it is freed, so that Filter::liveCount() - filtersHeld never
-// counts one of them as someone else's.
-std::atomic<int> heldNow{0};
-
-} // namespace
-
-QSize PreviewSize(QSize full, double scale) {
-    return {std::max(1, int(std::lround(full.width() * scale))),
-            std::max(1, int(std::lround(full.height() * scale)))};
-}
-
-QImage PreviewPicture(const QImage& picture, double scale) {
-    return ShrinkPicture(picture, PreviewSize(picture.size(), scale));
-}
-
-int RenderThread::filtersHeld() {
-    return heldNow;
-}
-
-RenderThread::HeldFilter RenderThread::makeHeld(const FilterClass& cls) {
-    ++heldNow;
-    return HeldFilter(new Filter(cls));
-}
-
-void RenderThread::FreeHeld::operator()(Filter* filter) const {
-    delete filter;
-    --heldNow;
-}
 
 RenderThread::RenderThread(QObject* parent) : Renderer(parent) {
     qRegisterMetaType<RenderOutcome>();
@@ -54,8 +10,7 @@ RenderThread::RenderThread(QObject* parent) : Renderer(parent) {
     thread_ = std::thread([this, surface = GpuContext::makeSurface().release()]() mutable {
         GpuContext::adoptSurface(std::unique_ptr<QOffscreenSurface>(surface));
         run();
-        previewSlot_ = {};
-        fullSlot_ = {};
+        runner_.releaseFilters();
         GpuContext::releaseForThisThread();
     });
 }
@@ -64,9 +19,7 @@ RenderThread::~RenderThread() {
     {
         const std::lock_guard guard(lock_);
         ending_ = true;
-        urgent_.clear();
-        preview_.reset();
-        warmUps_.clear();
+        queue_.clear();
     }
     wake_.notify_all();
     thread_.join();
@@ -75,117 +28,28 @@ RenderThread::~RenderThread() {
 void RenderThread::submit(const RenderJob& job) {
     {
         const std::lock_guard guard(lock_);
-        switch (job.kind) {
-        case RenderJob::Kind::Preview:
-            preview_ = job;
-            break;
-        case RenderJob::Kind::WarmUp:
-            warmUps_.push_back(job);
-            break;
-        case RenderJob::Kind::Full:
-        case RenderJob::Kind::Timed:
-            urgent_.push_back(job);
-            break;
-        }
+        queue_.push(job);
     }
     wake_.notify_one();
 }
 
 void RenderThread::dropPreview() {
     const std::lock_guard guard(lock_);
-    preview_.reset();
+    queue_.dropPreview();
 }
 
 std::optional<RenderJob> RenderThread::takeNext() {
     std::unique_lock guard(lock_);
-    wake_.wait(guard, [this] { return ending_ || !urgent_.empty() || preview_ || !warmUps_.empty(); });
+    wake_.wait(guard, [this] { return ending_ || !queue_.empty(); });
     if (ending_)
         return std::nullopt;
-    std::optional<RenderJob> next;
-    if (!urgent_.empty()) {
-        next = std::move(urgent_.front());
-        urgent_.pop_front();
-    } else if (preview_) {
-        next = std::exchange(preview_, std::nullopt);
-    } else {
-        next = std::move(warmUps_.front());
-        warmUps_.pop_front();
-    }
-    return next;
+    return queue_.take();
 }
 
 void RenderThread::run() {
     while (std::optional<RenderJob> job = takeNext()) {
-        const RenderOutcome outcome = render(*job);
+        const RenderOutcome outcome = runner_.render(*job);
         QMetaObject::invokeMethod(
             this, [this, outcome] { emit finished(outcome); }, Qt::QueuedConnection);
     }
-}
-
-RenderOutcome RenderThread::render(RenderJob& job) {
-    RenderOutcome outcome;
-    outcome.kind = job.kind;
-    outcome.serial = job.serial;
-    if (!GpuContext::instance())
-        return outcome;
-    if (job.kind == RenderJob::Kind::WarmUp) {
-        const HeldFilter warm = makeHeld(job.filterClass);
-        const double scale =
-            std::min(1.0, double(warmUpSide) / std::max(job.input.width(), job.input.height()));
-        const QImage& picture = scale < 1 ? shrunk(warmUpInput_, job.input, scale) : job.input;
-        warm->setInput(picture);
-        warm->setTarget(picture);
-        warm->setOutputRegion(warmUpDrawn);
-        outcome.ok = warm->Apply();
-        return outcome;
-    }
-    const bool preview = job.kind == RenderJob::Kind::Preview;
-    if (job.filterClass.Passes.isEmpty()) { // no filter chosen: the view shows the Input
-        outcome.scale = preview ? job.scale : 1.0;
-        outcome.picture = outcome.scale < 1 ? shrunk(shrunkInput_, job.input, outcome.scale) : job.input;
-        outcome.ok = !outcome.picture.isNull();
-        return outcome;
-    }
-    // The benchmark times the filter the view shows, as the preview runs it.
-    Slot& slot = job.kind == RenderJob::Kind::Full ? fullSlot_ : previewSlot_;
-    Filter* filter = filterFor(slot, job);
-    outcome.scale = preview ? job.scale : 1.0;
-    slot.input = outcome.scale < 1 ? shrunk(shrunkInput_, job.input, outcome.scale) : job.input;
-    slot.target = outcome.scale < 1 && job.target.width() > slot.input.width()
-                      ? shrunk(shrunkTarget_, job.target, outcome.scale)
-                      : job.target;
-    filter->setPixelScale(ShrinkScale(job.input.size(), slot.input.size()), job.input.size());
-    filter->setInput(slot.input);
-    filter->setTarget(slot.target);
-    // After the pictures, which move points standing at their defaults: the job's values are the ones meant.
-    for (const auto& [name, value] : job.values)
-        filter->setValue(name, value);
-    filter->setOutputRegion(preview && outcome.scale >= 1 ? job.region : QRect());
-    outcome.origin = filter->outputRegion().topLeft();
-    const auto start = std::chrono::steady_clock::now();
-    outcome.ok = filter->Apply();
-    outcome.milliseconds =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (outcome.ok && job.kind != RenderJob::Kind::Timed)
-        outcome.picture = filter->render();
-    return outcome;
-}
-
-// The filter object of the slot, made anew for another selection.
-Filter* RenderThread::filterFor(Slot& slot, const RenderJob& job) {
-    if (!slot.filter || slot.generation != job.generation) {
-        slot.filter = makeHeld(job.filterClass);
-        slot.generation = job.generation;
-    }
-    return slot.filter.get();
-}
-
-const QImage& RenderThread::shrunk(ShrunkPicture& cache, const QImage& picture, double scale) {
-    const QSize size = PreviewSize(picture.size(), scale);
-    if (cache.sourceKey != picture.cacheKey() || cache.size != size) {
-        cache.picture = PreviewPicture(picture, scale);
-        cache.sourceKey = picture.cacheKey();
-        cache.size = size;
-    }
-    return cache.picture;
 }

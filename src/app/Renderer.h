@@ -39,9 +39,17 @@ struct RenderOutcome {
     double scale = 1;        // the share of the full size the picture has
     QPoint origin;           // where the picture's top-left stands in the result: a region's corner
     double milliseconds = 0; // the time spent in the filter's run (Timed)
+    QString filterName;      // the job's filter
+    // Why the job failed, in words for the user, when the renderer can tell.
+    QString problem;
+    // The renderer gave up on the job: it ran past its deadline or brought the renderer down.
+    bool stopped = false;
 };
 
 Q_DECLARE_METATYPE(RenderOutcome)
+
+// The outcome of a job the renderer gave up on, and why.
+RenderOutcome FailedOutcome(const RenderJob& job, const QString& why);
 
 // The copy of a picture a preview at `scale` renders on: shrunk by area averaging to that share of its size.
 QSize PreviewSize(QSize full, double scale);

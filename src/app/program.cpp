@@ -1,6 +1,7 @@
 #include "FilterFolders.h"
 #include "Main.h"
 #include "PreviewActions.h"
+#include "RenderProcess.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -31,6 +32,9 @@ public:
 int main(int argc, char* argv[]) {
     Application application(argc, argv);
     application.setApplicationDisplayName(QStringLiteral("Prismatica"));
+    // Where the settings are kept: ~/.config/Prismatica/prismatica.conf.
+    application.setOrganizationName(QStringLiteral("Prismatica"));
+    application.setApplicationName(QStringLiteral("prismatica"));
 
     QCommandLineParser arguments;
     arguments.setApplicationDescription(QStringLiteral("Tries GPU image filters on a picture."));
@@ -56,7 +60,9 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "prismatica: %s\n", qPrintable(problem));
     userFilters.watchChanges();
 
-    TfrmMain window;
+    // Filters render in a process of their own: one that never ends or crashes costs a restart of that
+    // process, not the window.
+    TfrmMain window(nullptr, std::make_unique<RenderProcess>());
     window.WatchFilterFolders(userFilters);
     frmMain = &window;
     window.show();

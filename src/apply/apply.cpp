@@ -8,6 +8,7 @@
 #include "FilterSettings.h"
 #include "GpuContext.h"
 #include "PictureFile.h"
+#include "ProcessDeadline.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -41,6 +42,7 @@ enum Exit {
     BadTiming = 10,
     TooManyFrames = 11,
     Interrupted = 12,
+    TimedOut = 13,
 };
 
 struct ExitMeaning {
@@ -62,6 +64,7 @@ constexpr ExitMeaning exitMeanings[] = {
     {BadTiming, "the --duration or --fps is not a positive number, or they make no frame"},
     {TooManyFrames, "more frames than OUT's format holds (e.g. 10000 for a name with %04d)"},
     {Interrupted, "interrupted (Ctrl+C) while writing an animation (nothing is left behind)"},
+    {TimedOut, "still running after --timeout SECONDS (a shader that may never end); OUT is not written"},
 };
 
 const char* const syntaxHelp = R"(
@@ -454,7 +457,13 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Also loads the filter files (.frag, .glsl) of DIR, as the user's filter folder is; "
                        "may be repeated."),
         QStringLiteral("DIR"));
-    parser.addOptions({helpOption, targetOption, clampOption, listOption, jsonOption, filtersOption});
+    const QCommandLineOption timeoutOption(
+        QStringLiteral("timeout"),
+        QStringLiteral("Gives up after SECONDS, with one line and its own exit status: a shader that never "
+                       "ends cannot be interrupted otherwise. No limit by default."),
+        QStringLiteral("SECONDS"));
+    parser.addOptions(
+        {helpOption, targetOption, clampOption, listOption, jsonOption, filtersOption, timeoutOption});
     const AnimationOptions animationOptions;
     parser.addOptions(animationOptions.all());
 
@@ -491,6 +500,23 @@ int main(int argc, char* argv[]) {
                 return fail(Usage, QStringLiteral("--%1 shapes an animation: give --animate NAME=FROM:TO too")
                                        .arg(option.names().constFirst()));
     }
+
+    double timeout = 0;
+    if (parser.isSet(timeoutOption)) {
+        bool ok = false;
+        timeout = parser.value(timeoutOption).toDouble(&ok);
+        if (!ok || !std::isfinite(timeout) || timeout <= 0)
+            return fail(Usage,
+                        QStringLiteral("--timeout takes a positive number of seconds, not \u201c%1\u201d")
+                            .arg(parser.value(timeoutOption)));
+    }
+    const ProcessDeadline deadline(
+        timeout, TimedOut,
+        QStringLiteral(
+            "prismatica-apply: stopped after %1 s: a filter may loop without end; %2 was not written")
+            .arg(timeout)
+            .arg(request.output)
+            .toLocal8Bit());
 
     avoidAbortWithoutDisplay();
     qInstallMessageHandler(keepMessage);

@@ -301,6 +301,10 @@ QString GpuContext::buildProblem(const QString& fragmentPath) {
     return buildProblems.value(fragmentPath);
 }
 
+void GpuContext::noteBuildProblem(const QString& fragmentPath, const QString& problem) {
+    setBuildProblem(fragmentPath, problem);
+}
+
 std::unique_ptr<QOpenGLShaderProgram> GpuContext::build(const QString& fragmentPath,
                                                         const QByteArray& defines) {
     const QString text = readResource(fragmentPath);

@@ -66,6 +66,9 @@ public:
     // messages with their lines in the shader's file ("path:line:column: error: ..."); empty when it built or
     // has not been built.
     static QString buildProblem(const QString& fragmentPath);
+    // Takes the outcome of a build in another process (a render process) as this process's own: what
+    // buildProblem() answers for the file from now on; an empty problem says it built.
+    static void noteBuildProblem(const QString& fragmentPath, const QString& problem);
 
     // Every texture holds its pixels in the byte order of Qt's premultiplied ARGB32, so that pictures upload
     // and read back as plain copies (GL_RGBA, GL_UNSIGNED_BYTE): shaders write that order, and this makes the

@@ -61,7 +61,7 @@ inline QImage fullResult(TfrmMain& window) {
 // Filter objects of the window's own: those alive less those its render thread holds. Made filters are
 // counted as held before they exist and freed ones until they are gone, so this can only be low for a moment.
 inline int windowFilters() {
-    return Filter::liveCount() - RenderThread::filtersHeld();
+    return Filter::liveCount() - JobRunner::filtersHeld();
 }
 
 // Whether the window holds exactly `expected` filter objects, allowing the render thread a moment.

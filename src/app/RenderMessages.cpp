@@ -1,0 +1,341 @@
+#include "RenderMessages.h"
+
+#include <QPointF>
+#include <QtEndian>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace RenderMessages {
+namespace {
+
+constexpr char magic[4] = {'P', 'R', 'S', 'M'};
+enum class Type : quint16 { Job = 1, Outcome = 2 };
+
+// Bounds far beyond real jobs, which keep a decoder from making large lists out of a few bytes.
+constexpr quint32 mostListItems = 4096;
+constexpr int mostPictureSide = 1 << 20;
+
+enum class ValueTag : quint8 { None, Bool, Int, UInt, Double, Point };
+
+class Writer {
+public:
+    explicit Writer(QByteArray& out) : out_(out) {}
+
+    template <class Enum> void choice(const Enum& value, Enum) { whole(quint8(value)); }
+    void flag(const bool& value) { whole(quint8(value)); }
+    template <class Whole> void whole(const Whole& value) {
+        char bytes[sizeof(Whole)];
+        qToLittleEndian(value, bytes);
+        out_.append(bytes, sizeof bytes);
+    }
+    void real(const double& value, double, double) { whole(std::bit_cast<quint64>(value)); }
+    void point(const QPoint& value) {
+        whole(qint32(value.x()));
+        whole(qint32(value.y()));
+    }
+    void rect(const QRect& value) {
+        point(value.topLeft());
+        whole(qint32(value.width()));
+        whole(qint32(value.height()));
+    }
+    void text(const QString& value) {
+        const QByteArray utf8 = value.toUtf8();
+        whole(quint32(utf8.size()));
+        out_.append(utf8);
+    }
+    template <class List, class Item> void list(const List& items, Item&& item) {
+        whole(quint32(items.size()));
+        for (const auto& each : items)
+            item(each);
+    }
+    void value(const QVariant& value) {
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            return tagged(ValueTag::Bool, quint8(value.toBool()));
+        case QMetaType::Int:
+            return tagged(ValueTag::Int, qint32(value.toInt()));
+        case QMetaType::UInt:
+            return tagged(ValueTag::UInt, quint32(value.toUInt()));
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return tagged(ValueTag::Double, std::bit_cast<quint64>(value.toDouble()));
+        case QMetaType::QPointF: {
+            const QPointF point = value.toPointF();
+            whole(quint8(ValueTag::Point));
+            real(point.x(), 0, 0);
+            real(point.y(), 0, 0);
+            return;
+        }
+        default: // no kind a filter holds: the filter drops it as it would drop any value of the wrong kind
+            whole(quint8(ValueTag::None));
+        }
+    }
+    bool ok() const { return true; }
+
+private:
+    template <class Whole> void tagged(ValueTag tag, Whole payload) {
+        whole(quint8(tag));
+        whole(payload);
+    }
+    QByteArray& out_;
+};
+
+// Reads what a Writer wrote. Once anything is wrong every later read does nothing, and ok() says so.
+class Reader {
+public:
+    explicit Reader(QByteArrayView in) : in_(in) {}
+
+    template <class Enum> void choice(Enum& value, Enum last) {
+        quint8 raw = 0;
+        whole(raw);
+        check(raw <= quint8(last));
+        value = Enum(raw);
+    }
+    void flag(bool& value) {
+        quint8 raw = 0;
+        whole(raw);
+        check(raw <= 1);
+        value = raw == 1;
+    }
+    template <class Whole> void whole(Whole& value) {
+        if (!take(sizeof(Whole)))
+            return;
+        value = qFromLittleEndian<Whole>(in_.data() + at_ - sizeof(Whole));
+    }
+    void real(double& value, double lowest, double highest) {
+        quint64 raw = 0;
+        whole(raw);
+        value = std::bit_cast<double>(raw);
+        check(std::isfinite(value) && value >= lowest && value <= highest);
+    }
+    void point(QPoint& value) {
+        qint32 x = 0, y = 0;
+        whole(x);
+        whole(y);
+        value = QPoint(x, y);
+    }
+    void rect(QRect& value) {
+        QPoint corner;
+        qint32 width = 0, height = 0;
+        point(corner);
+        whole(width);
+        whole(height);
+        check(width >= 0 && height >= 0);
+        value = QRect(corner, QSize(width, height));
+    }
+    void text(QString& value) {
+        quint32 size = 0;
+        whole(size);
+        if (!take(size))
+            return;
+        value = QString::fromUtf8(in_.data() + at_ - size, qsizetype(size));
+    }
+    template <class List, class Item> void list(List& items, Item&& item) {
+        quint32 count = 0;
+        whole(count);
+        // Every item takes at least a byte, so a count beyond the bytes left is a lie.
+        check(count <= mostListItems && count <= quint32(in_.size() - at_));
+        if (!ok_)
+            return;
+        items.resize(qsizetype(count));
+        for (auto& each : items)
+            if (ok_)
+                item(each);
+    }
+    void value(QVariant& value) {
+        quint8 tag = 0;
+        whole(tag);
+        switch (ValueTag(tag)) {
+        case ValueTag::None:
+            value = QVariant();
+            return;
+        case ValueTag::Bool: {
+            bool flagValue = false;
+            flag(flagValue);
+            value = flagValue;
+            return;
+        }
+        case ValueTag::Int:
+            value = read<qint32>();
+            return;
+        case ValueTag::UInt:
+            value = read<quint32>();
+            return;
+        case ValueTag::Double: {
+            double number = 0;
+            real(number, -infinity, infinity);
+            value = number;
+            return;
+        }
+        case ValueTag::Point: {
+            double x = 0, y = 0;
+            real(x, -infinity, infinity);
+            real(y, -infinity, infinity);
+            value = QPointF(x, y);
+            return;
+        }
+        }
+        check(false);
+    }
+    void check(bool condition) { ok_ = ok_ && condition; }
+    bool ok() const { return ok_; }
+    bool atEnd() const { return at_ == in_.size(); }
+
+    static constexpr double infinity = std::numeric_limits<double>::max();
+
+private:
+    template <class Whole> Whole read() {
+        Whole value{};
+        whole(value);
+        return value;
+    }
+    bool take(qsizetype bytes) {
+        check(bytes <= in_.size() - at_);
+        if (ok_)
+            at_ += bytes;
+        return ok_;
+    }
+    QByteArrayView in_;
+    qsizetype at_ = 0;
+    bool ok_ = true;
+};
+
+// A picture's fields, then (when reading) whether they make a picture: all zero, or a 32-bit picture whose
+// lines hold its width and which lies in the first terabyte of its file.
+template <class Io, class Picture> void pictureFields(Io& io, Picture& picture) {
+    io.whole(picture.id);
+    io.whole(picture.offset);
+    io.whole(picture.width);
+    io.whole(picture.height);
+    io.whole(picture.bytesPerLine);
+    io.choice(picture.format, QImage::Format(QImage::NImageFormats - 1));
+    if constexpr (!std::is_const_v<Picture>) {
+        if (picture.width == 0 || picture.height == 0) {
+            io.check(picture == SharedPicture{picture.id});
+            return;
+        }
+        io.check(picture.width > 0 && picture.width <= mostPictureSide && picture.height > 0 &&
+                 picture.height <= mostPictureSide && picture.offset >= 0 &&
+                 picture.offset <= (qint64(1) << 40));
+        io.check(io.ok() && QImage::toPixelFormat(picture.format).bitsPerPixel() == 32 &&
+                 picture.bytesPerLine >= picture.width * 4 && picture.bytesPerLine <= picture.width * 4 + 64);
+    }
+}
+
+// The fields of each message, in order, for writing and reading alike: a new field is one line here.
+template <class Io, class Job> void fields(Io& io, Job& message) {
+    auto& job = message.job;
+    io.choice(job.kind, RenderJob::Kind::WarmUp);
+    io.whole(job.serial);
+    io.text(job.filterClass.Name);
+    io.list(job.filterClass.Passes, [&](auto& pass) { io.text(pass.shader); });
+    io.whole(job.generation);
+    io.list(job.values, [&](auto& value) {
+        io.text(value.first);
+        io.value(value.second);
+    });
+    io.real(job.scale, 0, 1);
+    io.rect(job.region);
+    pictureFields(io, message.input);
+    pictureFields(io, message.target);
+}
+
+template <class Io, class Outcome> void outcomeFields(Io& io, Outcome& message) {
+    auto& outcome = message.outcome;
+    io.choice(outcome.kind, RenderJob::Kind::WarmUp);
+    io.whole(outcome.serial);
+    io.flag(outcome.ok);
+    io.real(outcome.scale, 0, 1);
+    io.point(outcome.origin);
+    io.real(outcome.milliseconds, 0, Reader::infinity);
+    io.text(outcome.filterName);
+    io.text(outcome.problem);
+    pictureFields(io, message.picture);
+    io.list(message.buildProblems, [&](auto& problem) {
+        io.text(problem.first);
+        io.text(problem.second);
+    });
+}
+
+// A little-endian field of a header that has arrived whole.
+template <class Whole> Whole headerField(const QByteArray& bytes, int at) {
+    Whole value = 0;
+    for (int i = int(sizeof(Whole)) - 1; i >= 0; --i)
+        value = Whole(value << 8 | quint8(bytes.at(at + i)));
+    return value;
+}
+
+template <class Message> QByteArray framed(Type type, const Message& message) {
+    QByteArray bytes(headerSize, Qt::Uninitialized);
+    Writer writer(bytes);
+    if constexpr (std::is_same_v<Message, JobMessage>)
+        fields(writer, message);
+    else
+        outcomeFields(writer, message);
+    std::memcpy(bytes.data(), magic, sizeof magic);
+    qToLittleEndian(version, bytes.data() + 4);
+    qToLittleEndian(quint16(type), bytes.data() + 6);
+    qToLittleEndian(quint32(bytes.size() - headerSize), bytes.data() + 8);
+    return bytes;
+}
+
+} // namespace
+
+QByteArray encode(const JobMessage& message) {
+    return framed(Type::Job, message);
+}
+
+QByteArray encode(const OutcomeMessage& message) {
+    return framed(Type::Outcome, message);
+}
+
+qsizetype messageLength(const QByteArray& bytes) {
+    if (std::memcmp(bytes.constData(), magic, std::min(sizeof magic, size_t(bytes.size()))) != 0)
+        return -1;
+    if (bytes.size() < headerSize)
+        return 0;
+    const auto type = headerField<quint16>(bytes, 6);
+    const auto bodySize = headerField<quint32>(bytes, 8);
+    if (headerField<quint16>(bytes, 4) != version ||
+        (type != quint16(Type::Job) && type != quint16(Type::Outcome)) || bodySize > mostBodyBytes)
+        return -1;
+    return headerSize + qsizetype(bodySize);
+}
+
+Decoded decode(const QByteArray& bytes) {
+    const qsizetype length = messageLength(bytes);
+    if (length < 0) {
+        const bool ours = bytes.size() >= 6 && std::memcmp(bytes.constData(), magic, sizeof magic) == 0;
+        const quint16 itsVersion = ours ? headerField<quint16>(bytes, 4) : 0;
+        return {{},
+                ours && itsVersion != version
+                    ? QStringLiteral("a message of version %1, not %2").arg(itsVersion).arg(version)
+                    : QStringLiteral("not a message of the render process")};
+    }
+    if (length == 0 || length > bytes.size())
+        return {{}, QStringLiteral("a message cut short")};
+    if (length != bytes.size())
+        return {{}, QStringLiteral("bytes after the message")};
+    Reader reader(QByteArrayView(bytes).sliced(headerSize));
+    Decoded decoded;
+    if (headerField<quint16>(bytes, 6) == quint16(Type::Job)) {
+        JobMessage job;
+        fields(reader, job);
+        decoded.message = std::move(job);
+    } else {
+        OutcomeMessage outcome;
+        outcomeFields(reader, outcome);
+        decoded.message = std::move(outcome);
+    }
+    if (!reader.ok() || !reader.atEnd()) {
+        decoded.message.reset();
+        decoded.problem = reader.ok() ? QStringLiteral("bytes left over in the message")
+                                      : QStringLiteral("a message with a field cut short or out of range");
+    }
+    return decoded;
+}
+
+} // namespace RenderMessages

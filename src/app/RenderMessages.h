@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Renderer.h"
+
+#include <QByteArray>
+#include <QImage>
+
+#include <variant>
+
+// The messages between the window and its render process. Each is a header (the magic "PRSM", the format's
+// version, the message's type and the length of what follows, 12 bytes in all) and a body. Pictures do not
+// travel in messages: a message says where in shared memory a picture lies (SharedPicture).
+//
+// The decoder takes bytes from another process, which may have died half way or be of another build: it
+// refuses anything cut short, too long, of another version or with values out of range, and never reads
+// outside what it was given.
+namespace RenderMessages {
+
+inline constexpr quint16 version = 1;
+inline constexpr int headerSize = 12;
+// Far beyond any message: a body longer than this is refused before it is read.
+inline constexpr quint32 mostBodyBytes = 4u << 20;
+
+// Where a picture lies in a shared memory file: its shape, and the offset of its first byte. The id changes
+// whenever its pixels do, so that a reader copies each picture once.
+struct SharedPicture {
+    qint64 id = 0;
+    qint64 offset = 0;
+    int width = 0;
+    int height = 0;
+    int bytesPerLine = 0;
+    QImage::Format format = QImage::Format_Invalid;
+
+    bool isNull() const { return width == 0 || height == 0; }
+    qint64 bytes() const { return qint64(bytesPerLine) * height; }
+    bool operator==(const SharedPicture&) const = default;
+};
+
+// A job for the render process. Its filter class travels as its name and its passes' shader paths, which
+// the render process looks up in its own catalogue or reads from the filter's file; its pictures are null.
+struct JobMessage {
+    RenderJob job;
+    SharedPicture input;
+    SharedPicture target;
+};
+
+// What the render process did with a job. The result picture lies in the result's shared memory file.
+struct OutcomeMessage {
+    RenderOutcome outcome;
+    SharedPicture picture;
+    // Why each shader of the job's filter failed to build, by shader path: empty where it built.
+    QList<QPair<QString, QString>> buildProblems;
+};
+
+using Message = std::variant<JobMessage, OutcomeMessage>;
+
+QByteArray encode(const JobMessage& message);
+QByteArray encode(const OutcomeMessage& message);
+
+// How many bytes the message at the start of `bytes` takes, header and body, once its header has arrived;
+// 0 before that, -1 when the start is no message of this version (the stream cannot be trusted after that).
+qsizetype messageLength(const QByteArray& bytes);
+
+// Exactly one whole message, or why it is refused.
+struct Decoded {
+    std::optional<Message> message;
+    QString problem;
+};
+Decoded decode(const QByteArray& bytes);
+
+} // namespace RenderMessages

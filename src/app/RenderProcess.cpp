@@ -1,0 +1,257 @@
+#include "RenderProcess.h"
+
+#include "GpuContext.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+
+#include <fcntl.h>
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+using namespace RenderMessages;
+
+constexpr double defaultTimeLimit = 2;
+const QString timeLimitKey = QStringLiteral("render/timeLimitSeconds");
+// Jobs up to a full-HD screen's worth of pixels get the time limit as it is; larger ones more, in
+// proportion.
+constexpr double limitPixels = 1920.0 * 1080.0;
+// Pictures in the shared file start on page boundaries.
+constexpr qint64 pageBytes = 4096;
+constexpr int endMs = 3000;
+
+std::optional<double> chosenTimeLimit;
+
+std::optional<double> seconds(const QVariant& value) {
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    return ok && number > 0 && std::isfinite(number) ? std::optional(number) : std::nullopt;
+}
+
+} // namespace
+
+RenderProcess::RenderProcess(const QString& program, QObject* parent)
+    : Renderer(parent), program_(program), pictures_("prismatica-pictures"), results_("prismatica-result") {
+    qRegisterMetaType<RenderOutcome>();
+    watchdog_.setSingleShot(true);
+    watchdog_.setTimerType(
+        Qt::PreciseTimer); // a coarse timer may fire 5 % early: before the deadline it names
+    connect(&watchdog_, &QTimer::timeout, this, [this] {
+        abandon(QStringLiteral("%1 stopped after %2 s: it may loop without end")
+                    .arg(running_->filterClass.Name)
+                    .arg(watchdog_.interval() / 1000.0, 0, 'g', 3));
+    });
+    startProcess(); // its OpenGL start-up overlaps the window's
+}
+
+RenderProcess::~RenderProcess() {
+    queue_.clear();
+    endProcess();
+    for (QProcess* dismissed : findChildren<QProcess*>(Qt::FindDirectChildrenOnly))
+        dismissed->waitForFinished(endMs); // killed already
+}
+
+QString RenderProcess::helperProgram() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/prismatica-render");
+}
+
+double RenderProcess::timeLimit() {
+    if (chosenTimeLimit)
+        return *chosenTimeLimit;
+    if (const std::optional<double> fromEnvironment =
+            seconds(qEnvironmentVariable("PRISMATICA_RENDER_TIMEOUT")))
+        return *fromEnvironment;
+    return seconds(QSettings().value(timeLimitKey)).value_or(defaultTimeLimit);
+}
+
+void RenderProcess::setTimeLimit(double seconds) {
+    chosenTimeLimit = seconds;
+    QSettings().setValue(timeLimitKey, seconds);
+}
+
+void RenderProcess::submit(const RenderJob& job) {
+    queue_.push(job);
+    sendNext();
+}
+
+void RenderProcess::dropPreview() {
+    queue_.dropPreview();
+}
+
+qint64 RenderProcess::processId() const {
+    return process_ ? process_->processId() : 0;
+}
+
+// Started without waiting: jobs written meanwhile wait in the pipe. A program that cannot start fails the
+// job that needs it, with the reason.
+bool RenderProcess::startProcess() {
+    process_ = std::make_unique<QProcess>();
+    QProcess* process = process_.get();
+    process->setProgram(program_);
+    process->setArguments({QString::number(pictures_.descriptor()), QString::number(results_.descriptor()),
+                           QString::number(QCoreApplication::applicationPid())});
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The shared files are closed on exec except in the render process.
+    process->setChildProcessModifier([pictures = pictures_.descriptor(), results = results_.descriptor()] {
+        fcntl(pictures, F_SETFD, 0);
+        fcntl(results, F_SETFD, 0);
+    });
+    connect(process, &QProcess::readyReadStandardOutput, this, &RenderProcess::readOutcomes);
+    connect(process, &QProcess::finished, this, &RenderProcess::processEnded);
+    connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            startFailed();
+    });
+    received_.clear();
+    process->start();
+    return process_ != nullptr;
+}
+
+void RenderProcess::startFailed() {
+    startProblem_ = process_->errorString();
+    process_->disconnect(this);
+    process_.release()->deleteLater(); // this may run inside its start()
+    watchdog_.stop();
+    if (running_) {
+        const RenderJob job = *std::exchange(running_, std::nullopt);
+        report(FailedOutcome(job, cannotStart(job)));
+    }
+    QMetaObject::invokeMethod(this, &RenderProcess::sendNext, Qt::QueuedConnection);
+}
+
+QString RenderProcess::cannotStart(const RenderJob& job) const {
+    return QStringLiteral("%1 cannot run: the render process %2 does not start (%3)")
+        .arg(job.filterClass.Name, program_, startProblem_);
+}
+
+// Waits for the process to end: at once when it renders, else once it has read that there is nothing more.
+void RenderProcess::endProcess() {
+    watchdog_.stop();
+    if (!process_)
+        return;
+    process_->disconnect(this);
+    if (running_)
+        process_->kill();
+    else
+        process_->closeWriteChannel();
+    if (!process_->waitForFinished(endMs)) {
+        process_->kill();
+        process_->waitForFinished(endMs);
+    }
+    process_.reset();
+}
+
+// Kills the process without waiting for it, so that the window goes on at once; it is reaped when it has
+// ended (or, at the latest, with this renderer).
+void RenderProcess::dismissProcess() {
+    watchdog_.stop();
+    QProcess* process = process_.release();
+    process->disconnect(this);
+    process->setParent(this);
+    connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    process->kill();
+}
+
+void RenderProcess::sendNext() {
+    while (!running_ && !queue_.empty()) {
+        const RenderJob job = *queue_.take();
+        if (!process_ && !startProcess()) {
+            report(FailedOutcome(job, cannotStart(job)));
+            continue;
+        }
+        JobMessage message{job, share(job.input, 0, input_), {}};
+        message.target = share(job.target, (input_.bytes() + pageBytes - 1) / pageBytes * pageBytes, target_);
+        if (message.input.isNull() != job.input.isNull() || message.target.isNull() != job.target.isNull()) {
+            report(FailedOutcome(job, QStringLiteral("%1 cannot run: its pictures do not fit in memory")
+                                          .arg(job.filterClass.Name)));
+            continue;
+        }
+        message.job.input = message.job.target = QImage();
+        process_->write(encode(message));
+        running_ = job;
+        watchdog_.start(deadlineMs(job));
+    }
+}
+
+// Each picture is written once: later jobs with the same picture at the same place find it there.
+SharedPicture RenderProcess::share(const QImage& picture, qint64 offset, SharedPicture& shared) {
+    if (shared.id != picture.cacheKey() || shared.offset != offset || shared.isNull() != picture.isNull())
+        shared = pictures_.write(picture, offset, picture.cacheKey());
+    return shared;
+}
+
+void RenderProcess::readOutcomes() {
+    received_ += process_->readAllStandardOutput();
+    while (process_ && running_) {
+        const qsizetype length = messageLength(received_);
+        if (length == 0 || length > received_.size())
+            return;
+        const Decoded decoded = decode(length < 0 ? received_ : received_.left(length));
+        received_.remove(0, std::max<qsizetype>(length, 0));
+        const auto* outcome = decoded.message ? std::get_if<OutcomeMessage>(&*decoded.message) : nullptr;
+        if (!outcome || outcome->outcome.serial != running_->serial) {
+            abandon(QStringLiteral("%1 stopped: the render process answered with %2")
+                        .arg(running_->filterClass.Name,
+                             outcome ? QStringLiteral("another job's outcome") : decoded.problem));
+            return;
+        }
+        take(*outcome);
+    }
+}
+
+void RenderProcess::take(const OutcomeMessage& message) {
+    watchdog_.stop();
+    running_.reset();
+    RenderOutcome outcome = message.outcome;
+    outcome.picture = results_.read(message.picture);
+    if (outcome.picture.isNull() != message.picture.isNull())
+        outcome.ok = false;
+    for (const auto& [shader, problem] : message.buildProblems)
+        GpuContext::noteBuildProblem(shader, problem);
+    report(outcome);
+    sendNext();
+}
+
+void RenderProcess::processEnded(int exitCode, QProcess::ExitStatus status) {
+    const QString how = status == QProcess::CrashExit ? QStringLiteral("by signal %1 (%2)")
+                                                            .arg(exitCode)
+                                                            .arg(QString::fromLocal8Bit(strsignal(exitCode)))
+                                                      : QStringLiteral("with status %1").arg(exitCode);
+    process_.release()->deleteLater(); // this runs inside its signal
+    watchdog_.stop();
+    if (running_) {
+        const RenderJob job = *std::exchange(running_, std::nullopt);
+        RenderOutcome outcome = FailedOutcome(
+            job, QStringLiteral("%1 stopped: the render process ended %2").arg(job.filterClass.Name, how));
+        outcome.stopped = true;
+        report(outcome);
+    }
+    sendNext();
+}
+
+// Kills the process and starts another at once, so that the next job does not wait for its start.
+void RenderProcess::abandon(const QString& why) {
+    dismissProcess();
+    RenderOutcome outcome = FailedOutcome(*std::exchange(running_, std::nullopt), why);
+    outcome.stopped = true;
+    report(outcome);
+    startProcess();
+    sendNext();
+}
+
+void RenderProcess::report(const RenderOutcome& outcome) {
+    QMetaObject::invokeMethod(
+        this, [this, outcome] { emit finished(outcome); }, Qt::QueuedConnection);
+}
+
+int RenderProcess::deadlineMs(const RenderJob& job) const {
+    QSize size = job.input.size();
+    if (job.kind == RenderJob::Kind::Preview)
+        size = PreviewSize(size, job.scale);
+    const double pixels = double(size.width()) * size.height();
+    return int(std::min(1000 * timeLimit() * std::max(1.0, pixels / limitPixels), double(INT_MAX)));
+}

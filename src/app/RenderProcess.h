@@ -1,0 +1,69 @@
+#pragma once
+
+#include "RenderMessages.h"
+#include "RenderQueue.h"
+#include "SharedMemoryFile.h"
+
+#include <QProcess>
+#include <QTimer>
+
+#include <memory>
+
+// A renderer in a process of its own (prismatica-render), so that a filter that never ends or brings its
+// renderer down costs a restart of that process, not the window. Jobs go one at a time, in the order of a
+// RenderQueue; pictures go through shared memory. A watchdog abandons a job that runs past its deadline: the
+// process is killed and started again, and the job is reported as failed with the reason. A process that
+// crashes is treated the same.
+class RenderProcess : public Renderer {
+    Q_OBJECT
+
+public:
+    // The helper program is prismatica-render beside the application's own program.
+    explicit RenderProcess(const QString& program = helperProgram(), QObject* parent = nullptr);
+    // Ends the process: at once when it renders, else once it has read that there is nothing more.
+    ~RenderProcess() override;
+
+    static QString helperProgram();
+
+    // How long a job at preview size may take before it is abandoned, in seconds; larger jobs get more, in
+    // proportion to their pixels. PRISMATICA_RENDER_TIMEOUT when set, else the user's setting, else 2 s;
+    // a limit set in this run comes first and is kept as the user's setting.
+    static double timeLimit();
+    static void setTimeLimit(double seconds);
+
+    void submit(const RenderJob& job) override;
+    void dropPreview() override;
+
+    // The render process's id; 0 while none runs.
+    qint64 processId() const;
+
+private:
+    bool startProcess();
+    void startFailed();
+    QString cannotStart(const RenderJob& job) const;
+    void endProcess();
+    void dismissProcess();
+    void sendNext();
+    RenderMessages::SharedPicture share(const QImage& picture, qint64 offset,
+                                        RenderMessages::SharedPicture& shared);
+    void readOutcomes();
+    void take(const RenderMessages::OutcomeMessage& message);
+    void processEnded(int exitCode, QProcess::ExitStatus status);
+    void abandon(const QString& why);
+    // Hands an outcome on from the event loop, as a render thread does, never from inside submit().
+    void report(const RenderOutcome& outcome);
+    int deadlineMs(const RenderJob& job) const;
+
+    QString program_;
+    RenderQueue queue_;
+    std::optional<RenderJob> running_; // the job the process has now
+    QTimer watchdog_;
+    std::unique_ptr<QProcess> process_;
+    QString startProblem_; // why the last start failed
+    QByteArray received_;
+    SharedMemoryFile pictures_;
+    SharedMemoryFile results_;
+    // What the pictures' file holds: the Input, then the Target.
+    RenderMessages::SharedPicture input_;
+    RenderMessages::SharedPicture target_;
+};

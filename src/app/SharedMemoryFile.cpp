@@ -1,0 +1,65 @@
+#include "SharedMemoryFile.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+// pread and pwrite may move fewer bytes than asked; these go on until all have moved.
+template <class Move, class Bytes>
+bool moveAll(Move move, int descriptor, Bytes* bytes, qint64 size, qint64 at) {
+    while (size > 0) {
+        const ssize_t moved = move(descriptor, bytes, size_t(size), off_t(at));
+        if (moved < 0 && errno == EINTR)
+            continue;
+        if (moved <= 0)
+            return false;
+        bytes += moved;
+        size -= moved;
+        at += moved;
+    }
+    return true;
+}
+
+} // namespace
+
+SharedMemoryFile::SharedMemoryFile(const char* name) : descriptor_(memfd_create(name, MFD_CLOEXEC)) {}
+
+SharedMemoryFile::SharedMemoryFile(int descriptor) : descriptor_(descriptor) {}
+
+SharedMemoryFile::~SharedMemoryFile() {
+    if (descriptor_ >= 0)
+        close(descriptor_);
+}
+
+RenderMessages::SharedPicture SharedMemoryFile::write(const QImage& picture, qint64 offset, qint64 id) {
+    if (picture.isNull())
+        return {id};
+    const QImage pixels =
+        picture.depth() == 32 ? picture : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const RenderMessages::SharedPicture where{
+        id, offset, pixels.width(), pixels.height(), int(pixels.bytesPerLine()), pixels.format()};
+    struct stat file {};
+    if (fstat(descriptor_, &file) != 0 ||
+        (file.st_size < offset + where.bytes() && ftruncate(descriptor_, offset + where.bytes()) != 0) ||
+        !moveAll(pwrite, descriptor_, pixels.constBits(), where.bytes(), offset))
+        return {};
+    return where;
+}
+
+QImage SharedMemoryFile::read(const RenderMessages::SharedPicture& where) const {
+    if (where.isNull())
+        return {};
+    struct stat file {};
+    if (fstat(descriptor_, &file) != 0 || file.st_size < where.offset + where.bytes())
+        return {};
+    QImage picture(where.width, where.height, where.format);
+    if (picture.isNull() || picture.bytesPerLine() != where.bytesPerLine ||
+        !moveAll(pread, descriptor_, picture.bits(), where.bytes(), where.offset))
+        return {};
+    return picture;
+}

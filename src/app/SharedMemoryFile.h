@@ -1,0 +1,31 @@
+#pragma once
+
+#include "RenderMessages.h"
+
+#include <QImage>
+
+// A file in memory (Linux memfd) that the window and its render process share: one writes pictures into
+// it, the other copies them out. It has no name in any file system and goes with its last descriptor, so
+// nothing is left behind however either process ends.
+class SharedMemoryFile {
+public:
+    // Makes a new file, closed on exec: a child process that is to use it must be handed the descriptor.
+    explicit SharedMemoryFile(const char* name);
+    // Takes a descriptor handed down by the process that made the file.
+    explicit SharedMemoryFile(int descriptor);
+    ~SharedMemoryFile();
+    SharedMemoryFile(const SharedMemoryFile&) = delete;
+    SharedMemoryFile& operator=(const SharedMemoryFile&) = delete;
+
+    int descriptor() const { return descriptor_; }
+    bool isValid() const { return descriptor_ >= 0; }
+
+    // Writes a 32-bit picture at `offset`, growing the file as needed; where it lies, or a null place when
+    // it cannot be written. A null picture takes no room.
+    RenderMessages::SharedPicture write(const QImage& picture, qint64 offset, qint64 id);
+    // A copy of the picture that lies at `where`; null when the file does not hold all of it.
+    QImage read(const RenderMessages::SharedPicture& where) const;
+
+private:
+    int descriptor_ = -1;
+};

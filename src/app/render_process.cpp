@@ -1,0 +1,207 @@
+// prismatica-render: the window's render process (RenderProcess starts it). It reads jobs from its standard
+// input, renders each in its own OpenGL context and writes the outcome to its standard output; pictures come
+// and go through two shared memory files whose descriptors it is handed: "PICTURES RESULT PARENT-PID".
+#include "Catalogue.h"
+#include "FilterFolders.h"
+#include "GpuContext.h"
+#include "JobRunner.h"
+#include "RenderMessages.h"
+#include "SharedMemoryFile.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QGuiApplication>
+
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+using namespace RenderMessages;
+
+bool readAll(int descriptor, char* bytes, qsizetype size) {
+    while (size > 0) {
+        const ssize_t got = read(descriptor, bytes, size_t(size));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        bytes += got;
+        size -= got;
+    }
+    return true;
+}
+
+bool writeAll(int descriptor, const QByteArray& bytes) {
+    const char* at = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = write(descriptor, at, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        at += written;
+        left -= written;
+    }
+    return true;
+}
+
+// The next whole message on the descriptor; none at its end or when what comes is no message of ours.
+std::optional<QByteArray> nextMessage(int descriptor) {
+    QByteArray bytes(headerSize, Qt::Uninitialized);
+    if (!readAll(descriptor, bytes.data(), headerSize))
+        return std::nullopt;
+    const qsizetype length = messageLength(bytes);
+    if (length < 0) {
+        std::fprintf(stderr, "prismatica-render: %s\n", qPrintable(decode(bytes).problem));
+        return std::nullopt;
+    }
+    bytes.resize(length);
+    if (!readAll(descriptor, bytes.data() + headerSize, length - headerSize))
+        return std::nullopt;
+    return bytes;
+}
+
+// The filter classes of this process: the built-in ones from its catalogue, those of the user's files read
+// from the files, again whenever a file's text has changed.
+class Classes {
+public:
+    std::optional<FilterClass> find(const FilterClass& wanted) {
+        if (wanted.Passes.isEmpty()) // no filter: the job shows the Input
+            return wanted;
+        const QString& shader = wanted.Passes.first().shader;
+        if (shader.startsWith(QLatin1String(":/"))) {
+            const FilterClass* builtIn = FindFilterClass(wanted.Name);
+            return builtIn ? std::optional(*builtIn) : std::nullopt;
+        }
+        QFile file(shader);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        const QByteArray hash = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1);
+        FromFile& known = fromFiles_[shader];
+        if (known.hash != hash) {
+            known = {hash, readFilterFile(shader).filter};
+            GpuContext::forgetPrograms(shader);
+        }
+        if (!known.cls || known.cls->Name.compare(wanted.Name, Qt::CaseInsensitive) != 0)
+            return std::nullopt;
+        return known.cls;
+    }
+
+private:
+    struct FromFile {
+        QByteArray hash;
+        std::optional<FilterClass> cls;
+    };
+    QHash<QString, FromFile> fromFiles_;
+};
+
+// A picture of the jobs, copied out of the shared file once for each id.
+class Picture {
+public:
+    const QImage& from(const SharedMemoryFile& file, const SharedPicture& where) {
+        if (where.id != id_ || where.isNull() != picture_.isNull()) {
+            picture_ = file.read(where);
+            id_ = where.id;
+        }
+        return picture_;
+    }
+
+private:
+    qint64 id_ = 0;
+    QImage picture_;
+};
+
+// For the tests of the window, which need a render process that crashes: no shader crashes llvmpipe
+// reliably.
+void crashIfAsked(const QString& filterName) {
+    static const QString crashOn = qEnvironmentVariable("PRISMATICA_RENDER_CRASH_ON");
+    if (!crashOn.isEmpty() && filterName == crashOn) {
+        std::signal(SIGSEGV, SIG_DFL); // as a fault in the driver would end it, sanitizer or not
+        std::raise(SIGSEGV);
+    }
+}
+
+class Server {
+public:
+    Server(int picturesDescriptor, int resultDescriptor, int output)
+        : pictures_(picturesDescriptor), results_(resultDescriptor), output_(output) {}
+
+    int run() {
+        while (const std::optional<QByteArray> bytes = nextMessage(STDIN_FILENO)) {
+            Decoded decoded = decode(*bytes);
+            auto* job = decoded.message ? std::get_if<JobMessage>(&*decoded.message) : nullptr;
+            if (!job) {
+                std::fprintf(
+                    stderr, "prismatica-render: %s\n",
+                    qPrintable(decoded.problem.isEmpty() ? QStringLiteral("not a job") : decoded.problem));
+                return 2;
+            }
+            if (!writeAll(output_, encode(render(*job))))
+                return 2;
+        }
+        runner_.releaseFilters();
+        return 0;
+    }
+
+private:
+    OutcomeMessage render(JobMessage& message) {
+        RenderJob& job = message.job;
+        OutcomeMessage answer;
+        for (const RenderPass& pass : job.filterClass.Passes)
+            answer.buildProblems.append({pass.shader, {}});
+        const std::optional<FilterClass> cls = classes_.find(job.filterClass);
+        crashIfAsked(job.filterClass.Name);
+        job.input = input_.from(pictures_, message.input);
+        job.target = target_.from(pictures_, message.target);
+        if (!cls || job.input.isNull() != message.input.isNull() ||
+            job.target.isNull() != message.target.isNull()) {
+            answer.outcome = FailedOutcome(
+                job, cls ? QStringLiteral("%1 cannot run: the render process could not read the pictures")
+                               .arg(job.filterClass.Name)
+                         : QStringLiteral("%1 is not known to the render process").arg(job.filterClass.Name));
+            return answer;
+        }
+        job.filterClass = *cls;
+        answer.outcome = runner_.render(job);
+        for (auto& [shader, problem] : answer.buildProblems)
+            problem = GpuContext::buildProblem(shader);
+        answer.picture = results_.write(answer.outcome.picture, 0, qint64(job.serial));
+        if (answer.picture.isNull() && !answer.outcome.picture.isNull())
+            answer.outcome.ok = false;
+        answer.outcome.picture = {};
+        return answer;
+    }
+
+    SharedMemoryFile pictures_;
+    SharedMemoryFile results_;
+    int output_;
+    Classes classes_;
+    Picture input_;
+    Picture target_;
+    JobRunner runner_;
+};
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    // Ends with the window, even in the middle of a filter that never ends.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (argc != 4 || getppid() != std::atoi(argv[3])) {
+        std::fprintf(stderr, "prismatica-render: to be started by the Prismatica window only\n");
+        return 2;
+    }
+    QGuiApplication application(argc, argv);
+    // The outcomes go to the standard output as it was; anything a library prints goes to the errors.
+    const int output = dup(STDOUT_FILENO);
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+    Server server(std::atoi(argv[1]), std::atoi(argv[2]), output);
+    const int status = server.run();
+    close(output);
+    return status;
+}

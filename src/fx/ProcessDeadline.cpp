@@ -1,0 +1,29 @@
+#include "ProcessDeadline.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+
+ProcessDeadline::ProcessDeadline(double seconds, int status, QByteArray line) {
+    if (seconds <= 0)
+        return;
+    watch_ = std::thread([this, seconds, status, line = std::move(line)] {
+        std::unique_lock guard(lock_);
+        if (disarmed_.wait_for(guard, std::chrono::duration<double>(seconds), [this] { return done_; }))
+            return;
+        std::fprintf(stderr, "%s\n", line.constData());
+        std::fflush(stderr);
+        _exit(status); // the thread that renders may be inside the driver and cannot be stopped
+    });
+}
+
+ProcessDeadline::~ProcessDeadline() {
+    {
+        const std::lock_guard guard(lock_);
+        done_ = true;
+    }
+    disarmed_.notify_all();
+    if (watch_.joinable())
+        watch_.join();
+}
