@@ -92,7 +92,8 @@ public:
         quint8 raw = 0;
         whole(raw);
         check(raw <= quint8(last));
-        value = Enum(raw);
+        if (ok_) // an enum holds none of the values past its last
+            value = Enum(raw);
     }
     void flag(bool& value) {
         quint8 raw = 0;
@@ -123,8 +124,15 @@ public:
         point(corner);
         whole(width);
         whole(height);
-        check(width >= 0 && height >= 0);
-        value = QRect(corner, QSize(width, height));
+        // QRect keeps its far edge, corner + size - 1, in an int: a rectangle whose edge an int cannot hold
+        // is no region of a picture.
+        const auto edgeFits = [](int from, qint32 size) {
+            const qint64 edge = qint64(from) + size - 1;
+            return edge >= std::numeric_limits<int>::min() && edge <= std::numeric_limits<int>::max();
+        };
+        check(width >= 0 && height >= 0 && edgeFits(corner.x(), width) && edgeFits(corner.y(), height));
+        if (ok_)
+            value = QRect(corner, QSize(width, height));
     }
     void text(QString& value) {
         quint32 size = 0;
