@@ -12,10 +12,6 @@ namespace {
 
 // Warm-ups are for compiling the shaders: they run on a copy of the Input no longer than this a side.
 constexpr int warmUpSide = 640;
-// Of that copy they draw only a corner: the programs compile at their first draw whatever its size, while a
-// whole picture's draw of a heavy filter (a transition sampling both pictures dozens of times) takes as long
-// as a preview and would hold up a preview asked for meanwhile.
-constexpr QRect warmUpDrawn(0, 0, 16, 16);
 
 // Counted before a filter is made and after it is freed, so that Filter::liveCount() - filtersHeld never
 // counts one of them as someone else's.
@@ -74,7 +70,6 @@ RenderOutcome JobRunner::render(RenderJob& job) {
         const QImage& picture = scale < 1 ? shrunk(warmUpInput_, job.input, scale) : job.input;
         warm->setInput(picture);
         warm->setTarget(picture);
-        warm->setOutputRegion(warmUpDrawn);
         outcome.ok = warm->Apply();
         return outcome;
     }
