@@ -66,7 +66,9 @@ inline void checkFilterFileRead(const FilterFileRead& read, qsizetype lineCount)
         return;
     const FilterClass& cls = *read.filter;
     require(!cls.Name.isEmpty() && !cls.Category.isEmpty(), "a filter has a name and a category");
-    require(cls.Passes.size() == 1, "a filter file runs itself in one pass");
+    require(!cls.Passes.isEmpty(), "a filter file draws at least one pass");
+    for (const RenderPass& pass : cls.Passes)
+        require(!pass.shader.isEmpty(), "every pass draws with a shader");
     QSet<QString> names; // in lower case, as SameName compares the ASCII names of parameters
     for (const FilterValueRec& param : cls.Params) {
         checkParameter(param);

@@ -124,11 +124,11 @@ public:
         point(corner);
         whole(width);
         whole(height);
-        // QRect keeps its far edge, corner + size - 1, in an int: a rectangle whose edge an int cannot hold
-        // is no region of a picture.
+        // QRect keeps its far edge in an int, computed as corner + size, then - 1: a rectangle for which an
+        // int holds neither is no region of a picture.
         const auto edgeFits = [](int from, qint32 size) {
-            const qint64 edge = qint64(from) + size - 1;
-            return edge >= std::numeric_limits<int>::min() && edge <= std::numeric_limits<int>::max();
+            const qint64 past = qint64(from) + size;
+            return past <= std::numeric_limits<int>::max() && past - 1 >= std::numeric_limits<int>::min();
         };
         check(width >= 0 && height >= 0 && edgeFits(corner.x(), width) && edgeFits(corner.y(), height));
         if (ok_)
