@@ -9,6 +9,7 @@
 #include "Catalogue.h"
 #include "FilterFolders.h"
 #include "FloatTrackBar.h"
+#include "GpuContext.h"
 #include "Main.h"
 #include "PictureFile.h"
 #include "PreviewActions.h"
@@ -180,6 +181,7 @@ int main(int argc, char* argv[]) {
             compareRenderers(picture, filter, options.value(compareOption).toInt());
         return 0;
     }
+    GpuContext::instance(); // as the window's program does before the window shows
     const bool inProcess = options.value(rendererOption) == QLatin1String("thread");
     TfrmMain window(nullptr, inProcess ? std::unique_ptr<Renderer>(std::make_unique<RenderThread>())
                                        : std::make_unique<RenderProcess>(QStringLiteral(PRISMATICA_RENDER)));

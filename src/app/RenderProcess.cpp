@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QSettings>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <fcntl.h>
 
@@ -32,7 +33,34 @@ std::optional<double> seconds(const QVariant& value) {
     return ok && number > 0 && std::isfinite(number) ? std::optional(number) : std::nullopt;
 }
 
+// A missing picture takes no room: any null place stands for it.
+bool holdsPicture(const SharedPicture& shared, const QImage& picture, qint64 offset) {
+    if (picture.isNull())
+        return shared.isNull();
+    return !shared.isNull() && shared.id == picture.cacheKey() && shared.offset == offset;
+}
+
+// The Target follows the Input, on the next page boundary.
+qint64 targetOffset(const SharedPicture& input) {
+    return (input.bytes() + pageBytes - 1) / pageBytes * pageBytes;
+}
+
 } // namespace
+
+bool RenderProcess::holds(const SharedPictures& held, const RenderJob& job) {
+    return holdsPicture(held.input, job.input, 0) &&
+           holdsPicture(held.target, job.target, targetOffset(held.input));
+}
+
+// Each picture is written once: later jobs with the same picture at the same place find it there.
+RenderProcess::SharedPictures RenderProcess::written(SharedMemoryFile& file, SharedPictures held,
+                                                     const QImage& input, const QImage& target) {
+    if (!holdsPicture(held.input, input, 0))
+        held.input = file.write(input, 0, input.cacheKey());
+    if (!holdsPicture(held.target, target, targetOffset(held.input)))
+        held.target = file.write(target, targetOffset(held.input), target.cacheKey());
+    return held;
+}
 
 RenderProcess::RenderProcess(const QString& program, QObject* parent)
     : Renderer(parent), program_(program), pictures_("prismatica-pictures"), results_("prismatica-result") {
@@ -45,11 +73,14 @@ RenderProcess::RenderProcess(const QString& program, QObject* parent)
                     .arg(running_->filterClass.Name)
                     .arg(watchdog_.interval() / 1000.0, 0, 'g', 3));
     });
+    connect(&writing_, &QFutureWatcher<SharedPictures>::finished, this, &RenderProcess::picturesWritten);
     startProcess(); // its OpenGL start-up overlaps the window's
 }
 
 RenderProcess::~RenderProcess() {
     queue_.clear();
+    writing_.disconnect(this);
+    writing_.waitForFinished(); // it writes into the pictures' file
     endProcess();
     for (QProcess* dismissed : findChildren<QProcess*>(Qt::FindDirectChildrenOnly))
         dismissed->waitForFinished(endMs); // killed already
@@ -157,31 +188,50 @@ void RenderProcess::dismissProcess() {
 }
 
 void RenderProcess::sendNext() {
-    while (!running_ && !queue_.empty()) {
+    while (!running_ && !waiting_ && !queue_.empty()) {
         const RenderJob job = *queue_.take();
         if (!process_ && !startProcess()) {
             report(FailedOutcome(job, cannotStart(job)));
             continue;
         }
-        JobMessage message{job, share(job.input, 0, input_), {}};
-        message.target = share(job.target, (input_.bytes() + pageBytes - 1) / pageBytes * pageBytes, target_);
-        if (message.input.isNull() != job.input.isNull() || message.target.isNull() != job.target.isNull()) {
-            report(FailedOutcome(job, QStringLiteral("%1 cannot run: its pictures do not fit in memory")
-                                          .arg(job.filterClass.Name)));
-            continue;
+        if (!holds(held_, job)) {
+            writePicturesThenSend(job);
+            return;
         }
-        message.job.input = message.job.target = QImage();
-        process_->write(encode(message));
-        running_ = job;
-        watchdog_.start(deadlineMs(job));
+        send(job);
     }
 }
 
-// Each picture is written once: later jobs with the same picture at the same place find it there.
-SharedPicture RenderProcess::share(const QImage& picture, qint64 offset, SharedPicture& shared) {
-    if (shared.id != picture.cacheKey() || shared.offset != offset || shared.isNull() != picture.isNull())
-        shared = pictures_.write(picture, offset, picture.cacheKey());
-    return shared;
+void RenderProcess::writePicturesThenSend(const RenderJob& job) {
+    waiting_ = job;
+    writing_.setFuture(
+        QtConcurrent::run([file = &pictures_, held = held_, input = job.input, target = job.target] {
+            return written(*file, held, input, target);
+        }));
+}
+
+void RenderProcess::picturesWritten() {
+    const RenderJob job = *std::exchange(waiting_, std::nullopt);
+    held_ = writing_.result();
+    if (!holds(held_, job)) {
+        report(FailedOutcome(
+            job,
+            QStringLiteral("%1 cannot run: its pictures do not fit in memory").arg(job.filterClass.Name)));
+        held_ = {}; // what was written is not known to be whole
+    } else if (process_ || startProcess()) {
+        send(job);
+    } else {
+        report(FailedOutcome(job, cannotStart(job)));
+    }
+    sendNext();
+}
+
+void RenderProcess::send(const RenderJob& job) {
+    JobMessage message{job, held_.input, held_.target};
+    message.job.input = message.job.target = QImage();
+    process_->write(encode(message));
+    running_ = job;
+    watchdog_.start(deadlineMs(job));
 }
 
 void RenderProcess::readOutcomes() {

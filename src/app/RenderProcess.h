@@ -4,6 +4,7 @@
 #include "RenderQueue.h"
 #include "SharedMemoryFile.h"
 
+#include <QFutureWatcher>
 #include <QProcess>
 #include <QTimer>
 
@@ -38,14 +39,24 @@ public:
     qint64 processId() const;
 
 private:
+    struct SharedPictures {
+        RenderMessages::SharedPicture input;
+        RenderMessages::SharedPicture target;
+    };
+
     bool startProcess();
     void startFailed();
     QString cannotStart(const RenderJob& job) const;
     void endProcess();
     void dismissProcess();
     void sendNext();
-    RenderMessages::SharedPicture share(const QImage& picture, qint64 offset,
-                                        RenderMessages::SharedPicture& shared);
+    void send(const RenderJob& job);
+    void writePicturesThenSend(const RenderJob& job);
+    void picturesWritten();
+    // Whether the pictures' file holds the job's pictures where the process will look for them.
+    static bool holds(const SharedPictures& held, const RenderJob& job);
+    static SharedPictures written(SharedMemoryFile& file, SharedPictures held, const QImage& input,
+                                  const QImage& target);
     void readOutcomes();
     void take(const RenderMessages::OutcomeMessage& message);
     void processEnded(int exitCode, QProcess::ExitStatus status);
@@ -57,6 +68,7 @@ private:
     QString program_;
     RenderQueue queue_;
     std::optional<RenderJob> running_; // the job the process has now
+    std::optional<RenderJob> waiting_; // the job whose pictures are being written for it
     QTimer watchdog_;
     std::unique_ptr<QProcess> process_;
     QString startProblem_; // why the last start failed
@@ -64,6 +76,8 @@ private:
     SharedMemoryFile pictures_;
     SharedMemoryFile results_;
     // What the pictures' file holds: the Input, then the Target.
-    RenderMessages::SharedPicture input_;
-    RenderMessages::SharedPicture target_;
+    SharedPictures held_;
+    // Writes new pictures into the file off the window's thread (a photo's take tens of milliseconds), while
+    // the process waits for the job that needs them.
+    QFutureWatcher<SharedPictures> writing_;
 };

@@ -1,4 +1,5 @@
 #include "FilterFolders.h"
+#include "GpuContext.h"
 #include "Main.h"
 #include "PreviewActions.h"
 #include "RenderProcess.h"
@@ -59,6 +60,10 @@ int main(int argc, char* argv[]) {
     for (const QString& problem : userFilters.problemLines())
         std::fprintf(stderr, "prismatica: %s\n", qPrintable(problem));
     userFilters.watchChanges();
+
+    // The window asks its own context only what the GPU allows (a picture's largest side, whether filters can
+    // run at all). Made now, before the window shows, its start-up cannot hold up the first picture opened.
+    GpuContext::instance();
 
     // Filters render in a process of their own: one that never ends or crashes costs a restart of that
     // process, not the window.

@@ -2,6 +2,7 @@
 // down, and a render process killed from outside. Each gives its message above the settings, the last good
 // preview stays, the filter stays chosen, and the next filter renders. A stopped filter is not run again
 // unasked, and closing the window ends its render process.
+#include "Catalogue.h"
 #include "FilterFolders.h"
 #include "FloatTrackBar.h"
 #include "RenderProcess.h"
@@ -80,6 +81,8 @@ private slots:
     void itsNextEditTriesAgain();
     void aStoppedFilterIsNotWarmedUpAgainUntilItsFileChanges();
     void closingTheWindowWhileItRendersEndsTheRenderProcess();
+    void eachJobRendersFromItsOwnPictures();
+    void aRendererEndedWhileItWritesAPictureEndsCleanly();
     void aRenderProcessThatCannotStartIsTold();
     void theTimeLimitIsChosenInThePreviewsMenuAndKept(); // last: a limit chosen holds for the rest of the run
 
@@ -254,6 +257,52 @@ void RenderProcessTest::closingTheWindowWhileItRendersEndsTheRenderProcess() {
     window_.reset();
     QCOMPARE(kill(renderProcess, 0), -1); // gone, and reaped
     QCOMPARE(errno, ESRCH);
+}
+
+namespace {
+
+// A job of the user filter Red (which paints its Level in red) on a picture of one colour.
+RenderJob redJob(quint64 serial, QSize size, QColor colour, double level) {
+    RenderJob job;
+    job.kind = RenderJob::Kind::Full;
+    job.serial = serial;
+    job.filterClass = *FindFilterClass(QStringLiteral("Red"));
+    job.values = {{QStringLiteral("Level"), level}};
+    job.input = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    job.input.fill(colour);
+    return job;
+}
+
+} // namespace
+
+// A new picture reaches the render process off the window's thread; jobs asked for meanwhile wait their turn,
+// and each renders from its own pictures with its own values.
+void RenderProcessTest::eachJobRendersFromItsOwnPictures() {
+    RenderProcess renderer(QStringLiteral(PRISMATICA_RENDER));
+    QSignalSpy finished(&renderer, &Renderer::finished);
+    const QList<RenderJob> jobs{redJob(1, {3000, 2000}, Qt::white, 0.2), redJob(2, {40, 30}, Qt::black, 0.6),
+                                redJob(3, {40, 30}, Qt::black, 1.0), redJob(4, {500, 20}, Qt::gray, 0.4)};
+    for (const RenderJob& job : jobs)
+        renderer.submit(job);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), jobs.size(), 20000);
+    for (qsizetype i = 0; i < jobs.size(); ++i) {
+        const auto outcome = finished.at(i).at(0).value<RenderOutcome>();
+        QVERIFY2(outcome.ok, qPrintable(outcome.problem));
+        QCOMPARE(outcome.serial, jobs[i].serial);
+        QCOMPARE(outcome.picture.size(), jobs[i].input.size());
+        QCOMPARE(qRed(outcome.picture.pixel(outcome.picture.width() - 1, outcome.picture.height() - 1)),
+                 qRound(jobs[i].values[0].second.toDouble() * 255));
+    }
+}
+
+void RenderProcessTest::aRendererEndedWhileItWritesAPictureEndsCleanly() {
+    auto renderer = std::make_unique<RenderProcess>(QStringLiteral(PRISMATICA_RENDER));
+    QSignalSpy finished(renderer.get(), &Renderer::finished);
+    renderer->submit(redJob(1, {6000, 4000}, Qt::white, 1.0));
+    const pid_t renderProcess = pid_t(renderer->processId());
+    renderer.reset();
+    QCOMPARE(finished.size(), 0);
+    QCOMPARE(kill(renderProcess, 0), -1); // gone, and reaped
 }
 
 void RenderProcessTest::aRenderProcessThatCannotStartIsTold() {
