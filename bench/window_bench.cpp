@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -85,6 +86,19 @@ double untilShown(TfrmMain& window, QElapsedTimer& clock) {
         return -1;
     window.Dest->repaint();
     return clock.nsecsElapsed() / 1e6;
+}
+
+// Milliseconds since this process started, from the kernel's record of it (to the tick, 10 ms here): what a
+// user waits from launching the program.
+double sinceProgramStart() {
+    QFile stat(QStringLiteral("/proc/self/stat")), uptime(QStringLiteral("/proc/uptime"));
+    if (!stat.open(QIODevice::ReadOnly) || !uptime.open(QIODevice::ReadOnly))
+        return -1;
+    // Fields after the program's name, which is in parentheses; the start time is the 22nd field.
+    const QByteArray fields = stat.readAll();
+    const QList<QByteArray> afterName = fields.mid(fields.lastIndexOf(')') + 2).split(' ');
+    const double startedSeconds = afterName.value(19).toDouble() / double(sysconf(_SC_CLK_TCK));
+    return (uptime.readAll().split(' ').value(0).toDouble() - startedSeconds) * 1000;
 }
 
 // Selects a row as a click would: the list's change handler runs.
@@ -191,6 +205,7 @@ int main(int argc, char* argv[]) {
     if (!QTest::qWaitForWindowExposed(&window))
         return 3;
     LoopWatch loop;
+    std::printf("window shown and answering %.0f ms after the program started\n", sinceProgramStart());
 
     // Opened as a user opens it: the first view, then the whole picture in place.
     QElapsedTimer clock;

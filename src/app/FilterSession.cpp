@@ -135,7 +135,7 @@ void FilterSession::take(const RenderOutcome& outcome) {
             emit previewFailed();
         break;
     case RenderJob::Kind::Full:
-        emit fullRendered(outcome.serial, outcome.picture, outcome.ok);
+        emit fullRendered(outcome.serial, outcome.picture, outcome.ok, outcome.problem);
         break;
     case RenderJob::Kind::Timed:
         emit timed(outcome.serial, outcome.milliseconds, outcome.ok);

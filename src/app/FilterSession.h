@@ -69,7 +69,7 @@ signals:
     void previewReady(const QImage& picture, double scale, QPoint origin);
     // A preview could not be rendered: the last good one stays.
     void previewFailed();
-    void fullRendered(quint64 serial, const QImage& picture, bool ok);
+    void fullRendered(quint64 serial, const QImage& picture, bool ok, const QString& problem);
     void timed(quint64 serial, double milliseconds, bool ok);
     // A preview is taking long enough to say so (or has ended).
     void busyChanged(bool busy);

@@ -196,17 +196,20 @@ void PreviewActions::withResult(const QString& doing,
     }
     const quint64 serial = session.renderFull();
     // The dialog is the connection's context: once it is closed, a result that arrives later goes nowhere.
-    connect(&session, &FilterSession::fullRendered, progress,
-            [this, serial, use, progress](quint64 done, const QImage& picture, bool ok) {
-                if (done != serial)
-                    return;
-                if (ok) {
-                    use(picture, progress);
-                    return;
-                }
-                progress->close();
-                tell(QStringLiteral("The result could not be rendered."), true);
-            });
+    connect(
+        &session, &FilterSession::fullRendered, progress,
+        [this, serial, use, progress](quint64 done, const QImage& picture, bool ok, const QString& problem) {
+            if (done != serial)
+                return;
+            if (ok) {
+                use(picture, progress);
+                return;
+            }
+            progress->close();
+            tell(problem.isEmpty() ? QStringLiteral("The result could not be rendered.")
+                                   : QStringLiteral("The result could not be rendered: %1.").arg(problem),
+                 true);
+        });
 }
 
 void PreviewActions::open(const QString& path, Role role) {

@@ -5,6 +5,8 @@
 #include "ShrinkPicture.h"
 
 #include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,6 +24,48 @@ inline bool clickRow(ListBox* list, const QString& text) {
 }
 
 inline bool waitForPreview(const TfrmMain& window);
+
+inline bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// The colour in the middle of the preview.
+inline QRgb shownColour(const TfrmMain& window) {
+    const QImage& shown = window.Dest->bitmap();
+    return shown.pixel(shown.width() / 2, shown.height() / 2);
+}
+
+inline QList<QMessageBox*> visibleMessages(const TfrmMain& window) {
+    QList<QMessageBox*> shown;
+    for (QMessageBox* box : window.findChildren<QMessageBox*>())
+        if (box->isVisible())
+            shown << box;
+    return shown;
+}
+
+// The preview's context menu entry with this text.
+inline QAction* actionNamed(const TfrmMain& window, const QString& text) {
+    for (QAction* action : window.Dest->actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+// Accepts the file dialog the window has open with the given file.
+inline bool acceptFileDialog(TfrmMain& window, const QString& path) {
+    QFileDialog* dialog = nullptr;
+    const bool shown = QTest::qWaitFor([&] {
+        for (QFileDialog* open : window.findChildren<QFileDialog*>())
+            if (open->isVisible())
+                dialog = open;
+        return dialog != nullptr;
+    });
+    if (!shown)
+        return false;
+    dialog->selectFile(path);
+    return QMetaObject::invokeMethod(dialog, "accept"); // as the dialog's Open or Save button does
+}
 
 // Chooses a filter and waits for its first preview, which renders away from the window's thread.
 inline bool choose(TfrmMain& window, const QString& category, const QString& filter) {

@@ -74,11 +74,6 @@ QByteArray encoded(const QImage& picture, const char* format) {
     return bytes;
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 // ImageMagick writes the formats that Qt cannot: GIF, animated GIF, Photoshop.
 bool magick(const QStringList& arguments) {
     const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
@@ -91,21 +86,6 @@ int gpuSideLimit() {
     if (gpu && gpu->makeCurrent())
         gpu->gl().glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
     return side;
-}
-
-QList<QMessageBox*> Messages(const TfrmMain& w) {
-    QList<QMessageBox*> shown;
-    for (QMessageBox* box : w.findChildren<QMessageBox*>())
-        if (box->isVisible())
-            shown << box;
-    return shown;
-}
-
-QAction* ActionNamed(const TfrmMain& w, const QString& text) {
-    for (QAction* action : w.Dest->actions())
-        if (action->text() == text)
-            return action;
-    return nullptr;
 }
 
 PointHandle* OnlyHandle(const TfrmMain& w) {
@@ -136,21 +116,6 @@ QMimeData* FilesData(const QStringList& paths) {
         urls << QUrl::fromLocalFile(path);
     data->setUrls(urls);
     return data;
-}
-
-// Accepts the file dialog the window has open with the given file.
-bool AcceptFileDialog(TfrmMain& w, const QString& path) {
-    QFileDialog* dialog = nullptr;
-    const bool shown = QTest::qWaitFor([&] {
-        for (QFileDialog* open : w.findChildren<QFileDialog*>())
-            if (open->isVisible())
-                dialog = open;
-        return dialog != nullptr;
-    });
-    if (!shown)
-        return false;
-    dialog->selectFile(path);
-    return QMetaObject::invokeMethod(dialog, "accept"); // as the dialog's Open or Save button does
 }
 
 } // namespace
@@ -297,7 +262,8 @@ void PicturesTest::opensEachKindOfPicture() {
 
     w.Actions().openFiles({path});
 
-    QVERIFY2(Messages(w).isEmpty(), qPrintable(Messages(w).value(0) ? Messages(w)[0]->text() : QString()));
+    QVERIFY2(visibleMessages(w).isEmpty(),
+             qPrintable(visibleMessages(w).value(0) ? visibleMessages(w)[0]->text() : QString()));
     QCOMPARE(w.Source->bitmap().size(), size);
     const QColor seen = w.Source->bitmap().pixelColor(spot);
     QVERIFY2(near(seen, colour, tolerance), qPrintable(seen.name(QColor::HexArgb)));
@@ -370,7 +336,7 @@ void PicturesTest::photosOverQtsDefaultLimitOpen() {
     w.Actions().openFiles({path});
 
     QVERIFY(QTest::qWaitFor([&] { return w.Source->bitmap().size() == size; }, 60000));
-    QVERIFY(Messages(w).isEmpty());
+    QVERIFY(visibleMessages(w).isEmpty());
     QCOMPARE(w.Source->bitmap().format(), QImage::Format_ARGB32_Premultiplied);
     QVERIFY(near(w.Source->bitmap().pixelColor(10, 10), QColor(90, 90, 90), 1));
     QVERIFY(waitForPreview(w));
@@ -412,7 +378,7 @@ void PicturesTest::badFilesGiveOneMessageAndChangeNothing() {
 
     w.Actions().openFiles({path});
 
-    const QList<QMessageBox*> messages = Messages(w);
+    const QList<QMessageBox*> messages = visibleMessages(w);
     QCOMPARE(messages.size(), 1);
     QVERIFY2(messages[0]->text().contains(QFileInfo(path).fileName()), qPrintable(messages[0]->text()));
     QVERIFY2(messages[0]->text().contains(reason), qPrintable(messages[0]->text()));
@@ -430,7 +396,7 @@ void PicturesTest::theCommandLineOpensBothPictures() {
 
     w.Actions().openFiles({file("first.png"), file("second.png")});
 
-    QVERIFY(Messages(w).isEmpty());
+    QVERIFY(visibleMessages(w).isEmpty());
     QCOMPARE(w.Source->bitmap().size(), QSize(320, 240));
     QCOMPARE(w.Target->bitmap().size(), QSize(100, 80));
     QVERIFY(waitForPreview(w));
@@ -441,13 +407,13 @@ void PicturesTest::ctrlOOpensAFileDialog() {
     TfrmMain& w = *window_;
     QVERIFY(halves({320, 240}).save(file("chosen.png")));
     QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
-    QVERIFY(AcceptFileDialog(w, file("chosen.png")));
+    QVERIFY(acceptFileDialog(w, file("chosen.png")));
     QTRY_COMPARE(w.Source->bitmap().size(), QSize(320, 240));
 
     // The second picture comes from the context menu.
     QVERIFY(halves({90, 70}).save(file("second.png")));
-    ActionNamed(w, QString::fromUtf8("Open Second Picture\u2026"))->trigger();
-    QVERIFY(AcceptFileDialog(w, file("second.png")));
+    actionNamed(w, QString::fromUtf8("Open Second Picture\u2026"))->trigger();
+    QVERIFY(acceptFileDialog(w, file("second.png")));
     QTRY_COMPARE(w.Target->bitmap().size(), QSize(90, 70));
     QCOMPARE(w.Source->bitmap().size(), QSize(320, 240));
 }
@@ -465,7 +431,7 @@ void PicturesTest::droppingOpensTheInputAndWithShiftTheSecondPicture() {
     QVERIFY(DropOn(w, target.get(), Qt::ShiftModifier));
     QCOMPARE(w.Target->bitmap().size(), QSize(120, 90));
     QCOMPARE(w.Source->bitmap().size(), QSize(400, 300));
-    QVERIFY(Messages(w).isEmpty());
+    QVERIFY(visibleMessages(w).isEmpty());
     QVERIFY(waitForPreview(w));
     QCOMPARE(w.Dest->bitmap(), defaultOutput(w, "Dissolve"));
 
@@ -519,7 +485,7 @@ void PicturesTest::dropsOfSeveralFilesOrRemoteOnesAreExplained() {
     QCOMPARE(w.Source->bitmap().size(), opened.isValid() ? opened : before.size());
     if (!opened.isValid())
         QCOMPARE(w.Source->bitmap(), before);
-    const QList<QMessageBox*> messages = Messages(w);
+    const QList<QMessageBox*> messages = visibleMessages(w);
     QCOMPARE(messages.size(), 1);
     QVERIFY2(messages[0]->text().contains(message), qPrintable(messages[0]->text()));
 }
@@ -542,8 +508,8 @@ void PicturesTest::pastingOpensThePictureOnTheClipboard() {
     clipboard->setText("just words");
     QTest::keyClick(&w, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(w.Source->bitmap().size(), QSize(90, 60));
-    QCOMPARE(Messages(w).size(), 1);
-    QCOMPARE(Messages(w)[0]->text(), QStringLiteral("There is no picture on the clipboard to paste."));
+    QCOMPARE(visibleMessages(w).size(), 1);
+    QCOMPARE(visibleMessages(w)[0]->text(), QStringLiteral("There is no picture on the clipboard to paste."));
 }
 
 void PicturesTest::theFilterReRunsOnANewPictureWithItsSettings() {
@@ -625,7 +591,7 @@ void PicturesTest::bigPicturesShrinkToFitAndHandlesMapThroughTheScale() {
     QTest::keyClick(&w, Qt::Key_0, Qt::ControlModifier);
     QCOMPARE(w.Dest->scale(), 1.0);
     QVERIFY((centre->geometry().center() - expected.toPoint()).manhattanLength() <= 2);
-    ActionNamed(w, "Shrink to Fit")->trigger();
+    actionNamed(w, "Shrink to Fit")->trigger();
     QCOMPARE(w.Dest->scale(), scale);
 }
 
@@ -637,7 +603,7 @@ void PicturesTest::actualSizeRendersThePartInView() {
     const QImage pebbles = QImage(QStringLiteral(":/pictures/pebbles.png"));
     w.OpenInput(pebbles.scaled(pebbles.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     QVERIFY(choose(w, "Distortion", "Swirl"));
-    ActionNamed(w, "Shrink to Fit")->trigger();
+    actionNamed(w, "Shrink to Fit")->trigger();
     QVERIFY(waitForPreview(w));
     const QImage whole = fullResult(w);
     const QSize inView = w.Dest->size();
@@ -672,7 +638,7 @@ void PicturesTest::actualSizeRendersThePartInView() {
     QTest::keyClick(centre, Qt::Key_Left);
     QVERIFY(waitForPreview(w));
     QCOMPARE(w.Dest->bitmap(), outputWith(w, "Swirl", {{"Center", centre->position()}}));
-    ActionNamed(w, "Shrink to Fit")->trigger();
+    actionNamed(w, "Shrink to Fit")->trigger();
     QVERIFY(waitForPreview(w));
     QCOMPARE(w.Dest->scrollPosition(), QPoint(0, 0));
     QCOMPARE(w.Dest->bitmapOrigin(), QPoint(0, 0));
@@ -857,9 +823,9 @@ void PicturesTest::aNewUsersFirstPhoto() {
     QCOMPARE(w.Dest->grab().toImage(), swirled);
 
     QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
-    QVERIFY(AcceptFileDialog(w, file("swirled.png")));
+    QVERIFY(acceptFileDialog(w, file("swirled.png")));
     QTRY_VERIFY(QFile::exists(file("swirled.png")));
-    QVERIFY(Messages(w).isEmpty());
+    QVERIFY(visibleMessages(w).isEmpty());
 
     const QString identify = QStandardPaths::findExecutable("identify");
     if (identify.isEmpty())

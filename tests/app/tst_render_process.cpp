@@ -54,17 +54,6 @@ const QByteArray crash = header("Crash", "Brings its renderer down.", "Level: nu
                          "uniform float Level;\n"
                          "vec4 effect(vec2 pixel) { return vec4(0.0, Level, 0.0, 1.0); }\n";
 
-void writeFile(const QString& path, const QByteArray& text) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text);
-}
-
-QRgb shownColour(const TfrmMain& window) {
-    const QImage& shown = window.Dest->bitmap();
-    return shown.pixel(shown.width() / 2, shown.height() / 2);
-}
-
 const QStringList faults{"Endless", "Slow", "Crash"};
 
 } // namespace
@@ -81,6 +70,7 @@ private slots:
     void itsNextEditTriesAgain();
     void aStoppedFilterIsNotWarmedUpAgainUntilItsFileChanges();
     void closingTheWindowWhileItRendersEndsTheRenderProcess();
+    void aSaveTheRenderProcessStopsSaysWhyAndWritesNothing();
     void eachJobRendersFromItsOwnPictures();
     void aRendererEndedWhileItWritesAPictureEndsCleanly();
     void aRenderProcessThatCannotStartIsTold();
@@ -99,10 +89,10 @@ private:
 void RenderProcessTest::initTestCase() {
     QCoreApplication::setOrganizationName(QStringLiteral("PrismaticaRenderProcessTest"));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_.path());
-    writeFile(folder_.filePath("red.frag"), red);
-    writeFile(folder_.filePath("endless.frag"), endless);
-    writeFile(folder_.filePath("slow.frag"), slow);
-    writeFile(folder_.filePath("crash.frag"), crash);
+    QVERIFY(writeFile(folder_.filePath("red.frag"), red));
+    QVERIFY(writeFile(folder_.filePath("endless.frag"), endless));
+    QVERIFY(writeFile(folder_.filePath("slow.frag"), slow));
+    QVERIFY(writeFile(folder_.filePath("crash.frag"), crash));
     folders_ = std::make_unique<FilterFolders>(QStringList{folder_.path()});
     folders_->load();
     QVERIFY2(folders_->problemLines().isEmpty(), qPrintable(folders_->problemLines().join('\n')));
@@ -232,7 +222,7 @@ void RenderProcessTest::aStoppedFilterIsNotWarmedUpAgainUntilItsFileChanges() {
 
     // A changed file is a new filter: the next run warms it up again (and stops it again).
     QSignalSpy changed(folders_.get(), &FilterFolders::filterChanged);
-    writeFile(folder_.filePath("endless.frag"), endless + "// changed\n");
+    QVERIFY(writeFile(folder_.filePath("endless.frag"), endless + "// changed\n"));
     QVERIFY(changed.wait());
     QVERIFY(!StoppedFilters().remembers("Endless"));
     QVERIFY(StoppedFilters().remembers("Slow"));
@@ -243,7 +233,7 @@ void RenderProcessTest::aStoppedFilterIsNotWarmedUpAgainUntilItsFileChanges() {
     QVERIFY(waitForWarmUp(*window_));
     QCOMPARE(rewarmed.count(), 1);
     QCOMPARE(rewarmed.first().first().toString(), QStringLiteral("Endless"));
-    writeFile(folder_.filePath("endless.frag"), endless);
+    QVERIFY(writeFile(folder_.filePath("endless.frag"), endless));
     QVERIFY(changed.wait());
 }
 
@@ -257,6 +247,22 @@ void RenderProcessTest::closingTheWindowWhileItRendersEndsTheRenderProcess() {
     window_.reset();
     QCOMPARE(kill(renderProcess, 0), -1); // gone, and reaped
     QCOMPARE(errno, ESRCH);
+}
+
+// Slow takes seconds a frame at any size, so that a save of it meets the deadline as its previews do.
+void RenderProcessTest::aSaveTheRenderProcessStopsSaysWhyAndWritesNothing() {
+    TfrmMain& window = *window_;
+    QVERIFY(clickRow(window.listCat, "Faults"));
+    QVERIFY(clickRow(window.listFX, "Slow"));
+    QVERIFY(QTest::qWaitFor([&] { return !window.PreviewPending(); }, 10000));
+    const QString path = folder_.filePath("slow.png");
+    actionNamed(window, QString::fromUtf8("Save Result\u2026"))->trigger();
+    QVERIFY(acceptFileDialog(window, path));
+    QVERIFY(QTest::qWaitFor([&] { return !visibleMessages(window).isEmpty(); }, 10000));
+    QCOMPARE(visibleMessages(window).first()->text(),
+             "The result could not be rendered: Slow stopped after 2 s: it may loop without end.");
+    QVERIFY(!QFile::exists(path));
+    visibleMessages(window).first()->close();
 }
 
 namespace {

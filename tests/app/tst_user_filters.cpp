@@ -24,17 +24,6 @@ QByteArray levelFilter(const QString& colour) {
         .toUtf8();
 }
 
-void writeFile(const QString& path, const QByteArray& text) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text);
-}
-
-QRgb shownColour(const TfrmMain& window) {
-    const QImage& shown = window.Dest->bitmap();
-    return shown.pixel(shown.width() / 2, shown.height() / 2);
-}
-
 } // namespace
 
 class UserFiltersTest : public QObject {
@@ -47,9 +36,9 @@ private slots:
 void UserFiltersTest::aSavedFileReRunsAndItsErrorsShow() {
     QTemporaryDir dir;
     const QString path = dir.filePath("level.frag"), broken = dir.filePath("broken.frag");
-    writeFile(path, levelFilter("Level, 0.0, 0.0"));
-    writeFile(broken,
-              "//! name: Broken\n//! category: Mine\n//! param A: number 0..1 = 3\nuniform float A;\n");
+    QVERIFY(writeFile(path, levelFilter("Level, 0.0, 0.0")));
+    QVERIFY(writeFile(
+        broken, "//! name: Broken\n//! category: Mine\n//! param A: number 0..1 = 3\nuniform float A;\n"));
     FilterFolders folders({dir.path()});
     folders.load();
     folders.watchChanges();
@@ -68,14 +57,14 @@ void UserFiltersTest::aSavedFileReRunsAndItsErrorsShow() {
 
     // A saved edit re-runs at once, with the value set before.
     QSignalSpy changed(&folders, &FilterFolders::filterChanged);
-    writeFile(path, levelFilter("0.0, Level, 0.0"));
+    QVERIFY(writeFile(path, levelFilter("0.0, Level, 0.0")));
     QVERIFY(changed.wait());
     QVERIFY(waitForPreview(window));
     QCOMPARE(shownColour(window), qRgb(0, 255, 0));
     QCOMPARE(window.currentFilter()->value("Level"), QVariant(1.0));
 
     // A compile error keeps the last good picture and shows the compiler's message on the file's line.
-    writeFile(path, levelFilter("0.0, Level, oops"));
+    QVERIFY(writeFile(path, levelFilter("0.0, Level, oops")));
     QVERIFY(changed.wait());
     QVERIFY(waitForPreview(window));
     QCOMPARE(shownColour(window), qRgb(0, 255, 0));
@@ -84,7 +73,7 @@ void UserFiltersTest::aSavedFileReRunsAndItsErrorsShow() {
     QVERIFY(window.panelSettings->notice().contains("oops"));
 
     // Fixing the file clears the message; the other file's problem stays.
-    writeFile(path, levelFilter("0.0, 0.0, Level"));
+    QVERIFY(writeFile(path, levelFilter("0.0, 0.0, Level")));
     QVERIFY(changed.wait());
     QVERIFY(waitForPreview(window));
     QCOMPARE(shownColour(window), qRgb(0, 0, 255));
@@ -93,8 +82,8 @@ void UserFiltersTest::aSavedFileReRunsAndItsErrorsShow() {
 
     // A new file in the folder joins the list; the filter shown stays as it is.
     QSignalSpy catalogueChanged(&folders, &FilterFolders::catalogueChanged);
-    writeFile(dir.filePath("another.frag"),
-              levelFilter("Level, Level, 0.0").replace("Live Level", "Another"));
+    QVERIFY(writeFile(dir.filePath("another.frag"),
+                      levelFilter("Level, Level, 0.0").replace("Live Level", "Another")));
     QVERIFY(catalogueChanged.wait());
     QCOMPARE(rows(window.listFX), (QStringList{"Another", "Live Level"}));
     QCOMPARE(window.listFX->selectedText(), QString("Live Level"));
