@@ -4,7 +4,7 @@
 // turning.
 //
 //   prismatica-window-bench PICTURE [FILTER...] [--edits N] [--csv FILE] [--renderer thread|process]
-//                           [--filters DIR]
+//                           [--filters DIR] [--actual-size]
 
 #include "Catalogue.h"
 #include "FilterFolders.h"
@@ -180,7 +180,12 @@ int main(int argc, char* argv[]) {
         QStringLiteral("compare-renderers"),
         QStringLiteral("only times N preview round trips of each filter with each renderer, side by side"),
         QStringLiteral("N"));
-    options.addOptions({editsOption, csvOption, rendererOption, filtersOption, compareOption});
+    const QCommandLineOption actualSizeOption(
+        QStringLiteral("actual-size"),
+        QStringLiteral(
+            "views the picture at 1:1 (\"Shrink to Fit\" off), so that previews render the part in view"));
+    options.addOptions(
+        {editsOption, csvOption, rendererOption, filtersOption, compareOption, actualSizeOption});
     options.process(app);
     QStringList names = options.positionalArguments();
     if (names.isEmpty())
@@ -222,6 +227,8 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "%s did not open\n", qPrintable(path));
         return 4;
     }
+    if (options.isSet(actualSizeOption))
+        window.Dest->setFitting(false);
     const double openMs = clock.nsecsElapsed() / 1e6;
     std::printf(
         "%s (rendered %s): %d x %d, first view %.0f ms, whole picture shown %.0f ms after opening, view "

@@ -162,3 +162,11 @@ qint64 MaxPicturePixels() {
 RenderPass shaderPass(const QString& path) {
     return RenderPass{QStringLiteral(":/shaders/%1.frag").arg(path)};
 }
+
+std::function<QRect(const ParamValues&, QSize, const QRect&)> readsWithin(
+    std::function<int(const ParamValues&, QSize inputSize)> reach) {
+    return [reach](const ParamValues& params, QSize inputSize, const QRect& drawn) {
+        const int r = reach(params, inputSize);
+        return drawn.adjusted(-r, -r, r, r);
+    };
+}

@@ -3,6 +3,7 @@
 #include "FilterTypes.h"
 
 #include <QByteArray>
+#include <QRect>
 #include <QSet>
 #include <QSize>
 
@@ -110,11 +111,19 @@ struct RenderPass {
     // The pictures the pass reads instead of the previous pass's: indices of earlier passes (readFilterInput
     // for the filter's Input), the first as "Input", all of them as Inputs[0], Inputs[1], ...
     QList<int> reads = {};
+    // The part of its input the pass reads to draw `drawn` (in its output's pixels), bilinear neighbours
+    // included, so that a render of part of the output draws only that much of the passes before. Not
+    // given: any of it.
+    std::function<QRect(const ParamValues&, QSize inputSize, const QRect& drawn)> readsFrom = {};
     // GLSL put before the shader with the defines: the uniforms that a filter file's header generates.
     QByteArray declarations = {};
 };
 
 inline constexpr int readFilterInput = -1;
+
+// What a pass reads that takes its input's pixels within `reach` of the pixel it draws, at the same size.
+std::function<QRect(const ParamValues&, QSize, const QRect&)>
+readsWithin(std::function<int(const ParamValues&, QSize inputSize)> reach);
 
 inline constexpr int maxPassOutputs = 8;
 

@@ -131,6 +131,50 @@ FilterRenderer::RenderTarget* FilterRenderer::renderTarget(std::size_t index, QS
     return &target;
 }
 
+// Whether each pass runs and at what size, as the draw will find them; then, from the last pass back, the
+// part of its output each one draws: the region for the last, for an earlier one what the next that runs
+// reads of it. A pass that does not say what it reads needs all of the passes before it.
+std::vector<FilterRenderer::PassPlan> FilterRenderer::plan(const QList<RenderPass>& passes,
+                                                           const ParamValues& params, const QRect& region,
+                                                           int maxTextureSide) const {
+    std::vector<PassPlan> plans(std::size_t(passes.size()));
+    std::vector<QSize> leftSizes; // per pass: its output's size, or its input's when it does not run
+    QSize inputSize = input_.size;
+    for (qsizetype i = 0; i < passes.size(); ++i) {
+        const RenderPass& pass = passes[i];
+        PassPlan& planned = plans[std::size_t(i)];
+        if (!pass.reads.isEmpty())
+            inputSize = pass.reads.front() == readFilterInput ? input_.size
+                                                              : leftSizes.at(std::size_t(pass.reads.front()));
+        planned.inputSize = inputSize;
+        planned.runs = runs(pass, params, inputSize);
+        if (planned.runs) {
+            const PassInput hookInput{inputSize, maxTextureSide, MaxPicturePixels(), input_.size};
+            planned.size = pass.outputSize ? pass.outputSize(params, hookInput) : input_.size;
+            inputSize = planned.size;
+        }
+        leftSizes.push_back(inputSize);
+    }
+    const auto lastRun = std::find_if(plans.rbegin(), plans.rend(), [](const PassPlan& p) { return p.runs; });
+    if (lastRun == plans.rend())
+        return plans;
+    lastRun->last = true;
+    QRect needed = region.isEmpty() ? QRect(QPoint(0, 0), lastRun->size) : region;
+    bool knownPart = true;
+    for (qsizetype i = passes.size() - 1; i >= 0; --i) {
+        PassPlan& planned = plans[std::size_t(i)];
+        if (!planned.runs)
+            continue;
+        const QRect whole(QPoint(0, 0), planned.size);
+        planned.area = knownPart ? needed.intersected(whole) : whole;
+        const RenderPass& pass = passes[i];
+        knownPart = knownPart && pass.readsFrom && pass.reads.isEmpty();
+        if (knownPart)
+            needed = pass.readsFrom(params, planned.inputSize, planned.area);
+    }
+    return plans;
+}
+
 bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<FilterValueRec>& values,
                             double pixelScale, const QImage& input, const QImage* target, const QRect& region,
                             QImage& output) {
@@ -153,6 +197,7 @@ bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<FilterV
 
     gl.glBindSampler(3, context->edgeRepeatingSampler());
     const ParamValues params(values, pixelScale);
+    const std::vector<PassPlan> plans = plan(passes, params, region, context->maxTextureSide());
     QList<PassUniformUse> uniformUses;
     std::vector<Texture> passInputs{input_};
     // What each pass left for the passes after it: its outputs, or its input when it did not run.
@@ -161,6 +206,7 @@ bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<FilterV
     QRect drawnArea;
     for (qsizetype i = 0; i < passes.size(); ++i) {
         const RenderPass& pass = passes[i];
+        const PassPlan& planned = plans[std::size_t(i)];
         if (!pass.reads.isEmpty()) {
             passInputs.clear();
             for (const int read : pass.reads) {
@@ -171,16 +217,14 @@ bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<FilterV
             passInputs.resize(std::min(passInputs.size(), std::size_t(maxPassOutputs)));
         }
         const Texture& passInput = passInputs.front();
-        if (!runs(pass, params, passInput.size)) {
+        if (!planned.runs) {
             passOutputs.push_back(passInputs);
             continue;
         }
         const PassInput hookInput{passInput.size, context->maxTextureSide(), MaxPicturePixels(), input_.size};
-        const QSize size = pass.outputSize ? pass.outputSize(params, hookInput) : input_.size;
-        const bool last = std::none_of(passes.cbegin() + i + 1, passes.cend(),
-                                       [&](const RenderPass& later) { return runs(later, params, size); });
-        const int outputs = last ? 1 : pass.outputs;
-        drawn = renderTarget(std::size_t(i), size, last ? PassOutput::Colour : pass.output, outputs);
+        const QSize size = planned.size;
+        const int outputs = planned.last ? 1 : pass.outputs;
+        drawn = renderTarget(std::size_t(i), size, planned.last ? PassOutput::Colour : pass.output, outputs);
         QByteArray defines = pass.defines ? pass.defines(params, passInput.size) : QByteArray();
         if (outputs > 1)
             defines += QByteArrayLiteral("#define OUTPUTS ") + QByteArray::number(outputs) + '\n';
@@ -188,10 +232,9 @@ bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<FilterV
         if (!drawn || !program)
             return false;
 
-        // A region moves the viewport, not the picture: gl_FragCoord, and so every position a shader
+        // An area moves the viewport, not the picture: gl_FragCoord, and so every position a shader
         // computes and samples at, stays in the whole output's pixels.
-        drawnArea = last && !region.isEmpty() ? region.intersected(QRect(QPoint(0, 0), size))
-                                              : QRect(QPoint(0, 0), size);
+        drawnArea = planned.area;
         if (drawnArea.isEmpty())
             return false;
         gl.glBindFramebuffer(GL_FRAMEBUFFER, drawn->framebuffer);

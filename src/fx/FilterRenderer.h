@@ -20,7 +20,8 @@ public:
     // when it has the size and no other picture shares it. `input` is the picture the values are meant for
     // shrunk by `pixelScale` (1: the picture itself); the passes see the values scaled to it (ScaledValue).
     // A non-empty `region` (in pixels of the last pass's output) has the last pass draw that part alone, and
-    // `output` is that part; false when it lies wholly outside the output.
+    // `output` is that part; false when it lies wholly outside the output. Earlier passes that say what they
+    // read (RenderPass::readsFrom) draw only what the passes after them read.
     // Leaves `output` as it was and returns false when any pass cannot run. The first run that gets through
     // every pass also checks the shaders against the declaration (UniformContract.h) and says what breaks it.
     bool render(const QList<RenderPass>& passes, const QList<FilterValueRec>& values, double pixelScale,
@@ -32,6 +33,13 @@ private:
         QSize size;
         qint64 sourceKey = 0; // cacheKey of the picture uploaded into it
     };
+    struct PassPlan {
+        bool runs = false;
+        bool last = false; // the last pass that runs, which writes the output
+        QSize inputSize;
+        QSize size;
+        QRect area; // the part of its output it draws
+    };
     struct RenderTarget {
         std::vector<Texture> textures; // the pass's outputs, all of one size; [0] is the next pass's Input
         unsigned framebuffer = 0;
@@ -40,6 +48,8 @@ private:
 
     bool upload(Texture& texture, const QImage& picture, bool transparentBorder);
     RenderTarget* renderTarget(std::size_t index, QSize size, PassOutput content, int outputs);
+    std::vector<PassPlan> plan(const QList<RenderPass>& passes, const ParamValues& params,
+                               const QRect& region, int maxTextureSide) const;
     void release(RenderTarget& target);
 
     Texture input_;

@@ -315,8 +315,16 @@ void RenderPathsTest::aRegionIsThatPartOfTheWholeOutput_data() {
     QTest::newRow("Gaussian Blur inside") << "Gaussian Blur" << defaults << inside;
     QTest::newRow("Gaussian Blur wide, corner") << "Gaussian Blur" << QVariantMap{{"Radius", 20}} << corner;
     QTest::newRow("Box Blur past the edge") << "Box Blur" << defaults << pastTheEdge;
+    QTest::newRow("Gaussian Blur widest, shrunk by 4")
+        << "Gaussian Blur" << QVariantMap{{"Radius", 50}} << inside;
     QTest::newRow("Radial Blur moved centre")
         << "Radial Blur" << QVariantMap{{"Center", QPointF(150, 300)}} << inside;
+    QTest::newRow("Radial Blur widest, centre past the corner")
+        << "Radial Blur" << QVariantMap{{"Center", QPointF(-200, -100)}, {"Angle", 90}} << inside;
+    QTest::newRow("Zoom Blur strongest") << "Zoom Blur" << QVariantMap{{"Amount", 100}} << inside;
+    QTest::newRow("Directional Blur longest, corner")
+        << "Directional Blur" << QVariantMap{{"Length", 100}, {"Angle", 120}} << corner;
+    QTest::newRow("Sharpen") << "Sharpen" << defaults << inside;
     QTest::newRow("Bloom") << "Bloom" << defaults << inside;
     QTest::newRow("Swirl inside") << "Swirl" << defaults << inside;
     QTest::newRow("Swirl moved centre, past the edge")
@@ -341,8 +349,13 @@ void RenderPathsTest::aRegionIsThatPartOfTheWholeOutput() {
     const QRect expected = region.intersected(whole.rect());
     QVERIFY(!expected.isEmpty() && expected != whole.rect());
 
-    made->setOutputRegion(region);
-    const QImage part = render(*made, pebbles_, &petals_);
+    // Drawn by another object whose passes last drew another picture of the same size: a pass that read past
+    // what the passes before it drew of the region would show some of that picture.
+    auto regional = CreateFilter(filter);
+    applySettings(*regional, settings);
+    QVERIFY(!render(*regional, pebbles_.mirrored(true, true), &petals_).isNull());
+    regional->setOutputRegion(region);
+    const QImage part = render(*regional, pebbles_, &petals_);
     QCOMPARE(part.size(), expected.size());
     QCOMPARE_LE(maxChannelDifference(part, whole.copy(expected)), 1);
 

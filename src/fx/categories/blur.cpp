@@ -93,10 +93,25 @@ double farthestCorner(QPointF point, QSize size) {
 using PathLength = double (*)(const ParamValues&, QSize);
 using StackedUniforms = void (*)(const ParamValues&, const SampleFractions&, Uniforms&);
 
-QList<RenderPass> stackedPasses(const QString& shader, PathLength pathLength, StackedUniforms setUniforms) {
+// How a blur's samples lie: along a path whose longest length in pixels is `length`, no farther from their
+// pixel than their fraction of the whole blur times `farthestShift`, on both sides of the pixel when
+// `centred`.
+struct StackedPath {
+    PathLength length;
+    PathLength farthestShift;
+    bool centred;
+};
+
+QList<RenderPass> stackedPasses(const QString& shader, StackedPath path, StackedUniforms setUniforms) {
+    const PathLength pathLength = path.length;
     QList<RenderPass> passes;
     for (int k = 0; k < maxStackedPasses; ++k) {
         RenderPass pass = shaderPass(shader);
+        // Two pixels more for the bilinear neighbours and the roundings.
+        pass.readsFrom = readsWithin([k, path](const ParamValues& values, QSize size) {
+            const double span = sampleFractions(k, stackingFor(path.length(values, size))).back();
+            return int(std::ceil((path.centred ? span / 2 : span) * path.farthestShift(values, size))) + 2;
+        });
         pass.runs = [k, pathLength](const ParamValues& values, QSize size) {
             return k < stackingFor(pathLength(values, size)).passes;
         };
@@ -127,6 +142,7 @@ void directionalUniforms(const ParamValues& values, const SampleFractions& fract
     u.setArray("Offsets", offsets.data(), int(offsets.size()));
 }
 
+// Also the farthest a turn moves a point: by 2 d sin(t / 2) <= d t.
 double radialPath(const ParamValues& values, QSize size) {
     return qDegreesToRadians(values.number(QStringLiteral("Angle"))) *
            farthestCorner(values.point(QStringLiteral("Center")), size);
@@ -151,6 +167,11 @@ double zoomLogSpan(const ParamValues& values) {
 double zoomPath(const ParamValues& values, QSize size) {
     return farthestCorner(values.point(QStringLiteral("Center")), size) *
            (1.0 - std::exp(-zoomLogSpan(values)));
+}
+
+// A sample at fraction f of the ray lies a share 1 - exp(-f * logSpan) <= f * logSpan of the way to Center.
+double zoomShift(const ParamValues& values, QSize size) {
+    return farthestCorner(values.point(QStringLiteral("Center")), size) * zoomLogSpan(values);
 }
 
 // The ray runs from the pixel toward Center down to 1 / (1 + Amount / 100) of its distance, in steps
@@ -291,14 +312,15 @@ QList<FilterClass> blurFilters() {
          {number("Angle", "Direction of the motion in degrees, clockwise from the right", -180, 180, 30),
           pixels(
               number("Length", "Length of the smear in pixels; 0 leaves the picture as it is", 0, 100, 20))},
-         stackedPasses(QStringLiteral("blur/directional"), directionalPath, directionalUniforms)},
+         stackedPasses(QStringLiteral("blur/directional"), {directionalPath, directionalPath, true},
+                       directionalUniforms)},
         {"Blur",
          "Radial Blur",
          "Spin blur: smears every pixel along the circle around a centre, as if the picture turned.",
          {point("Center", "Centre of the rotation", pictureCentre),
           number("Angle", "Angle of the arc that is averaged, in degrees; 0 leaves the picture as it is", 0,
                  90, 10)},
-         stackedPasses(QStringLiteral("blur/radial"), radialPath, radialUniforms)},
+         stackedPasses(QStringLiteral("blur/radial"), {radialPath, radialPath, true}, radialUniforms)},
         {"Blur",
          "Zoom Blur",
          "Smears every pixel along the ray toward a centre, as if the camera zoomed during the exposure; "
@@ -308,7 +330,7 @@ QList<FilterClass> blurFilters() {
                  "Strength of the zoom; at 100 the smear reaches halfway to the centre, at 0 "
                  "the picture is left as it is",
                  0, 100, 20)},
-         stackedPasses(QStringLiteral("blur/zoom"), zoomPath, zoomUniforms)},
+         stackedPasses(QStringLiteral("blur/zoom"), {zoomPath, zoomShift, false}, zoomUniforms)},
         {"Blur",
          "Disc Blur",
          "Lens blur: averages a flat disc around every pixel, as an out-of-focus lens does, so small "

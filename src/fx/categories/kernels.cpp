@@ -29,6 +29,10 @@ RenderPass blurPass(const QString& radiusName, Kernel kernel, QPoint step) {
         setTapWeights(kernel(values.number(radiusName)), u);
     };
     pass.outputSize = [](const ParamValues&, QSize inputSize) { return inputSize; };
+    // The shader's loop runs over the whole bucket, zero weights included.
+    pass.readsFrom = readsWithin([radiusName, kernel](const ParamValues& values, QSize) {
+        return tapBucket(kernel(values.number(radiusName)).tapRadius);
+    });
     return pass;
 }
 
@@ -112,6 +116,12 @@ QList<RenderPass> gaussianBlurPasses(const QString& radiusName) {
         return QSize((inputSize.width() + s - 1) / s + 2, (inputSize.height() + s - 1) / s + 2);
     };
 
+    // Texel i averages the block from pixel (i - 1) * s on.
+    shrink.readsFrom = [factor](const ParamValues& values, QSize, const QRect& drawn) {
+        const int s = factor(values);
+        return QRect((drawn.left() - 1) * s, (drawn.top() - 1) * s, drawn.width() * s, drawn.height() * s);
+    };
+
     QList<RenderPass> passes{shrink};
     for (RenderPass blur : separableBlurPasses(radiusName, [](double radius) {
              return gaussianShrinkFactor(radius) > 1 ? shrunkGaussianWeights(radius)
@@ -122,6 +132,12 @@ QList<RenderPass> gaussianBlurPasses(const QString& radiusName) {
     RenderPass grow = shaderPass(QStringLiteral("blur/grow"));
     grow.runs = shrinks;
     grow.defines = shrink.defines;
+    // Pixel p samples texel (p + 0.5) / s + 1 bilinearly: between p / s and p / s + 2.
+    grow.readsFrom = [factor](const ParamValues& values, QSize, const QRect& drawn) {
+        const int s = factor(values);
+        return QRect(QPoint(drawn.left() / s, drawn.top() / s),
+                     QPoint(drawn.right() / s + 2, drawn.bottom() / s + 2));
+    };
     passes.append(grow);
     return passes;
 }
