@@ -95,9 +95,15 @@ RenderOutcome JobRunner::render(RenderJob& job) {
     for (const auto& [name, value] : job.values)
         filter->setValue(name, value);
     filter->setOutputRegion(preview && outcome.scale >= 1 ? job.region : QRect());
-    outcome.origin = filter->outputRegion().topLeft();
     const auto start = std::chrono::steady_clock::now();
     outcome.ok = filter->Apply();
+    // A region can miss an output smaller than the Input (a crop scrolled past at 1:1): the whole output then
+    // shows that nothing of it is in view, where the last preview would show what is no longer there.
+    if (!outcome.ok && !filter->outputRegion().isEmpty()) {
+        filter->setOutputRegion({});
+        outcome.ok = filter->Apply();
+    }
+    outcome.origin = filter->outputRegion().topLeft();
     outcome.milliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (outcome.ok && job.kind != RenderJob::Kind::Timed)

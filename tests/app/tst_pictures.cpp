@@ -143,6 +143,7 @@ private slots:
     void pointsFollowTheNewPicture();
     void bigPicturesShrinkToFitAndHandlesMapThroughTheScale();
     void actualSizeRendersThePartInView();
+    void scrolledPastASmallerOutputShowsItWhole();
     void backslashComparesWithTheInput();
     void savedResultsRoundTrip_data();
     void savedResultsRoundTrip();
@@ -643,6 +644,29 @@ void PicturesTest::actualSizeRendersThePartInView() {
     QCOMPARE(w.Dest->scrollPosition(), QPoint(0, 0));
     QCOMPARE(w.Dest->bitmapOrigin(), QPoint(0, 0));
     QCOMPARE(w.Dest->bitmap().size(), PreviewSize(whole.size(), w.Dest->scale()));
+}
+
+// At 1:1, scrolled past the edge of an output smaller than the Input, the view shows the whole output (and so
+// nothing where it looks), not the last preview of a part that is no longer there.
+void PicturesTest::scrolledPastASmallerOutputShowsItWhole() {
+    TfrmMain& w = *window_;
+    const QImage pebbles = QImage(QStringLiteral(":/pictures/pebbles.png"));
+    w.OpenInput(pebbles.scaled(pebbles.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    QVERIFY(choose(w, "Geometry", "Scale"));
+    actionNamed(w, "Shrink to Fit")->trigger();
+    QTest::mousePress(w.Dest, Qt::LeftButton, {}, QPoint(600, 600));
+    QTest::mouseMove(w.Dest, QPoint(10, 10));
+    QTest::mouseRelease(w.Dest, Qt::LeftButton, {}, QPoint(10, 10));
+    QVERIFY(waitForPreview(w));
+    const QPoint scrolled = w.Dest->scrollPosition();
+    QCOMPARE(w.Dest->bitmapOrigin(), scrolled);
+
+    FindBinding<TrackBar>(w.panelSettings->row(0), "track")->setValue(0.2); // Scale: the output ends in view
+    QVERIFY(waitForPreview(w));
+    const QImage whole = fullResult(w);
+    QVERIFY(whole.width() < scrolled.x() && whole.height() < scrolled.y());
+    QCOMPARE(w.Dest->bitmapOrigin(), QPoint(0, 0));
+    QCOMPARE(w.Dest->bitmap(), whole);
 }
 
 void PicturesTest::backslashComparesWithTheInput() {
