@@ -6,6 +6,7 @@
 
 #include "Catalogue.h"
 #include "FilterSettings.h"
+#include "ParameterKind.h"
 
 namespace {
 
@@ -16,34 +17,17 @@ const FilterValueRec& declared(const FilterClass& cls, const QString& name) {
     return *param;
 }
 
+// A parsed value is of its parameter's kind. Refused when out of range, it is stored as it is; let through
+// to be clamped, what is stored stays as it is when stored again (which a number that is not finite is not).
 void checkValue(const FilterValueRec& param, const QVariant& value, OutOfRange outOfRange) {
-    switch (param.ValueType) {
-    case vtFloat:
-        require(value.typeId() == QMetaType::Double && std::isfinite(value.toDouble()), "a number is finite");
-        if (outOfRange == OutOfRange::Refuse)
-            require(value.toDouble() >= param.Min.toDouble() && value.toDouble() <= param.Max.toDouble(),
-                    "a number refused out of its range is in it");
-        break;
-    case vtInteger:
-    case vtChoice:
-        require(value.typeId() == QMetaType::Int && value.toInt() >= param.Min.toInt() &&
-                    value.toInt() <= param.Max.toInt(),
-                "a whole number or a choice lies in its range");
-        break;
-    case vtBool:
-        require(value.typeId() == QMetaType::Bool, "on/off is a bool");
-        break;
-    case vtPoint:
-        require(value.typeId() == QMetaType::QPointF && std::isfinite(value.toPointF().x()) &&
-                    std::isfinite(value.toPointF().y()),
-                "a point is finite");
-        break;
-    case vtColor:
-        require(value.typeId() == QMetaType::UInt, "a colour is a 32-bit number");
-        break;
-    case vtBitmap:
-        require(false, "the Target picture is never a setting");
-    }
+    const ParameterKind& kind = KindOf(param.ValueType);
+    require(kind.holdsValue, "the Target picture is never a setting");
+    const AcceptedValue stored = kind.accept(param, value);
+    require(stored.value.isValid(), "a parsed value is of its parameter's kind");
+    if (outOfRange == OutOfRange::Refuse)
+        require(!stored.clamped && stored.value == value, "a value refused out of its range is in it");
+    const AcceptedValue again = kind.accept(param, stored.value);
+    require(!again.clamped && again.value == stored.value, "a stored value is stored again as it is");
 }
 
 // What the programs print of a choice (formatSettingValue) is a choice they read back.
@@ -82,7 +66,7 @@ void checkSweep(const FilterClass& cls, const QString& text, OutOfRange outOfRan
         return;
     }
     const FilterValueRec& param = declared(cls, parsed.sweep.parameter);
-    require(param.ValueType == vtFloat || param.ValueType == vtInteger, "only numbers animate");
+    require(KindOf(param.ValueType).ranged, "only numbers with a range animate");
     for (const double end : {parsed.sweep.from, parsed.sweep.to})
         require(end >= param.Min.toDouble() && end <= param.Max.toDouble(),
                 "an animation stays in its range");
