@@ -4,6 +4,7 @@
 // which libFuzzer reports as a crash and keeps the input that caused it.
 
 #include "FilterFile.h"
+#include "ParameterKind.h"
 
 #include <QSet>
 
@@ -22,36 +23,27 @@ inline void require(bool holds, const char* promise) {
 // from, a point on the picture.
 inline void checkParameter(const FilterValueRec& param) {
     require(!param.Name.trimmed().isEmpty(), "a parameter has a name");
-    switch (param.ValueType) {
-    case vtFloat: {
+    const ParameterKind& kind = KindOf(param.ValueType);
+    if (kind.ranged) {
         const double min = param.Min.toDouble(), max = param.Max.toDouble(), def = param.Default.toDouble();
         require(std::isfinite(min) && std::isfinite(max) && std::isfinite(def), "a number's range is finite");
         require(min < max, "a number's range is not empty");
         require(min <= def && def <= max, "a number's default lies in its range");
-        break;
+        require(!kind.whole ||
+                    (param.Min.typeId() == QMetaType::Int && param.Default.typeId() == QMetaType::Int),
+                "a whole number's range and default are whole");
     }
-    case vtInteger:
-        require(param.Min.toInt() < param.Max.toInt(), "a whole number's range is not empty");
-        require(param.Min.toInt() <= param.Default.toInt() && param.Default.toInt() <= param.Max.toInt(),
-                "a whole number's default lies in its range");
-        break;
-    case vtChoice:
+    if (kind.labelled) {
         require(param.Choices.size() >= 2, "a choice has two labels or more");
         require(param.Default.toInt() >= 0 && param.Default.toInt() < param.Choices.size(),
                 "a choice's default is one of its labels");
-        break;
-    case vtPoint: {
+    }
+    if (kind.placed) {
         const RelativePoint p = param.RelativeDefault;
         require(p.x >= 0 && p.x <= 1 && p.y >= 0 && p.y <= 1, "a point's default lies on the picture");
-        break;
     }
-    case vtBitmap:
+    if (!kind.holdsValue)
         require(param.Name == QLatin1String("Target"), "the second picture is called Target");
-        break;
-    case vtBool:
-    case vtColor:
-        break;
-    }
 }
 
 // A filter file read gives a filter class that can be listed and edited, or problems that say why not, each
