@@ -3,6 +3,7 @@
 // parameters or refused with their lines, and the names stay unique.
 #include "FilterTestSupport.h"
 #include "GpuContext.h"
+#include "ParameterKind.h"
 #include "TransitionFile.h"
 
 #include <QDir>
@@ -31,33 +32,17 @@ QStringList collectionNames() {
 const QStringList endsNotPromised{"AdvancedMosaic", "BlockDissolve",     "InvertedPageCurl",
                                   "Radial",         "tangentMotionBlur", "undulatingBurnOut"};
 
-// A parameter in one line: its name, kind, range and default.
+// A parameter in one line: its name, kind, range and default (a point's where it lies on the picture).
 QString describe(const FilterValueRec& v) {
-    switch (v.ValueType) {
-    case vtFloat:
-        return QString("%1 %2..%3 = %4")
-            .arg(v.Name)
-            .arg(v.Min.toDouble())
-            .arg(v.Max.toDouble())
-            .arg(v.Default.toDouble());
-    case vtInteger:
-        return QString("%1 whole %2..%3 = %4")
-            .arg(v.Name)
-            .arg(v.Min.toInt())
-            .arg(v.Max.toInt())
-            .arg(v.Default.toInt());
-    case vtBool:
-        return QString("%1 on/off = %2").arg(v.Name, v.Default.toBool() ? "on" : "off");
-    case vtChoice:
-        return QString("%1 choice of %2 = %3").arg(v.Name, v.Choices.join('/')).arg(v.Default.toInt());
-    case vtPoint:
-        return QString("%1 point (%2, %3)").arg(v.Name).arg(v.RelativeDefault.x).arg(v.RelativeDefault.y);
-    case vtColor:
-        return QString("%1 colour #%2").arg(v.Name).arg(v.Default.toUInt(), 8, 16, QChar('0'));
-    case vtBitmap:
-        return QString("%1 picture").arg(v.Name);
-    }
-    return {};
+    const ParameterKind& kind = KindOf(v.ValueType);
+    QString line = v.Name + ' ' + kind.name;
+    if (kind.ranged)
+        line += ' ' + kind.format(v.Min, nullptr) + ".." + kind.format(v.Max, nullptr);
+    if (kind.labelled)
+        line += ' ' + v.Choices.join(" | ");
+    if (kind.placed)
+        return line + QString(" = %1, %2").arg(v.RelativeDefault.x).arg(v.RelativeDefault.y);
+    return kind.holdsValue ? line + " = " + kind.format(v.Default, &v.Choices) : line;
 }
 
 QStringList describe(const QList<FilterValueRec>& params) {
@@ -277,42 +262,48 @@ void GlTransitionsTest::filesAreReadIntoParameters_data() {
            "uniform float direction; // = -1.0\nuniform float zero; // = 0\nuniform float round; // = 5."
            "\nuniform float subnormal; // = 4.9e-324" +
                entry
-        << QStringList{"amplitude 0..100 = 30",         "speed 0..2 = 0.8", "tiny 0..0.01 = 0.004",
-                       "direction -2..2 = -1",          "zero -1..1 = 0",   "round 0..10 = 5",
-                       "subnormal -1..1 = 4.94066e-324"}
+        << QStringList{"amplitude number 0..100 = 30",
+                       "speed number 0..2 = 0.8",
+                       "tiny number 0..0.01 = 0.004",
+                       "direction number -2..2 = -1",
+                       "zero number -1..1 = 0",
+                       "round number 0..10 = 5",
+                       "subnormal number -1..1 = 4.940656458e-324"}
         << QStringList{};
     QTest::newRow("int ranges by the same rule, from 0 to 10 for 0; bool is on/off")
         << "uniform int bars; // = 30\nuniform int endy; // = -1\nuniform int type; // = 0\n"
            "uniform bool fade; // = true\nuniform bool direction; // = 1\nuniform bool reverse; // = false" +
                entry
-        << QStringList{"bars whole 0..100 = 30", "endy whole -2..2 = -1", "type whole 0..10 = 0",
-                       "fade on/off = on",       "direction on/off = on", "reverse on/off = off"}
+        << QStringList{"bars whole number 0..100 = 30", "endy whole number -2..2 = -1",
+                       "type whole number 0..10 = 0",   "fade on or off = on",
+                       "direction on or off = on",      "reverse on or off = off"}
         << QStringList{};
     QTest::newRow("a default in a block comment, a description after it")
         << "uniform vec3 color /* = vec3(0.9, 0.4, 0.2) */;\n"
            "uniform float phase; // = 0.4 ; // how long the colour shows\n" +
                entry
-        << QStringList{"color RGB colour #ffe66633", "phase 0..1 = 0.4"} << QStringList{};
+        << QStringList{"color RGB colour = #FFE66633", "phase number 0..1 = 0.4"} << QStringList{};
     QTest::newRow("vectors: a position, two sliders, whole sliders, colours")
         << "uniform vec2 star_center; // = vec2(0.5)\nuniform vec2 direction; // = vec2(1.0, -0.5)\n"
            "uniform ivec2 size; // = ivec2(4)\nuniform vec4 bgcolor; // = vec4(0.0, 0.0, 0.0, 1.0)\n"
            "uniform vec3 backColor; // = vec3(0.1)\n" +
                entry
-        << QStringList{"star_center point (0.5, 0.5)",  "direction x -2..2 = 1",  "direction y -2..2 = -0.5",
-                       "size x whole 0..10 = 4",        "size y whole 0..10 = 4", "bgcolor colour #ff000000",
-                       "backColor RGB colour #ff1a1a1a"}
+        << QStringList{"star_center point = 0.5, 0.5",    "direction x number -2..2 = 1",
+                       "direction y number -2..2 = -0.5", "size x whole number 0..10 = 4",
+                       "size y whole number 0..10 = 4",   "bgcolor colour = #FF000000",
+                       "backColor RGB colour = #FF1A1A1A"}
         << QStringList{};
     QTest::newRow("a position off the picture: two sliders, as no point editor can show it")
         << "uniform vec2 center; // = vec2(-.5)\nuniform vec2 origin; // = vec2(0.5, 1.25)\n" + entry
-        << QStringList{"center x -1..1 = -0.5", "center y -1..1 = -0.5", "origin x 0..5 = 0.5",
-                       "origin y 0..5 = 1.25"}
+        << QStringList{"center x number -1..1 = -0.5", "center y number -1..1 = -0.5",
+                       "origin x number 0..5 = 0.5", "origin y number 0..5 = 1.25"}
         << QStringList{};
     QTest::newRow("author and licence from the comments")
         << "// Author: Some One\n// based on earlier work\n//     License : BSD 2 Clause  \n" + entry
         << QStringList{} << QStringList{"Author: Some One.", "Licence: BSD 2 Clause."};
     QTest::newRow("no default: a stated guess")
         << "// License: MIT\nuniform float k;\nuniform vec2 origin;\n" + entry
-        << QStringList{"k 0..1 = 0.5", "origin point (0.5, 0.5)"}
+        << QStringList{"k number 0..1 = 0.5", "origin point = 0.5, 0.5"}
         << QStringList{"Author: not named.", "k has no default in the file and starts at 0.5.",
                        "origin has no default in the file and starts at 0.5, 0.5."};
 }
