@@ -6,6 +6,7 @@
 #include "ParameterKind.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QFileInfo>
 #include <QOffscreenSurface>
 #include <QProgressDialog>

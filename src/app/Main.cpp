@@ -7,6 +7,7 @@
 #include "GpuContext.h"
 #include "PreviewActions.h"
 #include "ShrinkPicture.h"
+#include "ui_main.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -38,7 +39,24 @@ TfrmMain::TfrmMain(QWidget* parent, std::unique_ptr<Renderer> renderer)
                                    Session->warmUp(name);
                            },
                            [this] { return MachineBusy(); }) {
-    setupUi(this);
+    Ui::TfrmMain form;
+    form.setupUi(this);
+    Dest = form.Dest;
+    Layout1 = form.Layout1;
+    Splitter1 = form.Splitter1;
+    Splitter4 = form.Splitter4;
+    listCat = form.listCat;
+    listFX = form.listFX;
+    Panel4 = form.Panel4;
+    btnBench = form.btnBench;
+    labelBench = form.labelBench;
+    AniIndicator1 = form.AniIndicator1;
+    panelTransition = form.panelTransition;
+    btnPlay = form.btnPlay;
+    comboEasing = form.comboEasing;
+    panelSettings = form.panelSettings;
+    Source = form.Source;
+    Target = form.Target;
     Editors = std::make_unique<ParameterEditors>(
         Rec, Resources1, *panelSettings, *Dest,
         ParameterEditors::Handlers{[this](QObject* Sender) { DoTrackChange(Sender); },

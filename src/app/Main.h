@@ -1,15 +1,24 @@
 #pragma once
 
+#include "BusyIndicator.h"
 #include "Catalogue.h"
 #include "CategoryWarmUp.h"
 #include "FilterSession.h"
 #include "FloatAnimation.h"
+#include "ImageView.h"
+#include "ListBox.h"
+#include "Opacity.h"
 #include "ParameterEditors.h"
+#include "ParameterList.h"
 #include "Playback.h"
 #include "RowTemplates.h"
+#include "SlidingPanel.h"
 #include "StoppedFilters.h"
-#include "ui_main.h"
 
+#include <QComboBox>
+#include <QFrame>
+#include <QPushButton>
+#include <QSplitter>
 #include <QTimer>
 #include <QWidget>
 
@@ -20,10 +29,28 @@ class PreviewActions;
 
 // The main window: the category and filter lists, the preview and the parameter editors of the current
 // filter. The controls of the window definition are its public fields.
-class TfrmMain : public QWidget, public Ui::TfrmMain {
+class TfrmMain : public QWidget {
     Q_OBJECT
 
 public:
+    // The controls of the window definition (main.ui) that the code reaches, made by the constructor.
+    ImageView* Dest;
+    QWidget* Layout1; // the lists' column, laid over the preview
+    QSplitter* Splitter1;
+    QSplitter* Splitter4;
+    ListBox* listCat;
+    ListBox* listFX;
+    QFrame* Panel4; // the benchmark button's row
+    QPushButton* btnBench;
+    FadeLabel* labelBench;
+    BusyIndicator* AniIndicator1;
+    SlidingPanel* panelTransition;
+    FadeButton* btnPlay;
+    QComboBox* comboEasing;
+    ParameterList* panelSettings;
+    ImageView* Source;
+    ImageView* Target;
+
     // Renders with `renderer`; by default on a thread of this process.
     explicit TfrmMain(QWidget* parent = nullptr, std::unique_ptr<Renderer> renderer = {});
     ~TfrmMain() override;

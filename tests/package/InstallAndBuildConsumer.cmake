@@ -1,6 +1,8 @@
-# cmake -DBUILD_DIR=... -DEXAMPLE_DIR=... -DWORK_DIR=... -DCXX_COMPILER=... -DGENERATOR=... -P this-file
-# Installs the build tree into a throwaway prefix, configures and builds the example consumer against it
-# and runs it.
+# cmake -DBUILD_DIR=... -DEXAMPLE_DIR=... -DWORK_DIR=... -DCXX_COMPILER=... -DGENERATOR=...
+#       [-DCONSUMER_LINK_FLAGS=...] -P this-file
+# Installs the build tree into a throwaway prefix, checks that the installed CMake package stands on its
+# own, configures and builds the example consumer against it and runs it.
+cmake_policy(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/RunOrFail.cmake)
 
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -12,8 +14,14 @@ foreach(installed include/prismatica/Filter.h lib/libprismatica_fx.a lib/cmake/P
   endif()
 endforeach()
 
+# The build's own options (sanitizers, warnings) stay out of what a consumer's targets inherit.
+file(READ ${prefix}/lib/cmake/Prismatica/PrismaticaTargets.cmake exported)
+if(exported MATCHES "-fsanitize|-W(all|extra|pedantic|error)")
+  message(FATAL_ERROR "the package passes compiler options of the build on: ${CMAKE_MATCH_0}")
+endif()
+
 run(${CMAKE_COMMAND} -S ${EXAMPLE_DIR} -B ${WORK_DIR}/build -G ${GENERATOR} -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
-    -DCMAKE_PREFIX_PATH=${prefix})
+    -DCMAKE_PREFIX_PATH=${prefix} "-DCMAKE_EXE_LINKER_FLAGS=${CONSUMER_LINK_FLAGS}")
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
 run(${WORK_DIR}/build/prismatica-consumer)
 if(NOT output MATCHES "Invert of red: #FF00FFFF")
