@@ -1,13 +1,12 @@
 #include "Catalogue.h"
 
+#include "CatalogueFiles.h"
 #include "Filter.h"
-#include "FilterFolders.h"
+#include "FilterFile.h"
 #include "GpuContext.h"
-#include "TransitionFile.h"
 #include "categories/Categories.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <deque>
 
@@ -115,9 +114,7 @@ QList<FilterClass> collectionTransitions() {
     }
     QList<FilterClass> transitions;
     for (const QString& name : files) {
-        QFile file(folder.filePath(name));
-        const QByteArray source = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        FilterFileRead read = readTransitionFile(file.fileName(), source);
+        FilterFileRead read = readCatalogueFile(folder.filePath(name));
         if (read.filter)
             transitions.append(std::move(*read.filter));
     }
@@ -147,6 +144,17 @@ bool IsBuiltinFilterName(const QString& name) {
     }();
     return std::any_of(names.cbegin(), names.cend(),
                        [&](const QString& known) { return SameName(known, name); });
+}
+
+QString transitionListName(const QString& name) {
+    return IsBuiltinFilterName(name) ? name + QStringLiteral(" (gl-transitions)") : name;
+}
+
+FilterFileRead readCatalogueFile(const QString& path) {
+    FilterFileRead read = readFilterFile(path);
+    if (read.filter && read.dialect == FilterDialect::GlTransitions)
+        read.filter->Name = transitionListName(read.filter->Name);
+    return read;
 }
 
 QString CatalogueNotice() {

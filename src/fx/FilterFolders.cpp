@@ -1,28 +1,16 @@
 #include "FilterFolders.h"
 
 #include "Catalogue.h"
-#include "FilterHeader.h"
+#include "CatalogueFiles.h"
 #include "GpuContext.h"
-#include "TransitionFile.h"
 
 #include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
 
-// Far beyond any shader; a larger file is no shader and is not read whole.
-constexpr qint64 maxFilterFileSize = 1 << 20;
-
 const QStringList filterFilePatterns{QStringLiteral("*.frag"), QStringLiteral("*.glsl")};
-
-FilterFileRead problem(const QString& path, const QString& message) {
-    FilterFileRead read;
-    read.problems.append({path, 0, message});
-    return read;
-}
 
 QStringList filterFilesIn(const QString& folder) {
     QStringList paths;
@@ -33,41 +21,6 @@ QStringList filterFilesIn(const QString& folder) {
 }
 
 } // namespace
-
-FilterFileRead readFilterFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return problem(path, QStringLiteral("cannot be read: %1").arg(file.errorString()));
-    if (file.size() > maxFilterFileSize)
-        return problem(path, QStringLiteral("is %1 bytes long, too long for a shader").arg(file.size()));
-    const QByteArray source = file.readAll();
-    if (hasFilterHeader(source) || source.trimmed().isEmpty() || source.contains('\0'))
-        return readFilterHeader(path, source);
-    if (source.contains("transition("))
-        return readTransitionFile(path, source);
-    return problem(path,
-                   QStringLiteral("has no filter header (a first line \"//! name: ...\") and defines no "
-                                  "transition() of the gl-transitions dialect"));
-}
-
-QList<FilterFileRead> readBuiltInFilterFiles() {
-    QStringList paths;
-    QDirIterator files(QStringLiteral(":/shaders"), {QStringLiteral("*.frag")}, QDir::Files,
-                       QDirIterator::Subdirectories);
-    while (files.hasNext())
-        paths.append(files.next());
-    paths.sort();
-    QList<FilterFileRead> reads;
-    for (const QString& path : paths) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray source = file.readAll();
-        if (hasFilterHeader(source))
-            reads.append(readFilterHeader(path, source));
-    }
-    return reads;
-}
 
 QStringList userFilterFolders(const QStringList& extraFolders) {
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
@@ -137,7 +90,7 @@ void FilterFolders::readFile(const QString& path) {
     if (!order_.contains(path))
         order_.append(path);
     watch(path);
-    FilterFileRead read = readFilterFile(path);
+    FilterFileRead read = readCatalogueFile(path);
     const QString before = nameOfFile_.value(path);
     if (read.filter) {
         const QString name = read.filter->Name;

@@ -9,13 +9,6 @@
 
 #include <memory>
 
-// Reads one filter file in either dialect: our header (FilterHeader.h) or the gl-transitions one (a file with
-// no header of ours that defines `transition(`).
-FilterFileRead readFilterFile(const QString& path);
-
-// The built-in filter files: every .frag under ":/shaders" that carries a header, by path.
-QList<FilterFileRead> readBuiltInFilterFiles();
-
 // The folders user filters are loaded from: the user's data folder ($XDG_DATA_HOME/prismatica/filters,
 // ~/.local/share/prismatica/filters by default), then the given ones.
 QStringList userFilterFolders(const QStringList& extraFolders = {});

@@ -1,7 +1,5 @@
 #include "TransitionFile.h"
 
-#include "Catalogue.h"
-
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringConverter>
@@ -322,11 +320,6 @@ RenderPass transitionPass(const QString& path, const QList<Conversion>& conversi
     return pass;
 }
 
-QString transitionName(const QString& path) {
-    const QString name = QFileInfo(path).completeBaseName();
-    return IsBuiltinFilterName(name) ? name + QString::fromUtf16(TransitionNameSuffix) : name;
-}
-
 } // namespace
 
 FilterFileRead readTransitionFile(const QString& path, const QByteArray& source) {
@@ -349,9 +342,11 @@ FilterFileRead readTransitionFile(const QString& path, const QByteArray& source)
         return {std::nullopt, reading.problems};
 
     FilterClass cls{QStringLiteral("Transition"),
-                    transitionName(path),
+                    QFileInfo(path).completeBaseName(),
                     description(lines, reading.notes),
                     reading.params + QList{target()},
                     {transitionPass(path, reading.conversions)}};
-    return {std::move(cls), {}};
+    FilterFileRead read{std::move(cls), {}};
+    read.dialect = FilterDialect::GlTransitions;
+    return read;
 }

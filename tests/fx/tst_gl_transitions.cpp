@@ -1,6 +1,7 @@
 // The gl-transitions collection in the catalogue: every transition compiles and renders through the glue,
 // the ends of those that promise them are the Input and the Target, the dialect's files are read into
 // parameters or refused with their lines, and the names stay unique.
+#include "CatalogueFiles.h"
 #include "FilterTestSupport.h"
 #include "GpuContext.h"
 #include "TransitionFile.h"
@@ -484,7 +485,7 @@ void GlTransitionsTest::namesAreUniqueAndCollisionsSuffixed() {
         const FilterFileRead read = readTransitionFile(source.fileName(), source.readAll());
         const QString base = file.chopped(5);
         if (read.filter)
-            expected << (IsBuiltinFilterName(base) ? base + QString::fromUtf16(TransitionNameSuffix) : base);
+            expected << (IsBuiltinFilterName(base) ? base + " (gl-transitions)" : base);
         else
             refused << base + " " + problemLines(read.problems).join("; ");
     }
@@ -498,12 +499,22 @@ void GlTransitionsTest::namesAreUniqueAndCollisionsSuffixed() {
          {"circle (gl-transitions)", "fade (gl-transitions)", "pixelize (gl-transitions)"})
         QVERIFY2(collection.contains(suffixed), suffixed);
 
-    const auto nameOf = [](const QString& path) {
-        return readTransitionFile(path, "vec4 transition(vec2 uv) { return getToColor(uv); }").filter->Name;
-    };
-    QCOMPARE(nameOf("/a/GAUSSIAN BLUR.glsl"), QString("GAUSSIAN BLUR (gl-transitions)"));
-    QCOMPARE(nameOf("/a/WaterDrop.glsl"), QString("WaterDrop"));
-    QCOMPARE(nameOf("/a/directional-easing.v2.glsl"), QString("directional-easing.v2"));
+    // The reader names a transition after its file; the catalogue lists a user's file under a built-in
+    // filter's name as it lists the collection's.
+    const QByteArray source = "vec4 transition(vec2 uv) { return getToColor(uv); }";
+    const QList<QPair<QString, QString>> fileAndListed{{"GAUSSIAN BLUR", "GAUSSIAN BLUR (gl-transitions)"},
+                                                       {"WaterDrop", "WaterDrop"},
+                                                       {"directional-easing.v2", "directional-easing.v2"}};
+    for (const auto& [name, listed] : fileAndListed) {
+        const QString path = folder_.filePath(name + ".glsl");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(source) == source.size());
+        file.close();
+        const FilterFileRead read = readTransitionFile(path, source), listedRead = readCatalogueFile(path);
+        QVERIFY(read.filter && listedRead.filter);
+        QCOMPARE(read.filter->Name, name);
+        QCOMPARE(listedRead.filter->Name, listed);
+    }
 }
 
 QTEST_MAIN(GlTransitionsTest)
