@@ -7,6 +7,7 @@
 #include "FilterFolders.h"
 #include "FilterSettings.h"
 #include "GpuContext.h"
+#include "ParameterKind.h"
 #include "PictureFile.h"
 #include "ProcessDeadline.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FilterFile.h"
+#include "FilterFileProblem.h"
 
 #include <QFileSystemWatcher>
 #include <QMap>

@@ -2,6 +2,7 @@
 
 #include "Catalogue.h"
 #include "Filter.h"
+#include "ParameterKind.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "FilterClass.h"
-#include "ParameterKind.h"
 
 #include <QPair>
 #include <QStringList>

@@ -21,6 +21,10 @@ QPointF ResolvePoint(RelativePoint where, QSize pictureSize);
 // one of a few labelled choices, or on/off.
 enum FilterValueType { vtFloat, vtPoint, vtColor, vtBitmap, vtInteger, vtChoice, vtBool };
 
+// What to do with a number outside its parameter's range: refuse it, or let the filter clamp it as the
+// window's sliders do, with a note.
+enum class OutOfRange { Refuse, Clamp };
+
 // What a number measures: a plain quantity (a factor, an angle, a count), or a length in pixels of the Input
 // (a radius, a width, a spacing, an offset), which a filter rendering a shrunk copy of its Input shrinks
 // with it. Points are always in pixels.

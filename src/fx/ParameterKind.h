@@ -13,10 +13,6 @@ class QOpenGLShaderProgram;
 // of labels, a check box, a colour box, a handle dragged on the picture, or nothing (the second picture).
 enum class EditorKind { Slider, Choice, Toggle, Colour, PointHandle, None };
 
-// What to do with a number outside its parameter's range: refuse it, or let the filter clamp it as the
-// window's sliders do, with a note.
-enum class OutOfRange { Refuse, Clamp };
-
 // A value written to a filter, as the parameter stores it, and whether it was pulled into the declared range
 // to get there. The value is invalid when the written one is not of the parameter's kind.
 struct AcceptedValue {

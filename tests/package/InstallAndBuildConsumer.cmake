@@ -1,7 +1,7 @@
 # cmake -DBUILD_DIR=... -DEXAMPLE_DIR=... -DWORK_DIR=... -DCXX_COMPILER=... -DGENERATOR=...
 #       [-DCONSUMER_LINK_FLAGS=...] -P this-file
-# Installs the build tree into a throwaway prefix, checks that the installed CMake package stands on its
-# own, configures and builds the example consumer against it and runs it.
+# Installs the build tree into a throwaway prefix, checks that the installed headers and CMake package stand
+# on their own, configures and builds the example consumer against it and runs it.
 cmake_policy(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/RunOrFail.cmake)
 
@@ -12,6 +12,19 @@ foreach(installed include/prismatica/Filter.h lib/libprismatica_fx.a lib/cmake/P
   if(NOT EXISTS ${prefix}/${installed})
     message(FATAL_ERROR "the package lacks ${installed}")
   endif()
+endforeach()
+
+# Each installed header includes only other installed headers (and those of Qt and the standard library).
+set(headers_dir ${prefix}/include/prismatica)
+file(GLOB headers RELATIVE ${headers_dir} ${headers_dir}/*.h)
+foreach(header IN LISTS headers)
+  file(STRINGS ${headers_dir}/${header} includes REGEX "^#include \"")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" included "${line}")
+    if(NOT included IN_LIST headers)
+      message(FATAL_ERROR "the installed ${header} includes \"${included}\", which is not installed")
+    endif()
+  endforeach()
 endforeach()
 
 # The build's own options (sanitizers, warnings) stay out of what a consumer's targets inherit.
