@@ -31,6 +31,8 @@
 #include <cstdio>
 #include <optional>
 
+using namespace prismatica;
+
 namespace {
 
 struct Job {

@@ -30,6 +30,8 @@
 #include <cstdio>
 #include <vector>
 
+using namespace prismatica;
+
 namespace {
 
 // The longest gap between two turns of the event loop, seen by a timer that asks to run every millisecond.

@@ -20,57 +20,57 @@ inline void require(bool holds, const char* promise) {
 
 // A parameter that the editors and the renderer can take: a range that holds its default, labels to choose
 // from, a point on the picture.
-inline void checkParameter(const FilterValueRec& param) {
+inline void checkParameter(const prismatica::FilterValueRec& param) {
     require(!param.Name.trimmed().isEmpty(), "a parameter has a name");
     switch (param.ValueType) {
-    case vtFloat: {
+    case prismatica::vtFloat: {
         const double min = param.Min.toDouble(), max = param.Max.toDouble(), def = param.Default.toDouble();
         require(std::isfinite(min) && std::isfinite(max) && std::isfinite(def), "a number's range is finite");
         require(min < max, "a number's range is not empty");
         require(min <= def && def <= max, "a number's default lies in its range");
         break;
     }
-    case vtInteger:
+    case prismatica::vtInteger:
         require(param.Min.toInt() < param.Max.toInt(), "a whole number's range is not empty");
         require(param.Min.toInt() <= param.Default.toInt() && param.Default.toInt() <= param.Max.toInt(),
                 "a whole number's default lies in its range");
         break;
-    case vtChoice:
+    case prismatica::vtChoice:
         require(param.Choices.size() >= 2, "a choice has two labels or more");
         require(param.Default.toInt() >= 0 && param.Default.toInt() < param.Choices.size(),
                 "a choice's default is one of its labels");
         break;
-    case vtPoint: {
-        const RelativePoint p = param.RelativeDefault;
+    case prismatica::vtPoint: {
+        const prismatica::RelativePoint p = param.RelativeDefault;
         require(p.x >= 0 && p.x <= 1 && p.y >= 0 && p.y <= 1, "a point's default lies on the picture");
         break;
     }
-    case vtBitmap:
+    case prismatica::vtBitmap:
         require(param.Name == QLatin1String("Target"), "the second picture is called Target");
         break;
-    case vtBool:
-    case vtColor:
+    case prismatica::vtBool:
+    case prismatica::vtColor:
         break;
     }
 }
 
 // A filter file read gives a filter class that can be listed and edited, or problems that say why not, each
 // on a line of the file (0: the file as a whole).
-inline void checkFilterFileRead(const FilterFileRead& read, qsizetype lineCount) {
+inline void checkFilterFileRead(const prismatica::FilterFileRead& read, qsizetype lineCount) {
     require(read.filter.has_value() == read.problems.isEmpty(), "a file gives a filter or its problems");
-    for (const FilterFileProblem& problem : read.problems) {
+    for (const prismatica::FilterFileProblem& problem : read.problems) {
         require(!problem.message.isEmpty(), "a problem says what is wrong");
         require(problem.line >= 0 && problem.line <= lineCount, "a problem's line is in the file");
     }
     if (!read.filter)
         return;
-    const FilterClass& cls = *read.filter;
+    const prismatica::FilterClass& cls = *read.filter;
     require(!cls.Name.isEmpty() && !cls.Category.isEmpty(), "a filter has a name and a category");
     require(!cls.Passes.isEmpty(), "a filter file draws at least one pass");
-    for (const RenderPass& pass : cls.Passes)
+    for (const prismatica::RenderPass& pass : cls.Passes)
         require(!pass.shader.isEmpty(), "every pass draws with a shader");
     QSet<QString> names; // in lower case, as SameName compares the ASCII names of parameters
-    for (const FilterValueRec& param : cls.Params) {
+    for (const prismatica::FilterValueRec& param : cls.Params) {
         checkParameter(param);
         require(!names.contains(param.Name.toLower()), "parameter names differ, ignoring case");
         names.insert(param.Name.toLower());

@@ -7,6 +7,8 @@
 #include "Catalogue.h"
 #include "FilterSettings.h"
 
+using namespace prismatica;
+
 namespace {
 
 const FilterValueRec& declared(const FilterClass& cls, const QString& name) {

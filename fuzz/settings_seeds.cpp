@@ -10,6 +10,8 @@
 
 #include <cstdio>
 
+using namespace prismatica;
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);

@@ -16,6 +16,8 @@
 
 #include <cstdio>
 
+using namespace prismatica;
+
 namespace {
 
 struct Entry {

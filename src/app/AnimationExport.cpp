@@ -13,6 +13,8 @@
 
 #include <limits>
 
+using namespace prismatica;
+
 AnimationExportJob::AnimationExportJob(const FilterClass& filterClass,
                                        const QList<QPair<QString, QVariant>>& values,
                                        AnimationRequest request, const QImage& input, const QImage& target,

@@ -22,6 +22,8 @@
 
 #include <cmath>
 
+using namespace prismatica;
+
 namespace {
 
 struct ExportFormat {

@@ -4,6 +4,8 @@
 #include "ParameterKind.h"
 #include "RenderThread.h"
 
+using namespace prismatica;
+
 namespace {
 // A preview that takes longer than this shows the busy indicator; quicker ones would only make it flicker.
 constexpr int busyAfterMs = 150;

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cmath>
 
+using namespace prismatica;
+
 namespace {
 
 // Warm-ups are for compiling the shaders: they run on a copy of the Input no longer than this a side.

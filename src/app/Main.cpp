@@ -16,6 +16,8 @@
 
 #include <chrono>
 
+using namespace prismatica;
+
 namespace {
 
 // The left column reaches one pixel past the window's left, top and bottom edges, so that its borders

@@ -24,7 +24,9 @@
 
 #include <memory>
 
+namespace prismatica {
 class FilterFolders;
+}
 class PreviewActions;
 
 // The main window: the category and filter lists, the preview and the parameter editors of the current
@@ -63,9 +65,9 @@ public:
     void btnBench1Click(QObject* Sender);
     void btnPlay1Click(QObject* Sender);
 
-    const ::Filter* currentFilter() const { return Session->filter(); }
+    const prismatica::Filter* currentFilter() const { return Session->filter(); }
     FilterSession& session() { return *Session; }
-    const FilterRec& currentRec() const { return Rec; }
+    const prismatica::FilterRec& currentRec() const { return Rec; }
     const FloatAnimation* playback() const { return TransitionPlayback->animation(); }
 
     // The user's own pictures in, the result out. A new Input or Target re-runs the current filter at once
@@ -87,7 +89,7 @@ public:
     // Keeps the lists, the current filter and the settings panel's notice in step with the user's filter
     // folders: a saved filter file re-runs at once with its settings kept, and the problems of the files
     // (and the compiler's messages for the filter shown) stand above its settings.
-    void WatchFilterFolders(FilterFolders& folders);
+    void WatchFilterFolders(prismatica::FilterFolders& folders);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -113,7 +115,7 @@ private:
     void ShowFilterProblems();
 
     FilterSession* Session;    // the pictures, the filter shown (none until one is chosen), the renderer
-    FilterRec Rec;             // its attribute record, which the editors' tags index
+    prismatica::FilterRec Rec; // its attribute record, which the editors' tags index
     RowTemplateSet Resources1; // the parameter rows' templates
     std::unique_ptr<ParameterEditors> Editors; // the rows and handles that edit Rec's parameters
     Playback* TransitionPlayback; // the transition strip and the animation of its "Progress" slider
@@ -121,7 +123,7 @@ private:
     PreviewActions* PictureActions; // the preview's context menu, shortcuts and drops
     CategoryWarmUp WarmUp;          // compiles the chosen category's filters before they are chosen
     StoppedFilters StoppedRenders;  // filters the renderer gave up on: never warmed up again
-    FilterFolders* UserFilters = nullptr;
+    prismatica::FilterFolders* UserFilters = nullptr;
 };
 
 extern TfrmMain* frmMain;

@@ -20,6 +20,8 @@
 
 #include <cmath>
 
+using namespace prismatica;
+
 namespace {
 
 constexpr int rowHeight = 64;

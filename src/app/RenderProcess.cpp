@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstring>
 
+using namespace prismatica;
+
 namespace {
 
 using namespace RenderMessages;

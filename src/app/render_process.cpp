@@ -19,6 +19,8 @@
 #include <csignal>
 #include <cstdio>
 
+using namespace prismatica;
+
 namespace {
 
 using namespace RenderMessages;

@@ -26,6 +26,8 @@
 #include <cstdio>
 #include <memory>
 
+using namespace prismatica;
+
 namespace {
 
 // Every way the program can end, with the status it ends with; --help lists them from here.

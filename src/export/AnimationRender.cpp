@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+using namespace prismatica;
+
 qint64 animationFrameCount(double seconds, double fps) {
     const double frames = std::floor(seconds * fps + 0.5);
     // Past what a qint64 holds the count is beyond any format anyway.

@@ -10,6 +10,8 @@
 
 #include <deque>
 
+namespace prismatica {
+
 namespace {
 
 struct Category {
@@ -236,3 +238,5 @@ bool WarmUpCategory(const QString& category, const QImage& picture) {
         allRan = WarmUpFilter(name, picture) && allRan;
     return allRan;
 }
+
+} // namespace prismatica

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+namespace prismatica {
+
 // The catalogue of filter classes, keyed by display name (compared ignoring the case of A to Z). The
 // built-in categories register themselves on first use; tests may add classes of their own.
 void RegisterFilter(FilterClass cls); // replaces a class of the same name
@@ -41,3 +43,5 @@ bool WarmUpFilter(const QString& name, const QImage& picture);
 // not yet warm takes tens of milliseconds, so a window may rather spread WarmUpFilter calls over its event
 // loop.
 bool WarmUpCategory(const QString& category, const QImage& picture);
+
+} // namespace prismatica

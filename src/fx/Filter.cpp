@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace prismatica {
+
 namespace {
 
 // Points at the default for an Input of one size move to the default for another; the others stay.
@@ -178,3 +180,5 @@ Filter::BitmapRef& Filter::BitmapRef::operator=(const QImage* bitmap) {
     filter_.setBitmap(name_, bitmap);
     return *this;
 }
+
+} // namespace prismatica

@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+namespace prismatica {
+
 const FilterValueRec* ParamValues::find(const QString& name) const {
     for (const FilterValueRec& v : values_)
         if (SameName(v.Name, name)) {
@@ -162,3 +164,5 @@ qint64 MaxPicturePixels() {
 RenderPass shaderPass(const QString& path) {
     return RenderPass{QStringLiteral(":/shaders/%1.frag").arg(path)};
 }
+
+} // namespace prismatica

@@ -10,6 +10,8 @@
 
 class QOpenGLShaderProgram;
 
+namespace prismatica {
+
 // Read access to a filter's current parameter values, by name, for the render hooks. It remembers which
 // names were read, so that the renderer can tell which parameters the hooks use. When the filter renders a
 // copy of its Input shrunk by a pixel scale, numbers in pixels and points read scaled (ScaledValue).
@@ -157,3 +159,5 @@ target(const QString& desc = QStringLiteral("The second picture, stretched to th
 
 // The single pass of a one-shader filter: ":/shaders/<path>.frag".
 RenderPass shaderPass(const QString& path);
+
+} // namespace prismatica

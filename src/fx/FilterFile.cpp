@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+namespace prismatica {
+
 namespace {
 
 // Far beyond any shader; a larger file is no shader and is not read whole.
@@ -55,3 +57,5 @@ QList<FilterFileRead> readBuiltInFilterFiles() {
     }
     return reads;
 }
+
+} // namespace prismatica

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace prismatica {
+
 // The two dialects of filter files: ours, with a header of `//!` lines (FilterHeader.h), and that of the
 // gl-transitions collection (TransitionFile.h).
 enum class FilterDialect { Header, GlTransitions };
@@ -27,3 +29,5 @@ FilterFileRead readFilterFile(const QString& path);
 
 // The built-in filter files: every .frag under ":/shaders" that carries a header, by path.
 QList<FilterFileRead> readBuiltInFilterFiles();
+
+} // namespace prismatica

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace prismatica {
+
 // Something wrong in a filter file: the file, the line it is on (1-based; 0 when the file as a whole is at
 // fault) and what is wrong, in words for the shader's author.
 struct FilterFileProblem {
@@ -14,3 +16,5 @@ struct FilterFileProblem {
                         : QStringLiteral("%1: %2").arg(file, message);
     }
 };
+
+} // namespace prismatica

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+namespace prismatica {
+
 namespace {
 
 const QStringList filterFilePatterns{QStringLiteral("*.frag"), QStringLiteral("*.glsl")};
@@ -174,3 +176,5 @@ QString FilterFolders::fileOf(const QString& filterName) const {
             return it.key();
     return {};
 }
+
+} // namespace prismatica

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+namespace prismatica {
+
 // The folders user filters are loaded from: the user's data folder ($XDG_DATA_HOME/prismatica/filters,
 // ~/.local/share/prismatica/filters by default), then the given ones.
 QStringList userFilterFolders(const QStringList& extraFolders = {});
@@ -62,3 +64,5 @@ private:
     QMap<QString, QList<FilterFileProblem>> problems_; // path -> its problems
     QStringList order_;                                // paths in the order first read
 };
+
+} // namespace prismatica

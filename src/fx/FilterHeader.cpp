@@ -13,6 +13,8 @@
 #include <memory>
 #include <tuple>
 
+namespace prismatica {
+
 namespace {
 
 const QLatin1String headerMarker("//!");
@@ -602,3 +604,5 @@ FilterFileRead readFilterHeader(const QString& path, const QByteArray& source) {
         read.filter.reset();
     return read;
 }
+
+} // namespace prismatica

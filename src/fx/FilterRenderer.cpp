@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+namespace prismatica {
+
 #ifndef GL_CLAMP_TO_BORDER
 #define GL_CLAMP_TO_BORDER 0x812D
 #endif
@@ -245,3 +247,5 @@ bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<FilterV
     gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return !context->takeError();
 }
+
+} // namespace prismatica

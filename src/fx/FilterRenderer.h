@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace prismatica {
+
 // The GPU side of one filter object: its textures and framebuffers, kept while their sizes hold.
 class FilterRenderer {
 public:
@@ -47,3 +49,5 @@ private:
     std::vector<RenderTarget> passTargets_;
     bool contractChecked_ = false;
 };
+
+} // namespace prismatica

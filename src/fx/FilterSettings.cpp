@@ -11,6 +11,8 @@
 #include <cmath>
 #include <optional>
 
+namespace prismatica {
+
 namespace {
 
 // Text from the command line as a message quotes it: whole, or its start and its length when it is long.
@@ -217,3 +219,5 @@ QStringList closestFilterNames(const QString& name, int count) {
             names << c.name;
     return names;
 }
+
+} // namespace prismatica

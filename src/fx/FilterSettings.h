@@ -5,6 +5,8 @@
 #include <QPair>
 #include <QStringList>
 
+namespace prismatica {
+
 class Filter;
 
 // Filters and their settings as written on a command line (prismatica-apply, prismatica-bench):
@@ -67,3 +69,5 @@ QString formatSettingValue(const FilterValueRec& param, const QVariant& value);
 
 // Up to `count` names of the catalogue that look like a mistyped one, the closest first.
 QStringList closestFilterNames(const QString& name, int count = 3);
+
+} // namespace prismatica

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace prismatica {
+
 QVariant PointValue(double x, double y) {
     return QVariant(QPointF(x, y));
 }
@@ -41,3 +43,5 @@ bool SameName(const QString& a, const QString& b) {
             return false;
     return true;
 }
+
+} // namespace prismatica

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVariant>
 
+namespace prismatica {
+
 // A position relative to a picture, as fractions of its width and height: {0.5, 0.5} is its middle.
 struct RelativePoint {
     double x = 0;
@@ -75,3 +77,5 @@ QVariant PointValue(double x, double y);
 
 // Names of values and pictures compare equal ignoring the case of the letters A to Z (and only those).
 bool SameName(const QString& a, const QString& b);
+
+} // namespace prismatica

@@ -20,6 +20,8 @@
 #include <QRegularExpression>
 #include <QThread>
 
+namespace prismatica {
+
 #ifndef GL_TEXTURE_SWIZZLE_RGBA
 #define GL_TEXTURE_SWIZZLE_RGBA 0x8E46
 #endif
@@ -374,3 +376,5 @@ bool GpuContext::takeError() {
         any = true;
     return any;
 }
+
+} // namespace prismatica

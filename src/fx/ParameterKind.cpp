@@ -13,6 +13,8 @@
 #include <cmath>
 #include <optional>
 
+namespace prismatica {
+
 namespace {
 
 // ---- Filter file headers ----
@@ -633,3 +635,5 @@ QString DescribeKind(const FilterValueRec& param) {
 QString FormatSettingNumber(double value) {
     return QString::number(value, 'g', 10);
 }
+
+} // namespace prismatica

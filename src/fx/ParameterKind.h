@@ -9,6 +9,8 @@
 
 class QOpenGLShaderProgram;
 
+namespace prismatica {
+
 // The editor the window gives a parameter: a slider (stopping on whole numbers for a whole number), a list
 // of labels, a check box, a colour box, a handle dragged on the picture, or nothing (the second picture).
 enum class EditorKind { Slider, Choice, Toggle, Colour, PointHandle, None };
@@ -81,3 +83,5 @@ QString KindKeywords();
 QString DescribeKind(const FilterValueRec& param);
 // A number as the settings write it: up to 10 significant digits.
 QString FormatSettingNumber(double value);
+
+} // namespace prismatica

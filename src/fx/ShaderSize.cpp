@@ -10,6 +10,8 @@
 #include <optional>
 #include <utility>
 
+namespace prismatica {
+
 namespace {
 
 struct Macro {
@@ -185,3 +187,5 @@ double ExpandedSizeEstimate(const QString& source, double limit) {
     }
     return estimate.scan(tokensOf(text.join(QLatin1Char('\n'))));
 }
+
+} // namespace prismatica

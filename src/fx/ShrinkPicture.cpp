@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+namespace prismatica {
+
 namespace {
 
 // Weights are fixed point: one is 1 << weightBits, so that the sums are integer additions, which are exact
@@ -120,3 +122,5 @@ double ShrinkScale(QSize picture, QSize shrunk) {
     return picture.width() >= picture.height() ? double(shrunk.width()) / picture.width()
                                                : double(shrunk.height()) / picture.height();
 }
+
+} // namespace prismatica

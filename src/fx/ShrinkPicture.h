@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QSize>
 
+namespace prismatica {
+
 // Screen-size copies of pictures, for previews that render at the size they are shown.
 
 // The picture shrunk to `size` by area averaging: every output pixel is the mean of the picture over the
@@ -18,3 +20,5 @@ QSize FittedSize(QSize picture, QSize view);
 // The factor a picture was shrunk by to `shrunk` (what Filter::setPixelScale takes): the ratio of the longer
 // sides, whose rounding moves the ratio least; 1 for an empty picture.
 double ShrinkScale(QSize picture, QSize shrunk);
+
+} // namespace prismatica

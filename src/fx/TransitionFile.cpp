@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+namespace prismatica {
+
 namespace {
 
 // A uniform that the renderer cannot upload under the parameter's own name, and how the pass's hook sets it
@@ -350,3 +352,5 @@ FilterFileRead readTransitionFile(const QString& path, const QByteArray& source)
     read.dialect = FilterDialect::GlTransitions;
     return read;
 }
+
+} // namespace prismatica

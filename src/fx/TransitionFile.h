@@ -2,6 +2,8 @@
 
 #include "FilterFile.h"
 
+namespace prismatica {
+
 // Reads a transition in the dialect of the gl-transitions collection: GLSL that defines
 // `vec4 transition(vec2 uv)`, reads the pictures with getFromColor(uv) and getToColor(uv), the time with
 // `progress` (0..1) and the Input's aspect with `ratio`, and declares its settings as
@@ -13,3 +15,5 @@
 // one pass compiles the file at `path` itself (a resource or a file) with the glue of the shared preamble.
 // Problems that keep the file out come with their line numbers.
 FilterFileRead readTransitionFile(const QString& path, const QByteArray& source);
+
+} // namespace prismatica

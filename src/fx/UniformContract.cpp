@@ -6,6 +6,8 @@
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLShaderProgram>
 
+namespace prismatica {
+
 namespace {
 
 // The GLSL name of a GL type, for the types parameters are uploaded as.
@@ -115,3 +117,5 @@ void reportUniformContractBreaches(const QList<FilterValueRec>& declared, const 
     for (const QString& breach : uniformContractViolations(declared, passes, namesReadByHooks))
         qWarning("prismatica: filter contract broken: %s", qPrintable(breach));
 }
+
+} // namespace prismatica

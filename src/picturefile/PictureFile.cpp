@@ -15,6 +15,8 @@
 
 #include <unistd.h>
 
+using namespace prismatica;
+
 namespace {
 
 // The longest side a texture may have on the GPU the filters render with; 0 when there is no GPU. Contexts

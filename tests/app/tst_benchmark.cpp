@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+using namespace prismatica;
+
 using namespace WindowDriver;
 
 namespace {

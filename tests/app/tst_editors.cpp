@@ -20,6 +20,8 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 
+using namespace prismatica;
+
 using namespace WindowDriver;
 
 namespace {

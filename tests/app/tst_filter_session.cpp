@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace prismatica;
+
 namespace {
 
 QImage pebbles() {

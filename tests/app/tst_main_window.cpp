@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+using namespace prismatica;
+
 using namespace WindowDriver;
 
 namespace {

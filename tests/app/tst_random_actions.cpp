@@ -42,6 +42,8 @@
 #include <algorithm>
 #include <functional>
 
+using namespace prismatica;
+
 using namespace WindowDriver;
 
 namespace {

@@ -14,6 +14,8 @@
 
 #include <csignal>
 
+using namespace prismatica;
+
 using namespace WindowDriver;
 
 namespace {

@@ -12,6 +12,8 @@
 
 #include <functional>
 
+using namespace prismatica;
+
 using namespace WindowDriver;
 
 namespace {

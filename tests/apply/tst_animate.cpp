@@ -14,6 +14,8 @@
 
 #include <webp/demux.h>
 
+using namespace prismatica;
+
 namespace {
 
 // A clip as read back: when each frame starts, how long the whole lasts, and the pictures (straight RGBA).

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace prismatica;
+
 Q_DECLARE_METATYPE(Chain)
 
 class ApplyTest : public QObject {

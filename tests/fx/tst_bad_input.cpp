@@ -7,6 +7,8 @@
 
 #include <limits>
 
+using namespace prismatica;
+
 namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();

@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+using namespace prismatica;
+
 class CatalogueTest : public QObject {
     Q_OBJECT
 

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace prismatica;
+
 namespace {
 
 const QRegularExpression breach("^prismatica: filter contract broken: ");
@@ -40,7 +42,7 @@ FilterValueRec swirlCenter() {
 
 } // namespace
 
-Q_DECLARE_METATYPE(FilterClass)
+Q_DECLARE_METATYPE(prismatica::FilterClass)
 
 class FilterContractTest : public QObject {
     Q_OBJECT

@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QTextStream>
 
+using namespace prismatica;
+
 namespace {
 
 QString kindName(FilterValueType type) {

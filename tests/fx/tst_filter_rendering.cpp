@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+using namespace prismatica;
+
 class FilterRenderingTest : public QObject {
     Q_OBJECT
 

@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+using namespace prismatica;
+
 namespace {
 
 FilterClass kindsProbe() {

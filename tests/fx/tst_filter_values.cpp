@@ -7,8 +7,10 @@
 
 #include <limits>
 
-Q_DECLARE_METATYPE(Filter::ValueWrite)
-Q_DECLARE_METATYPE(FilterValueRec)
+using namespace prismatica;
+
+Q_DECLARE_METATYPE(prismatica::Filter::ValueWrite)
+Q_DECLARE_METATYPE(prismatica::FilterValueRec)
 
 namespace {
 

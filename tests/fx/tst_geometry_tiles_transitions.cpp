@@ -13,6 +13,8 @@
 
 #include <cmath>
 
+using namespace prismatica;
+
 namespace {
 
 // The transitions written here; those of the gl-transitions collection keep their own promises

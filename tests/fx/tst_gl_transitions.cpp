@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace prismatica;
+
 namespace {
 
 bool fromTheCollection(const FilterClass& cls) {

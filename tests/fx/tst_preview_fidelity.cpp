@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+using namespace prismatica;
+
 namespace {
 
 // The built-in pebbles stand for the full picture; the preview is it shrunk by 2.5, enough that a filter

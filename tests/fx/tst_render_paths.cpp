@@ -14,6 +14,8 @@
 #include <functional>
 #include <tuple>
 
+using namespace prismatica;
+
 namespace {
 
 // The largest channel difference over the pixels at least `inset` pixels inside the picture.

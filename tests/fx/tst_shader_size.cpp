@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTest>
 
+using namespace prismatica;
+
 namespace {
 
 constexpr double limit = 1e6;

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+using namespace prismatica;
+
 namespace {
 
 // The mean of the picture over the rectangle output pixel (x, y) covers, by direct integration over the

@@ -1,5 +1,5 @@
 # cmake -DBUILD_DIR=... -DEXAMPLE_DIR=... -DWORK_DIR=... -DCXX_COMPILER=... -DGENERATOR=...
-#       [-DCONSUMER_LINK_FLAGS=...] -P this-file
+#       -DNM=... [-DCONSUMER_LINK_FLAGS=...] -P this-file
 # Installs the build tree into a throwaway prefix, checks that the installed headers and CMake package stand
 # on their own, configures and builds the example consumer against it and runs it.
 cmake_policy(VERSION 3.25)
@@ -25,6 +25,16 @@ foreach(header IN LISTS headers)
       message(FATAL_ERROR "the installed ${header} includes \"${included}\", which is not installed")
     endif()
   endforeach()
+endforeach()
+
+# Everything the library defines is in namespace prismatica, so that none of its names can clash with a
+# consumer's (names starting with "__" are the compiler's and the sanitizers').
+run(${NM} --demangle --defined-only --extern-only ${prefix}/lib/libprismatica_fx.a)
+string(REGEX MATCHALL "[^\n]+" symbols "${output}")
+foreach(symbol IN LISTS symbols)
+  if(symbol MATCHES " [TDBR] " AND NOT symbol MATCHES " [TDBR] (([a-z -]+ (for|to) )?prismatica::|__)")
+    message(FATAL_ERROR "the library defines a name outside namespace prismatica: ${symbol}")
+  endif()
 endforeach()
 
 # The build's own options (sanitizers, warnings) stay out of what a consumer's targets inherit.
