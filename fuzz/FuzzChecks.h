@@ -69,7 +69,7 @@ inline void checkFilterFileRead(const prismatica::FilterFileRead& read, qsizetyp
     require(!cls.Passes.isEmpty(), "a filter file draws at least one pass");
     for (const prismatica::RenderPass& pass : cls.Passes)
         require(!pass.shader.isEmpty(), "every pass draws with a shader");
-    QSet<QString> names; // in lower case, as SameName compares the ASCII names of parameters
+    QSet<QString> names; // in lower case, as sameName compares the ASCII names of parameters
     for (const prismatica::FilterValueRec& param : cls.Params) {
         checkParameter(param);
         require(!names.contains(param.Name.toLower()), "parameter names differ, ignoring case");

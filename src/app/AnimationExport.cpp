@@ -97,7 +97,7 @@ void AnimationExporter::start(const AnimationExportSettings& settings) {
     }
     QList<QPair<QString, QVariant>> values;
     for (const FilterValueRec& value : filter->attributes().Values)
-        if (KindOf(value.ValueType).holdsValue)
+        if (kindOf(value.ValueType).holdsValue)
             values.append({value.Name, value.Value});
     job_ =
         new AnimationExportJob(filter->filterClass(), values, settings.animation, window_.session().input(),

@@ -75,7 +75,7 @@ RenderJob FilterSession::job(RenderJob::Kind kind) {
     if (filter_) {
         job.filterClass = filter_->filterClass();
         for (const FilterValueRec& value : filter_->attributes().Values)
-            if (KindOf(value.ValueType).holdsValue)
+            if (kindOf(value.ValueType).holdsValue)
                 job.values.append({value.Name, value.Value});
     }
     return job;

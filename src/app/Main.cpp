@@ -113,7 +113,7 @@ void TfrmMain::FormCreate(QObject*) {
     listCat->assign(categories);
     // What the catalogue lacks (the gl-transitions collection, when the build had none) stays said above
     // the settings.
-    panelSettings->setNotice(CatalogueNotice());
+    panelSettings->setNotice(catalogueNotice());
 }
 
 // The playback animation goes first and without writing a value, so that nothing renders while the window is
@@ -283,13 +283,13 @@ void TfrmMain::OpenInput(const QImage& picture) {
     }
     UpdatePreview();
     for (FilterValueRec& P : Rec.Values)
-        ResolvePointDefault(P, Source->bitmap().size());
+        resolvePointDefault(P, Source->bitmap().size());
     Editors->followPoints(*Session->filter());
 }
 
 void TfrmMain::ShowQuickLook(const QImage& look, QSize fullSize) {
     Dest->setPictureSize(fullSize);
-    Dest->setBitmap(look, ShrinkScale(fullSize, look.size()));
+    Dest->setBitmap(look, shrinkScale(fullSize, look.size()));
 }
 
 void TfrmMain::OpenTarget(const QImage& picture) {
@@ -331,7 +331,7 @@ void TfrmMain::WatchFilterFolders(FilterFolders& folders) {
 // The filter shown is made anew from its file's new class; the parameters that still exist keep their values.
 // When the new shader does not build, the preview keeps the last good picture and the notice says why.
 void TfrmMain::ReloadFilter(const QString& name) {
-    if (!Session->filter() || !SameName(Session->filter()->filterClass().Name, name))
+    if (!Session->filter() || !sameName(Session->filter()->filterClass().Name, name))
         return;
     const QList<FilterValueRec> before = Session->filter()->attributes().Values;
     listFX1Click(listFX);
@@ -366,8 +366,8 @@ void TfrmMain::ShowFilterProblems() {
     if (!UserFilters || !GpuContext::unavailableReason().isEmpty()) // that reason is the notice then
         return;
     QStringList problems = UserFilters->problemLines();
-    if (!CatalogueNotice().isEmpty())
-        problems.prepend(CatalogueNotice());
+    if (!catalogueNotice().isEmpty())
+        problems.prepend(catalogueNotice());
     if (Session->filter())
         for (const QString& compileProblem : Session->filter()->filterClass().buildProblems())
             if (!problems.contains(compileProblem))

@@ -124,11 +124,11 @@ QString helpText(const QCommandLineParser& parser) {
 
 void listJson() {
     QJsonArray filters;
-    for (const QString& name : AllFilterNames()) {
+    for (const QString& name : allFilterNames()) {
         const FilterClass* cls = FindFilterClass(name);
         QJsonArray params;
         for (const FilterValueRec& p : cls->Params) {
-            const ParameterKind& kind = KindOf(p.ValueType);
+            const ParameterKind& kind = kindOf(p.ValueType);
             QJsonObject param{{"name", p.Name}, {"kind", QString(kind.listName)}, {"description", p.Desc}};
             if (p.Unit == ValueUnit::Pixels)
                 param.insert("unit", "px");
@@ -151,11 +151,11 @@ void listJson() {
 }
 
 void listText() {
-    for (const QString& name : AllFilterNames()) {
+    for (const QString& name : allFilterNames()) {
         const FilterClass* cls = FindFilterClass(name);
         std::printf("%s / %s: %s\n", qPrintable(cls->Category), qPrintable(cls->Name), qPrintable(cls->Desc));
         for (const FilterValueRec& p : cls->Params) {
-            const ParameterKind& kind = KindOf(p.ValueType);
+            const ParameterKind& kind = kindOf(p.ValueType);
             QString described = kind.listName;
             if (kind.ranged)
                 described +=

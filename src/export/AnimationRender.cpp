@@ -186,7 +186,7 @@ AnimationOutcome renderAnimation(const AnimationRequest& request, const QImage& 
     const QSize rendered = picture->size();
     const QSize size = request.size.isEmpty() ? rendered : request.size;
     const auto sized = [&](const QImage& frame) {
-        return frame.size() == rendered && size != rendered ? ShrinkPicture(frame, size) : frame;
+        return frame.size() == rendered && size != rendered ? shrinkPicture(frame, size) : frame;
     };
     if (!writer.open(size, request.fps))
         return writeFailed();

@@ -51,7 +51,7 @@ bool place(QList<Category>& categories, FilterFileRead& read) {
         return true;
     }
     const auto after = std::find_if(classes.cbegin(), classes.cend(),
-                                    [&](const FilterClass& c) { return SameName(c.Name, read.listedAfter); });
+                                    [&](const FilterClass& c) { return sameName(c.Name, read.listedAfter); });
     if (after == classes.cend())
         return false;
     classes.insert(after - classes.cbegin() + 1, std::move(*read.filter));
@@ -137,7 +137,7 @@ std::deque<FilterClass>& registeredClasses() {
 
 } // namespace
 
-bool IsBuiltinFilterName(const QString& name) {
+bool isBuiltinFilterName(const QString& name) {
     static const QStringList names = [] {
         QStringList builtins;
         for (const FilterClass& cls : builtinFilters())
@@ -145,11 +145,11 @@ bool IsBuiltinFilterName(const QString& name) {
         return builtins;
     }();
     return std::any_of(names.cbegin(), names.cend(),
-                       [&](const QString& known) { return SameName(known, name); });
+                       [&](const QString& known) { return sameName(known, name); });
 }
 
 QString transitionListName(const QString& name) {
-    return IsBuiltinFilterName(name) ? name + QStringLiteral(" (gl-transitions)") : name;
+    return isBuiltinFilterName(name) ? name + QStringLiteral(" (gl-transitions)") : name;
 }
 
 FilterFileRead readCatalogueFile(const QString& path) {
@@ -159,31 +159,31 @@ FilterFileRead readCatalogueFile(const QString& path) {
     return read;
 }
 
-QString CatalogueNotice() {
+QString catalogueNotice() {
     registeredClasses();
     return notice();
 }
 
-void RegisterFilter(FilterClass cls) {
+void registerFilter(FilterClass cls) {
     auto& classes = registeredClasses();
     for (FilterClass& existing : classes)
-        if (SameName(existing.Name, cls.Name)) {
+        if (sameName(existing.Name, cls.Name)) {
             existing = std::move(cls);
             return;
         }
     classes.push_back(std::move(cls));
 }
 
-void UnregisterFilter(const QString& name) {
+void unregisterFilter(const QString& name) {
     auto& classes = registeredClasses();
-    std::erase_if(classes, [&](const FilterClass& c) { return SameName(c.Name, name); });
+    std::erase_if(classes, [&](const FilterClass& c) { return sameName(c.Name, name); });
 }
 
 void FillCategoryList(QStringList& list) {
     list.clear();
     for (const FilterClass& cls : registeredClasses()) {
         const bool known = std::any_of(list.cbegin(), list.cend(), [&](const QString& category) {
-            return SameName(category, cls.Category);
+            return sameName(category, cls.Category);
         });
         if (!known)
             list.append(cls.Category);
@@ -197,7 +197,7 @@ void FillFilterList(const QString& category, QStringList& list) {
             list.append(cls.Name);
 }
 
-QStringList AllFilterNames() {
+QStringList allFilterNames() {
     QStringList names, categories, filters;
     FillCategoryList(categories);
     for (const QString& category : categories) {
@@ -209,7 +209,7 @@ QStringList AllFilterNames() {
 
 const FilterClass* FindFilterClass(const QString& name) {
     for (const FilterClass& cls : registeredClasses())
-        if (SameName(cls.Name, name))
+        if (sameName(cls.Name, name))
             return &cls;
     return nullptr;
 }
@@ -221,7 +221,7 @@ std::unique_ptr<Filter> CreateFilter(const QString& name) {
     return std::make_unique<Filter>(*cls);
 }
 
-bool WarmUpFilter(const QString& name, const QImage& picture) {
+bool warmUpFilter(const QString& name, const QImage& picture) {
     const std::unique_ptr<Filter> filter = CreateFilter(name);
     if (!filter)
         return false;
@@ -230,12 +230,12 @@ bool WarmUpFilter(const QString& name, const QImage& picture) {
     return filter->Apply();
 }
 
-bool WarmUpCategory(const QString& category, const QImage& picture) {
+bool warmUpCategory(const QString& category, const QImage& picture) {
     QStringList names;
     FillFilterList(category, names);
     bool allRan = !names.isEmpty();
     for (const QString& name : names)
-        allRan = WarmUpFilter(name, picture) && allRan;
+        allRan = warmUpFilter(name, picture) && allRan;
     return allRan;
 }
 

@@ -37,7 +37,7 @@ FilterFolders::FilterFolders(QStringList folders, QObject* parent)
 
 FilterFolders::~FilterFolders() {
     for (const QString& name : nameOfFile_)
-        UnregisterFilter(name);
+        unregisterFilter(name);
 }
 
 void FilterFolders::watchChanges() {
@@ -75,10 +75,10 @@ void FilterFolders::watch(const QString& path) {
 
 QString FilterFolders::claimant(const QString& name, const QString& except) const {
     for (auto it = nameOfFile_.cbegin(); it != nameOfFile_.cend(); ++it)
-        if (it.key() != except && SameName(it.value(), name))
+        if (it.key() != except && sameName(it.value(), name))
             return it.key();
     const FilterClass* existing = FindFilterClass(name);
-    if (!existing || SameName(nameOfFile_.value(except), existing->Name))
+    if (!existing || sameName(nameOfFile_.value(except), existing->Name))
         return {};
     const QString shader = existing->Passes.isEmpty() ? QString() : existing->Passes.first().shader;
     return existing->Passes.size() == 1 && shader.startsWith(QLatin1String(":/"))
@@ -103,12 +103,12 @@ void FilterFolders::readFile(const QString& path) {
                                                  "skipped")
                                       .arg(name, other)});
         else {
-            if (!before.isEmpty() && !SameName(before, name)) {
-                UnregisterFilter(before);
+            if (!before.isEmpty() && !sameName(before, name)) {
+                unregisterFilter(before);
                 nameOfFile_.remove(path);
             }
             GpuContext::forgetPrograms(path);
-            RegisterFilter(std::move(*read.filter));
+            registerFilter(std::move(*read.filter));
             nameOfFile_.insert(path, name);
         }
     }
@@ -121,7 +121,7 @@ void FilterFolders::fileChanged(const QString& path) {
         // Removed, or replaced by an editor that writes a new file and renames it over the old: the folder's
         // change notice reads it again if it comes back.
         if (!before.isEmpty())
-            UnregisterFilter(before);
+            unregisterFilter(before);
         nameOfFile_.remove(path);
         problems_.remove(path);
         order_.removeAll(path);
@@ -172,7 +172,7 @@ QList<FilterFileProblem> FilterFolders::problemsOf(const QString& filterName) co
 
 QString FilterFolders::fileOf(const QString& filterName) const {
     for (auto it = nameOfFile_.cbegin(); it != nameOfFile_.cend(); ++it)
-        if (SameName(it.value(), filterName))
+        if (sameName(it.value(), filterName))
             return it.key();
     return {};
 }

@@ -44,7 +44,7 @@ bool runs(const RenderPass& pass, const ParamValues& params, QSize inputSize) {
 void uploadDeclaredValues(QOpenGLShaderProgram& program, const QList<FilterValueRec>& values,
                           double pixelScale) {
     for (const FilterValueRec& v : values)
-        KindOf(v.ValueType).upload(program, v.Name.toUtf8().constData(), ScaledValue(v, pixelScale));
+        kindOf(v.ValueType).upload(program, v.Name.toUtf8().constData(), scaledValue(v, pixelScale));
 }
 
 } // namespace
@@ -177,7 +177,7 @@ bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<FilterV
             passOutputs.push_back(passInputs);
             continue;
         }
-        const PassInput hookInput{passInput.size, context->maxTextureSide(), MaxPicturePixels(), input_.size};
+        const PassInput hookInput{passInput.size, context->maxTextureSide(), maxPicturePixels(), input_.size};
         const QSize size = pass.outputSize ? pass.outputSize(params, hookInput) : input_.size;
         const bool last = std::none_of(passes.cbegin() + i + 1, passes.cend(),
                                        [&](const RenderPass& later) { return runs(later, params, size); });

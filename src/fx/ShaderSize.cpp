@@ -176,7 +176,7 @@ private:
 
 } // namespace
 
-double ExpandedSizeEstimate(const QString& source, double limit) {
+double expandedSizeEstimate(const QString& source, double limit) {
     Estimate estimate(limit);
     QStringList text; // every line but the definitions: #if lines are expanded too
     for (const QString& line : withoutComments(source).split(QLatin1Char('\n'))) {

@@ -78,7 +78,7 @@ constexpr qint64 pixelsPerThread = 1 << 20;
 
 } // namespace
 
-QImage ShrinkPicture(const QImage& picture, QSize size) {
+QImage shrinkPicture(const QImage& picture, QSize size) {
     if (picture.isNull() || size.isEmpty())
         return {};
     const QImage input = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -103,7 +103,7 @@ QImage ShrinkPicture(const QImage& picture, QSize size) {
     return output;
 }
 
-QSize FittedSize(QSize picture, QSize view) {
+QSize fittedSize(QSize picture, QSize view) {
     if (picture.isEmpty() || view.isEmpty())
         return {};
     if (picture.width() <= view.width() && picture.height() <= view.height())
@@ -116,7 +116,7 @@ QSize FittedSize(QSize picture, QSize view) {
     return {side(picture.width(), view.width()), side(picture.height(), view.height())};
 }
 
-double ShrinkScale(QSize picture, QSize shrunk) {
+double shrinkScale(QSize picture, QSize shrunk) {
     if (picture.isEmpty() || shrunk.isEmpty())
         return 1;
     return picture.width() >= picture.height() ? double(shrunk.width()) / picture.width()

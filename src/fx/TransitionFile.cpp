@@ -24,7 +24,7 @@ struct Reading {
     QString file;
     QList<FilterValueRec> params; // Progress, then the uniforms' so far
     QList<Conversion> conversions;
-    // The parameters' names in lower case, which compares them (ASCII, from GLSL identifiers) as SameName
+    // The parameters' names in lower case, which compares them (ASCII, from GLSL identifiers) as sameName
     // does: a file of thousands of uniforms is read in linear time.
     QSet<QString> names;
     QStringList notes; // for the description

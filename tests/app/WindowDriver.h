@@ -87,7 +87,7 @@ inline QImage outputWith(TfrmMain& window, const QString& filter, const QVariant
     const QImage& target = window.Target->bitmap();
     const QImage shrunkTarget =
         scale < 1 && target.width() > input.width() ? PreviewPicture(target, scale) : target;
-    reference->setPixelScale(prismatica::ShrinkScale(window.Source->bitmap().size(), input.size()),
+    reference->setPixelScale(prismatica::shrinkScale(window.Source->bitmap().size(), input.size()),
                              window.Source->bitmap().size());
     reference->Bitmaps["Input"] = &input;
     reference->Bitmaps["Target"] = &shrunkTarget;

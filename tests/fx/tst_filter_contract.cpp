@@ -69,7 +69,7 @@ void FilterContractTest::init() {
 
 void FilterContractTest::theWholeCatalogueKeepsIt() {
     const QImage target = noisePicture({20, 30}, true, 3);
-    for (const QString& name : AllFilterNames()) {
+    for (const QString& name : allFilterNames()) {
         auto filter = CreateFilter(name);
         QVERIFY(filter);
         filter->setInput(input_);

@@ -35,8 +35,8 @@ QString valueText(const QVariant& value, FilterValueType type) {
 // their relative defaults; numbers in pixels with "px" after their default.
 QStringList catalogueListing() {
     QStringList lines;
-    for (const QString& name : AllFilterNames()) {
-        if (!IsBuiltinFilterName(name))
+    for (const QString& name : allFilterNames()) {
+        if (!isBuiltinFilterName(name))
             continue;
         const FilterClass* cls = FindFilterClass(name);
         lines << QStringLiteral("%1 | %2 | %3").arg(cls->Category, cls->Name, cls->Desc);

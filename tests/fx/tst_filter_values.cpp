@@ -290,8 +290,8 @@ void FilterValuesTest::scaledValuesShrinkLengthsAndPointsOnly() {
     QFETCH(QVariant, value);
     QFETCH(QVariant, scaled);
     param.Value = value;
-    QCOMPARE(ScaledValue(param, 0.4), scaled);
-    QCOMPARE(ScaledValue(param, 1), value);
+    QCOMPARE(scaledValue(param, 0.4), scaled);
+    QCOMPARE(scaledValue(param, 1), value);
 }
 
 // A preview filter reads and clamps its values, and places its points, for the full picture its Input is a

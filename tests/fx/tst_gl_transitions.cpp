@@ -124,7 +124,7 @@ private:
 
 void GlTransitionsTest::initTestCase() {
     QVERIFY2(GpuContext::instance(), "these tests need an OpenGL 3.3 context (run under xvfb-run)");
-    QVERIFY2(CatalogueNotice().isEmpty(), qPrintable(CatalogueNotice()));
+    QVERIFY2(catalogueNotice().isEmpty(), qPrintable(catalogueNotice()));
     QVERIFY(folder_.isValid());
     input_ = noisePicture({48, 32}, true, 5);
     target_ = noisePicture({48, 32}, true, 9);
@@ -470,10 +470,10 @@ void GlTransitionsTest::badFilesAreRefusedWithTheirLines() {
 // The collection comes after the built-in transitions, named after its files; a file named like a built-in
 // filter, ignoring case, is suffixed, and no two names of the catalogue are the same ignoring case.
 void GlTransitionsTest::namesAreUniqueAndCollisionsSuffixed() {
-    const QStringList all = AllFilterNames();
+    const QStringList all = allFilterNames();
     for (qsizetype i = 0; i < all.size(); ++i)
         for (qsizetype j = i + 1; j < all.size(); ++j)
-            QVERIFY2(!SameName(all[i], all[j]), qPrintable(all[i] + " and " + all[j]));
+            QVERIFY2(!sameName(all[i], all[j]), qPrintable(all[i] + " and " + all[j]));
 
     const QStringList transitions = filtersOf("Transition");
     const QStringList collection = collectionNames();
@@ -487,7 +487,7 @@ void GlTransitionsTest::namesAreUniqueAndCollisionsSuffixed() {
         const FilterFileRead read = readTransitionFile(source.fileName(), source.readAll());
         const QString base = file.chopped(5);
         if (read.filter)
-            expected << (IsBuiltinFilterName(base) ? base + " (gl-transitions)" : base);
+            expected << (isBuiltinFilterName(base) ? base + " (gl-transitions)" : base);
         else
             refused << base + " " + problemLines(read.problems).join("; ");
     }
