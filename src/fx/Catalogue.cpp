@@ -2,7 +2,7 @@
 
 #include "CatalogueFiles.h"
 #include "Filter.h"
-#include "FilterFile.h"
+#include "FilterFileReader.h"
 #include "GpuContext.h"
 #include "categories/Categories.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FilterFile.h"
+#include "FilterFileReader.h"
 
 namespace prismatica {
 
@@ -11,7 +11,7 @@ namespace prismatica {
 // The name the catalogue lists a transition of the gl-transitions dialect under.
 QString transitionListName(const QString& name);
 
-// Reads a filter file of either dialect (FilterFile.h), its filter named as the catalogue lists it.
+// Reads a filter file of either dialect (FilterFileReader.h), its filter named as the catalogue lists it.
 FilterFileRead readCatalogueFile(const QString& path);
 
 } // namespace prismatica

@@ -1,6 +1,7 @@
 // Filters declared by files: the header parser, the catalogue built from the built-in files, and folders of
 // user filters with their problems and reloads.
 #include "Catalogue.h"
+#include "FilterFileReader.h"
 #include "FilterFolders.h"
 #include "FilterHeader.h"
 #include "FilterTestSupport.h"

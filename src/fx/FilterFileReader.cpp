@@ -1,4 +1,4 @@
-#include "FilterFile.h"
+#include "FilterFileReader.h"
 
 #include "FilterHeader.h"
 #include "TransitionFile.h"
