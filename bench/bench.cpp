@@ -31,6 +31,8 @@
 #include <cstdio>
 #include <optional>
 
+using namespace prismatica;
+
 namespace {
 
 struct Job {
@@ -65,7 +67,7 @@ Spread spreadOf(std::vector<double> samples) {
 
 QList<Job> wholeCatalogue() {
     QList<Job> jobs;
-    for (const QString& name : AllFilterNames())
+    for (const QString& name : allFilterNames())
         jobs.append({name, {FindFilterClass(name), {}}});
     return jobs;
 }
@@ -293,12 +295,12 @@ int main(int argc, char* argv[]) {
     if (view) {
         QElapsedTimer timer;
         timer.start();
-        const QSize shown = FittedSize(input.size(), *view);
-        preview = Preview{ShrinkPicture(input, shown), {}, ShrinkScale(input.size(), shown)};
+        const QSize shown = fittedSize(input.size(), *view);
+        preview = Preview{shrinkPicture(input, shown), {}, shrinkScale(input.size(), shown)};
         const double shrinkMs = elapsedMs(timer);
         const QSize targetShown(std::max(1, int(std::lround(target.width() * preview->scale))),
                                 std::max(1, int(std::lround(target.height() * preview->scale))));
-        preview->target = ShrinkPicture(target, targetShown);
+        preview->target = shrinkPicture(target, targetShown);
         std::printf("view %dx%d: the Input shrunk to %dx%d (pixel scale %.4f) in %.1f ms, once per picture\n",
                     view->width(), view->height(), shown.width(), shown.height(), preview->scale, shrinkMs);
     }
@@ -318,7 +320,7 @@ int main(int argc, char* argv[]) {
                 .arg(timeout)
                 .toLocal8Bit());
         if (parser.isSet(warmUpOption))
-            WarmUpCategory(job.choice.filterClass->Category, input);
+            warmUpCategory(job.choice.filterClass->Category, input);
         if (const std::optional<Result> result = measure(job, input, target, runs, preview))
             results.append(*result);
         else

@@ -23,6 +23,8 @@
 #include <functional>
 #include <vector>
 
+using namespace prismatica;
+
 namespace {
 
 double medianMs(int runs, const std::function<void()>& run) {

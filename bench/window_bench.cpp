@@ -32,6 +32,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace prismatica;
+
 namespace {
 
 // The longest gap between two turns of the event loop, seen by a timer that asks to run every millisecond.

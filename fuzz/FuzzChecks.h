@@ -21,9 +21,9 @@ inline void require(bool holds, const char* promise) {
 
 // A parameter that the editors and the renderer can take: a range that holds its default, labels to choose
 // from, a point on the picture.
-inline void checkParameter(const FilterValueRec& param) {
+inline void checkParameter(const prismatica::FilterValueRec& param) {
     require(!param.Name.trimmed().isEmpty(), "a parameter has a name");
-    const ParameterKind& kind = KindOf(param.ValueType);
+    const prismatica::ParameterKind& kind = prismatica::kindOf(param.ValueType);
     if (kind.ranged) {
         const double min = param.Min.toDouble(), max = param.Max.toDouble(), def = param.Default.toDouble();
         require(std::isfinite(min) && std::isfinite(max) && std::isfinite(def), "a number's range is finite");
@@ -39,7 +39,7 @@ inline void checkParameter(const FilterValueRec& param) {
                 "a choice's default is one of its labels");
     }
     if (kind.placed) {
-        const RelativePoint p = param.RelativeDefault;
+        const prismatica::RelativePoint p = param.RelativeDefault;
         require(p.x >= 0 && p.x <= 1 && p.y >= 0 && p.y <= 1, "a point's default lies on the picture");
     }
     if (!kind.holdsValue)
@@ -48,21 +48,21 @@ inline void checkParameter(const FilterValueRec& param) {
 
 // A filter file read gives a filter class that can be listed and edited, or problems that say why not, each
 // on a line of the file (0: the file as a whole).
-inline void checkFilterFileRead(const FilterFileRead& read, qsizetype lineCount) {
+inline void checkFilterFileRead(const prismatica::FilterFileRead& read, qsizetype lineCount) {
     require(read.filter.has_value() == read.problems.isEmpty(), "a file gives a filter or its problems");
-    for (const FilterFileProblem& problem : read.problems) {
+    for (const prismatica::FilterFileProblem& problem : read.problems) {
         require(!problem.message.isEmpty(), "a problem says what is wrong");
         require(problem.line >= 0 && problem.line <= lineCount, "a problem's line is in the file");
     }
     if (!read.filter)
         return;
-    const FilterClass& cls = *read.filter;
+    const prismatica::FilterClass& cls = *read.filter;
     require(!cls.Name.isEmpty() && !cls.Category.isEmpty(), "a filter has a name and a category");
     require(!cls.Passes.isEmpty(), "a filter file draws at least one pass");
-    for (const RenderPass& pass : cls.Passes)
+    for (const prismatica::RenderPass& pass : cls.Passes)
         require(!pass.shader.isEmpty(), "every pass draws with a shader");
-    QSet<QString> names; // in lower case, as SameName compares the ASCII names of parameters
-    for (const FilterValueRec& param : cls.Params) {
+    QSet<QString> names; // in lower case, as sameName compares the ASCII names of parameters
+    for (const prismatica::FilterValueRec& param : cls.Params) {
         checkParameter(param);
         require(!names.contains(param.Name.toLower()), "parameter names differ, ignoring case");
         names.insert(param.Name.toLower());

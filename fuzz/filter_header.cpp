@@ -4,6 +4,8 @@
 
 #include "FilterHeader.h"
 
+using namespace prismatica;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray source(reinterpret_cast<const char*>(data), qsizetype(size));
     const FilterFileRead read = readFilterHeader(QStringLiteral("fuzz.frag"), source);

@@ -8,6 +8,8 @@
 #include "FilterSettings.h"
 #include "ParameterKind.h"
 
+using namespace prismatica;
+
 namespace {
 
 const FilterValueRec& declared(const FilterClass& cls, const QString& name) {
@@ -75,7 +77,7 @@ void checkSweep(const FilterClass& cls, const QString& text, OutOfRange outOfRan
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool catalogueRead = !AllFilterNames().isEmpty();
+    static const bool catalogueRead = !allFilterNames().isEmpty();
     require(catalogueRead, "the catalogue has filters to choose");
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     const QString choice = text.section(QLatin1Char('\n'), 0, 0);

@@ -10,6 +10,8 @@
 
 #include <cstdio>
 
+using namespace prismatica;
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
@@ -18,7 +20,7 @@ int main(int argc, char** argv) {
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     if (!folder.mkpath(QStringLiteral(".")))
         return 1;
-    const QStringList names = AllFilterNames();
+    const QStringList names = allFilterNames();
     for (qsizetype i = 0; i < names.size(); ++i) {
         const FilterClass& cls = *FindFilterClass(names[i]);
         QStringList settings, sweeps;

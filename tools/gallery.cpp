@@ -16,6 +16,8 @@
 
 #include <cstdio>
 
+using namespace prismatica;
+
 namespace {
 
 struct Entry {
@@ -30,12 +32,12 @@ QList<Entry> registeredFilters(const QStringList& wanted) {
         if (wanted.isEmpty())
             return true;
         for (const QString& w : wanted)
-            if (SameName(w, category) || SameName(w, name))
+            if (sameName(w, category) || sameName(w, name))
                 return true;
         return false;
     };
     QList<Entry> entries;
-    for (const QString& name : AllFilterNames()) {
+    for (const QString& name : allFilterNames()) {
         const QString& category = FindFilterClass(name)->Category;
         if (isWanted(category, name))
             entries.append({category, name, {}, -1});

@@ -5,11 +5,12 @@
 #include <QImage>
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char* argv[]) {
     QGuiApplication application(argc, argv); // the GPU context needs one
 
-    const std::unique_ptr<Filter> invert = CreateFilter(QStringLiteral("Invert"));
+    const std::unique_ptr<prismatica::Filter> invert = prismatica::CreateFilter(QStringLiteral("Invert"));
     if (!invert) {
         std::fprintf(stderr, "no GPU context\n");
         return 1;

@@ -6,11 +6,14 @@
 #include "ParameterKind.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QFileInfo>
 #include <QOffscreenSurface>
 #include <QProgressDialog>
 
 #include <limits>
+
+using namespace prismatica;
 
 AnimationExportJob::AnimationExportJob(const FilterClass& filterClass,
                                        const QList<QPair<QString, QVariant>>& values,
@@ -94,7 +97,7 @@ void AnimationExporter::start(const AnimationExportSettings& settings) {
     }
     QList<QPair<QString, QVariant>> values;
     for (const FilterValueRec& value : filter->attributes().Values)
-        if (KindOf(value.ValueType).holdsValue)
+        if (kindOf(value.ValueType).holdsValue)
             values.append({value.Name, value.Value});
     job_ =
         new AnimationExportJob(filter->filterClass(), values, settings.animation, window_.session().input(),

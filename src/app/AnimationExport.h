@@ -22,9 +22,10 @@ class AnimationExportJob : public QObject {
 public:
     // Starts at once. The job keeps its own copy of the filter class, so a catalogue that changes meanwhile
     // does not reach it; `request.chain` is replaced by that class with `values`.
-    AnimationExportJob(const FilterClass& filterClass, const QList<QPair<QString, QVariant>>& values,
-                       AnimationRequest request, const QImage& input, const QImage& target,
-                       std::unique_ptr<AnimationWriter> writer, QObject* parent = nullptr);
+    AnimationExportJob(const prismatica::FilterClass& filterClass,
+                       const QList<QPair<QString, QVariant>>& values, AnimationRequest request,
+                       const QImage& input, const QImage& target, std::unique_ptr<AnimationWriter> writer,
+                       QObject* parent = nullptr);
     ~AnimationExportJob() override;
 
     qint64 frames() const { return request_.frames; }
@@ -39,7 +40,7 @@ signals:
 private:
     void run(AnimationWriter& writer);
 
-    FilterClass filterClass_;
+    prismatica::FilterClass filterClass_;
     AnimationRequest request_;
     QImage input_;
     QImage target_;

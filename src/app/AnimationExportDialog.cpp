@@ -22,6 +22,8 @@
 
 #include <cmath>
 
+using namespace prismatica;
+
 namespace {
 
 struct ExportFormat {
@@ -121,7 +123,7 @@ AnimationExportDialog::AnimationExportDialog(const FilterRec& rec, QSize picture
     : QDialog(parent), pictureSize_(pictureSize) {
     setWindowTitle(QStringLiteral("Export Animation of %1").arg(rec.Name));
     for (const FilterValueRec& P : rec.Values)
-        if (KindOf(P.ValueType).ranged)
+        if (kindOf(P.ValueType).ranged)
             numbers_ << P;
     buildForm();
     easing_->setCurrentText(easing);
@@ -223,7 +225,7 @@ void AnimationExportDialog::chooseParameter(int index) {
     const FilterValueRec& P = numbers_[index];
     const double low = P.Min.toDouble(), high = P.Max.toDouble(), now = P.Value.toDouble();
     const bool progress = P.Name == QLatin1String("Progress");
-    const bool whole = KindOf(P.ValueType).whole;
+    const bool whole = kindOf(P.ValueType).whole;
     for (QDoubleSpinBox* box : {from_, to_}) {
         box->setDecimals(whole ? 0 : 2);
         box->setRange(low, high);

@@ -28,7 +28,8 @@ class AnimationExportDialog : public QDialog {
 
 public:
     // `rec` holds the filter's current values; `easing` is the one to start with (Play's).
-    AnimationExportDialog(const FilterRec& rec, QSize pictureSize, const QString& easing, QWidget* parent);
+    AnimationExportDialog(const prismatica::FilterRec& rec, QSize pictureSize, const QString& easing,
+                          QWidget* parent);
 
     // What the form says now; meaningful when problem() is empty.
     AnimationExportSettings settings() const;
@@ -44,9 +45,9 @@ private:
     void followPath();
     void browse();
     void showSummary();
-    const FilterValueRec& parameter() const;
+    const prismatica::FilterValueRec& parameter() const;
 
-    QList<FilterValueRec> numbers_; // the parameters that can move
+    QList<prismatica::FilterValueRec> numbers_; // the parameters that can move
     QSize pictureSize_;
     QString confirmedPath_; // a file the save dialog already asked about replacing
 

@@ -4,6 +4,8 @@
 #include "ParameterKind.h"
 #include "RenderThread.h"
 
+using namespace prismatica;
+
 namespace {
 // A preview that takes longer than this shows the busy indicator; quicker ones would only make it flicker.
 constexpr int busyAfterMs = 150;
@@ -73,7 +75,7 @@ RenderJob FilterSession::job(RenderJob::Kind kind) {
     if (filter_) {
         job.filterClass = filter_->filterClass();
         for (const FilterValueRec& value : filter_->attributes().Values)
-            if (KindOf(value.ValueType).holdsValue)
+            if (kindOf(value.ValueType).holdsValue)
                 job.values.append({value.Name, value.Value});
     }
     return job;

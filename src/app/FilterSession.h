@@ -28,10 +28,10 @@ public:
     void setTarget(const QImage& picture);
 
     // The filter shown, which holds the values in pixels of the full-size Input; null before one is chosen.
-    ::Filter* filter() const { return filter_.get(); }
+    prismatica::Filter* filter() const { return filter_.get(); }
     // Frees the current filter and makes a fresh one of the named class at its defaults; null (and none
     // current) when there is no such class or no GPU to render it.
-    ::Filter* choose(const QString& name);
+    prismatica::Filter* choose(const QString& name);
     void release();
 
     // The view's pixels per Input pixel (its fitted scale times the device pixel ratio); previews render on
@@ -83,7 +83,7 @@ private:
     std::unique_ptr<Renderer> renderer_;
     QImage input_;
     QImage target_;
-    std::unique_ptr<::Filter> filter_;
+    std::unique_ptr<prismatica::Filter> filter_;
     quint64 generation_ = 0;
     double viewScale_ = 1;
     QRect viewRegion_;

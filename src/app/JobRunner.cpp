@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cmath>
 
+using namespace prismatica;
+
 namespace {
 
 // Warm-ups are for compiling the shaders: they run on a copy of the Input no longer than this a side.
@@ -25,7 +27,7 @@ QSize PreviewSize(QSize full, double scale) {
 }
 
 QImage PreviewPicture(const QImage& picture, double scale) {
-    return ShrinkPicture(picture, PreviewSize(picture.size(), scale));
+    return shrinkPicture(picture, PreviewSize(picture.size(), scale));
 }
 
 RenderOutcome FailedOutcome(const RenderJob& job, const QString& why) {
@@ -88,7 +90,7 @@ RenderOutcome JobRunner::render(RenderJob& job) {
     slot.target = outcome.scale < 1 && job.target.width() > slot.input.width()
                       ? shrunk(shrunkTarget_, job.target, outcome.scale)
                       : job.target;
-    filter->setPixelScale(ShrinkScale(job.input.size(), slot.input.size()), job.input.size());
+    filter->setPixelScale(shrinkScale(job.input.size(), slot.input.size()), job.input.size());
     filter->setInput(slot.input);
     filter->setTarget(slot.target);
     // After the pictures, which move points standing at their defaults: the job's values are the ones meant.

@@ -4,7 +4,9 @@
 
 #include <memory>
 
+namespace prismatica {
 class Filter;
+}
 
 // Runs render jobs one at a time in the calling thread's OpenGL context: what a render thread or the render
 // process does with each job. It keeps a filter object for previews and one for full-resolution jobs between
@@ -24,10 +26,10 @@ public:
 
 private:
     struct FreeHeld {
-        void operator()(Filter* filter) const;
+        void operator()(prismatica::Filter* filter) const;
     };
-    using HeldFilter = std::unique_ptr<Filter, FreeHeld>;
-    static HeldFilter makeHeld(const FilterClass& cls);
+    using HeldFilter = std::unique_ptr<prismatica::Filter, FreeHeld>;
+    static HeldFilter makeHeld(const prismatica::FilterClass& cls);
 
     // A filter object kept between jobs, with the pictures it holds by reference.
     struct Slot {
@@ -43,7 +45,7 @@ private:
         QImage picture;
     };
 
-    Filter* filterFor(Slot& slot, const RenderJob& job);
+    prismatica::Filter* filterFor(Slot& slot, const RenderJob& job);
     const QImage& shrunk(ShrunkPicture& cache, const QImage& picture, double scale);
 
     Slot previewSlot_;

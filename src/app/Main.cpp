@@ -7,6 +7,7 @@
 #include "GpuContext.h"
 #include "PreviewActions.h"
 #include "ShrinkPicture.h"
+#include "ui_main.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -14,6 +15,8 @@
 #include <QSignalBlocker>
 
 #include <chrono>
+
+using namespace prismatica;
 
 namespace {
 
@@ -38,7 +41,24 @@ TfrmMain::TfrmMain(QWidget* parent, std::unique_ptr<Renderer> renderer)
                                    Session->warmUp(name);
                            },
                            [this] { return MachineBusy(); }) {
-    setupUi(this);
+    Ui::TfrmMain form;
+    form.setupUi(this);
+    Dest = form.Dest;
+    Layout1 = form.Layout1;
+    Splitter1 = form.Splitter1;
+    Splitter4 = form.Splitter4;
+    listCat = form.listCat;
+    listFX = form.listFX;
+    Panel4 = form.Panel4;
+    btnBench = form.btnBench;
+    labelBench = form.labelBench;
+    AniIndicator1 = form.AniIndicator1;
+    panelTransition = form.panelTransition;
+    btnPlay = form.btnPlay;
+    comboEasing = form.comboEasing;
+    panelSettings = form.panelSettings;
+    Source = form.Source;
+    Target = form.Target;
     Editors = std::make_unique<ParameterEditors>(
         Rec, Resources1, *panelSettings, *Dest,
         ParameterEditors::Handlers{[this](QObject* Sender) { DoTrackChange(Sender); },
@@ -93,7 +113,7 @@ void TfrmMain::FormCreate(QObject*) {
     listCat->assign(categories);
     // What the catalogue lacks (the gl-transitions collection, when the build had none) stays said above
     // the settings.
-    panelSettings->setNotice(CatalogueNotice());
+    panelSettings->setNotice(catalogueNotice());
 }
 
 // The playback animation goes first and without writing a value, so that nothing renders while the window is
@@ -263,13 +283,13 @@ void TfrmMain::OpenInput(const QImage& picture) {
     }
     UpdatePreview();
     for (FilterValueRec& P : Rec.Values)
-        ResolvePointDefault(P, Source->bitmap().size());
+        resolvePointDefault(P, Source->bitmap().size());
     Editors->followPoints(*Session->filter());
 }
 
 void TfrmMain::ShowQuickLook(const QImage& look, QSize fullSize) {
     Dest->setPictureSize(fullSize);
-    Dest->setBitmap(look, ShrinkScale(fullSize, look.size()));
+    Dest->setBitmap(look, shrinkScale(fullSize, look.size()));
 }
 
 void TfrmMain::OpenTarget(const QImage& picture) {
@@ -311,7 +331,7 @@ void TfrmMain::WatchFilterFolders(FilterFolders& folders) {
 // The filter shown is made anew from its file's new class; the parameters that still exist keep their values.
 // When the new shader does not build, the preview keeps the last good picture and the notice says why.
 void TfrmMain::ReloadFilter(const QString& name) {
-    if (!Session->filter() || !SameName(Session->filter()->filterClass().Name, name))
+    if (!Session->filter() || !sameName(Session->filter()->filterClass().Name, name))
         return;
     const QList<FilterValueRec> before = Session->filter()->attributes().Values;
     listFX1Click(listFX);
@@ -346,8 +366,8 @@ void TfrmMain::ShowFilterProblems() {
     if (!UserFilters || !GpuContext::unavailableReason().isEmpty()) // that reason is the notice then
         return;
     QStringList problems = UserFilters->problemLines();
-    if (!CatalogueNotice().isEmpty())
-        problems.prepend(CatalogueNotice());
+    if (!catalogueNotice().isEmpty())
+        problems.prepend(catalogueNotice());
     if (Session->filter())
         for (const QString& compileProblem : Session->filter()->filterClass().buildProblems())
             if (!problems.contains(compileProblem))

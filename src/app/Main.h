@@ -1,29 +1,58 @@
 #pragma once
 
+#include "BusyIndicator.h"
 #include "Catalogue.h"
 #include "CategoryWarmUp.h"
 #include "FilterSession.h"
 #include "FloatAnimation.h"
+#include "ImageView.h"
+#include "ListBox.h"
+#include "Opacity.h"
 #include "ParameterEditors.h"
+#include "ParameterList.h"
 #include "Playback.h"
 #include "RowTemplates.h"
+#include "SlidingPanel.h"
 #include "StoppedFilters.h"
-#include "ui_main.h"
 
+#include <QComboBox>
+#include <QFrame>
+#include <QPushButton>
+#include <QSplitter>
 #include <QTimer>
 #include <QWidget>
 
 #include <memory>
 
+namespace prismatica {
 class FilterFolders;
+}
 class PreviewActions;
 
 // The main window: the category and filter lists, the preview and the parameter editors of the current
 // filter. The controls of the window definition are its public fields.
-class TfrmMain : public QWidget, public Ui::TfrmMain {
+class TfrmMain : public QWidget {
     Q_OBJECT
 
 public:
+    // The controls of the window definition (main.ui) that the code reaches, made by the constructor.
+    ImageView* Dest;
+    QWidget* Layout1; // the lists' column, laid over the preview
+    QSplitter* Splitter1;
+    QSplitter* Splitter4;
+    ListBox* listCat;
+    ListBox* listFX;
+    QFrame* Panel4; // the benchmark button's row
+    QPushButton* btnBench;
+    FadeLabel* labelBench;
+    BusyIndicator* AniIndicator1;
+    SlidingPanel* panelTransition;
+    FadeButton* btnPlay;
+    QComboBox* comboEasing;
+    ParameterList* panelSettings;
+    ImageView* Source;
+    ImageView* Target;
+
     // Renders with `renderer`; by default on a thread of this process.
     explicit TfrmMain(QWidget* parent = nullptr, std::unique_ptr<Renderer> renderer = {});
     ~TfrmMain() override;
@@ -36,9 +65,9 @@ public:
     void btnBench1Click(QObject* Sender);
     void btnPlay1Click(QObject* Sender);
 
-    const ::Filter* currentFilter() const { return Session->filter(); }
+    const prismatica::Filter* currentFilter() const { return Session->filter(); }
     FilterSession& session() { return *Session; }
-    const FilterRec& currentRec() const { return Rec; }
+    const prismatica::FilterRec& currentRec() const { return Rec; }
     const FloatAnimation* playback() const { return TransitionPlayback->animation(); }
 
     // The user's own pictures in, the result out. A new Input or Target re-runs the current filter at once
@@ -60,7 +89,7 @@ public:
     // Keeps the lists, the current filter and the settings panel's notice in step with the user's filter
     // folders: a saved filter file re-runs at once with its settings kept, and the problems of the files
     // (and the compiler's messages for the filter shown) stand above its settings.
-    void WatchFilterFolders(FilterFolders& folders);
+    void WatchFilterFolders(prismatica::FilterFolders& folders);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -86,7 +115,7 @@ private:
     void ShowFilterProblems();
 
     FilterSession* Session;    // the pictures, the filter shown (none until one is chosen), the renderer
-    FilterRec Rec;             // its attribute record, which the editors' tags index
+    prismatica::FilterRec Rec; // its attribute record, which the editors' tags index
     RowTemplateSet Resources1; // the parameter rows' templates
     std::unique_ptr<ParameterEditors> Editors; // the rows and handles that edit Rec's parameters
     Playback* TransitionPlayback; // the transition strip and the animation of its "Progress" slider
@@ -94,7 +123,7 @@ private:
     PreviewActions* PictureActions; // the preview's context menu, shortcuts and drops
     CategoryWarmUp WarmUp;          // compiles the chosen category's filters before they are chosen
     StoppedFilters StoppedRenders;  // filters the renderer gave up on: never warmed up again
-    FilterFolders* UserFilters = nullptr;
+    prismatica::FilterFolders* UserFilters = nullptr;
 };
 
 extern TfrmMain* frmMain;

@@ -20,6 +20,8 @@
 
 #include <cmath>
 
+using namespace prismatica;
+
 namespace {
 
 constexpr int rowHeight = 64;
@@ -111,7 +113,7 @@ const ParameterEditors::Row& ParameterEditors::rowFor(const FilterValueRec& para
         {{}, nullptr, showNothing, readNothing}, // the second picture is fixed
     };
     static_assert(std::size(rows) == std::size_t(EditorKind::None) + 1);
-    return rows[std::size_t(KindOf(param.ValueType).editor)];
+    return rows[std::size_t(kindOf(param.ValueType).editor)];
 }
 
 ParameterEditors::ParameterEditors(const FilterRec& rec, RowTemplateSet& templates, ParameterList& panel,
@@ -151,7 +153,7 @@ FadeWidget* ParameterEditors::addRow(const QString& templateName, int index, con
 // A number or a whole number: a slider, which for a whole number stops on whole numbers only.
 void ParameterEditors::addTrackRow(int index) {
     const FilterValueRec& P = rec_.Values[index];
-    const bool whole = KindOf(P.ValueType).whole;
+    const bool whole = kindOf(P.ValueType).whole;
     const int decimals = whole ? 0 : 2;
     FadeWidget* row = addRow(trackTemplate, index,
                              QStringLiteral("%1 (%2-%3)")

@@ -7,7 +7,9 @@
 
 #include <functional>
 
+namespace prismatica {
 class Filter;
+}
 class FadeWidget;
 class ParameterList;
 class PointHandle;
@@ -30,8 +32,8 @@ public:
 
     // `rec` is the window's record, which the tags index; the rows' templates are added to `templates`;
     // `picture` is the view the handles are placed on.
-    ParameterEditors(const FilterRec& rec, RowTemplateSet& templates, ParameterList& panel, QWidget& picture,
-                     Handlers handlers);
+    ParameterEditors(const prismatica::FilterRec& rec, RowTemplateSet& templates, ParameterList& panel,
+                     QWidget& picture, Handlers handlers);
 
     // Makes an editor for every parameter of the record, each showing its default. No handler runs.
     void build();
@@ -49,13 +51,13 @@ public:
     // for a parameter that has no editor of any kind (the second picture).
     bool show(int index, const QVariant& value);
     // Moves the handles to the points the filter now holds (handles moved in code run no handler).
-    void followPoints(const Filter& filter);
+    void followPoints(const prismatica::Filter& filter);
     // The index of the parameter that a row of the settings panel edits; -1 for none.
     int rowParameter(const QWidget* row) const;
 
 private:
     struct Row;
-    static const Row& rowFor(const FilterValueRec& param);
+    static const Row& rowFor(const prismatica::FilterValueRec& param);
 
     FadeWidget* addRow(const QString& templateName, int index, const QString& text);
     void addTrackRow(int index);
@@ -66,7 +68,7 @@ private:
     QObject* editor(int index) const;
     QList<PointHandle*> handles() const;
 
-    const FilterRec& rec_;
+    const prismatica::FilterRec& rec_;
     const RowTemplateSet& templates_;
     ParameterList& panel_;
     QWidget& picture_;

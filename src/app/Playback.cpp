@@ -7,6 +7,8 @@
 
 #include <QComboBox>
 
+using namespace prismatica;
+
 namespace {
 
 constexpr qreal stripHeight = 36;

@@ -25,6 +25,8 @@
 #include <atomic>
 #include <memory>
 
+using namespace prismatica;
+
 namespace {
 
 const QString dropHint = QStringLiteral("Drop a picture here");

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstring>
 
+using namespace prismatica;
+
 namespace {
 
 using namespace RenderMessages;

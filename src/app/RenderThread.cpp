@@ -4,6 +4,8 @@
 
 #include <QOffscreenSurface>
 
+using namespace prismatica;
+
 RenderThread::RenderThread(QObject* parent) : Renderer(parent) {
     qRegisterMetaType<RenderOutcome>();
     // The surface must be made on the GUI thread; the thread's context adopts it and frees it at the end.

@@ -18,7 +18,7 @@ struct RenderJob {
     quint64 serial = 0; // chosen by whoever asks, handed back with the outcome
     // Which filter: a new selection (or a file that changed) gets a new generation, so that the renderer
     // makes a new filter object rather than reusing one of a class that may have changed since.
-    FilterClass filterClass;
+    prismatica::FilterClass filterClass;
     quint64 generation = 0;
     QList<QPair<QString, QVariant>> values; // parameter values by name, in full-resolution units
     QImage input;

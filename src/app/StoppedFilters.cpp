@@ -7,6 +7,8 @@
 #include <QSettings>
 #include <QUrl>
 
+using namespace prismatica;
+
 namespace {
 
 const QString group = QStringLiteral("stoppedFilters");

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <exception>
 
+using namespace prismatica;
+
 namespace {
 
 // Shows an exception that escapes an event handler in a message box, and lets the message loop go on.

@@ -2,7 +2,7 @@
 // input, renders each in its own OpenGL context and writes the outcome to its standard output; pictures come
 // and go through two shared memory files whose descriptors it is handed: "PICTURES RESULT PARENT-PID".
 #include "Catalogue.h"
-#include "FilterFolders.h"
+#include "CatalogueFiles.h"
 #include "GpuContext.h"
 #include "JobRunner.h"
 #include "RenderMessages.h"
@@ -18,6 +18,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+
+using namespace prismatica;
 
 namespace {
 
@@ -85,7 +87,7 @@ public:
         const QByteArray hash = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1);
         FromFile& known = fromFiles_[shader];
         if (known.hash != hash) {
-            known = {hash, readFilterFile(shader).filter};
+            known = {hash, readCatalogueFile(shader).filter};
             GpuContext::forgetPrograms(shader);
         }
         if (!known.cls || known.cls->Name.compare(wanted.Name, Qt::CaseInsensitive) != 0)

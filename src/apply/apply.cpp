@@ -7,6 +7,7 @@
 #include "FilterFolders.h"
 #include "FilterSettings.h"
 #include "GpuContext.h"
+#include "ParameterKind.h"
 #include "PictureFile.h"
 #include "ProcessDeadline.h"
 
@@ -24,6 +25,8 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+
+using namespace prismatica;
 
 namespace {
 
@@ -121,11 +124,11 @@ QString helpText(const QCommandLineParser& parser) {
 
 void listJson() {
     QJsonArray filters;
-    for (const QString& name : AllFilterNames()) {
+    for (const QString& name : allFilterNames()) {
         const FilterClass* cls = FindFilterClass(name);
         QJsonArray params;
         for (const FilterValueRec& p : cls->Params) {
-            const ParameterKind& kind = KindOf(p.ValueType);
+            const ParameterKind& kind = kindOf(p.ValueType);
             QJsonObject param{{"name", p.Name}, {"kind", QString(kind.listName)}, {"description", p.Desc}};
             if (p.Unit == ValueUnit::Pixels)
                 param.insert("unit", "px");
@@ -148,11 +151,11 @@ void listJson() {
 }
 
 void listText() {
-    for (const QString& name : AllFilterNames()) {
+    for (const QString& name : allFilterNames()) {
         const FilterClass* cls = FindFilterClass(name);
         std::printf("%s / %s: %s\n", qPrintable(cls->Category), qPrintable(cls->Name), qPrintable(cls->Desc));
         for (const FilterValueRec& p : cls->Params) {
-            const ParameterKind& kind = KindOf(p.ValueType);
+            const ParameterKind& kind = kindOf(p.ValueType);
             QString described = kind.listName;
             if (kind.ranged)
                 described +=

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+using namespace prismatica;
+
 qint64 animationFrameCount(double seconds, double fps) {
     const double frames = std::floor(seconds * fps + 0.5);
     // Past what a qint64 holds the count is beyond any format anyway.
@@ -184,7 +186,7 @@ AnimationOutcome renderAnimation(const AnimationRequest& request, const QImage& 
     const QSize rendered = picture->size();
     const QSize size = request.size.isEmpty() ? rendered : request.size;
     const auto sized = [&](const QImage& frame) {
-        return frame.size() == rendered && size != rendered ? ShrinkPicture(frame, size) : frame;
+        return frame.size() == rendered && size != rendered ? shrinkPicture(frame, size) : frame;
     };
     if (!writer.open(size, request.fps))
         return writeFailed();

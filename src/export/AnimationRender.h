@@ -8,11 +8,11 @@
 
 // An animation of a chain of filters: the last filter's parameter moves along `sweep` while the rest stay.
 struct AnimationRequest {
-    QList<FilterChoice> chain;
-    ParameterSweep sweep;
+    QList<prismatica::FilterChoice> chain;
+    prismatica::ParameterSweep sweep;
     qint64 frames = 60;
     double fps = 30;
-    Easing easing;
+    prismatica::Easing easing;
     bool pingPong = false;
     // The frames' size: empty for the pictures' own, or a smaller one that the frames, rendered at full
     // resolution, are shrunk to by area averaging.

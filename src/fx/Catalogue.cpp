@@ -1,15 +1,16 @@
 #include "Catalogue.h"
 
+#include "CatalogueFiles.h"
 #include "Filter.h"
-#include "FilterFolders.h"
+#include "FilterFileReader.h"
 #include "GpuContext.h"
-#include "TransitionFile.h"
 #include "categories/Categories.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <deque>
+
+namespace prismatica {
 
 namespace {
 
@@ -50,7 +51,7 @@ bool place(QList<Category>& categories, FilterFileRead& read) {
         return true;
     }
     const auto after = std::find_if(classes.cbegin(), classes.cend(),
-                                    [&](const FilterClass& c) { return SameName(c.Name, read.listedAfter); });
+                                    [&](const FilterClass& c) { return sameName(c.Name, read.listedAfter); });
     if (after == classes.cend())
         return false;
     classes.insert(after - classes.cbegin() + 1, std::move(*read.filter));
@@ -115,9 +116,7 @@ QList<FilterClass> collectionTransitions() {
     }
     QList<FilterClass> transitions;
     for (const QString& name : files) {
-        QFile file(folder.filePath(name));
-        const QByteArray source = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        FilterFileRead read = readTransitionFile(file.fileName(), source);
+        FilterFileRead read = readCatalogueFile(folder.filePath(name));
         if (read.filter)
             transitions.append(std::move(*read.filter));
     }
@@ -138,7 +137,7 @@ std::deque<FilterClass>& registeredClasses() {
 
 } // namespace
 
-bool IsBuiltinFilterName(const QString& name) {
+bool isBuiltinFilterName(const QString& name) {
     static const QStringList names = [] {
         QStringList builtins;
         for (const FilterClass& cls : builtinFilters())
@@ -146,34 +145,45 @@ bool IsBuiltinFilterName(const QString& name) {
         return builtins;
     }();
     return std::any_of(names.cbegin(), names.cend(),
-                       [&](const QString& known) { return SameName(known, name); });
+                       [&](const QString& known) { return sameName(known, name); });
 }
 
-QString CatalogueNotice() {
+QString transitionListName(const QString& name) {
+    return isBuiltinFilterName(name) ? name + QStringLiteral(" (gl-transitions)") : name;
+}
+
+FilterFileRead readCatalogueFile(const QString& path) {
+    FilterFileRead read = readFilterFile(path);
+    if (read.filter && read.dialect == FilterDialect::GlTransitions)
+        read.filter->Name = transitionListName(read.filter->Name);
+    return read;
+}
+
+QString catalogueNotice() {
     registeredClasses();
     return notice();
 }
 
-void RegisterFilter(FilterClass cls) {
+void registerFilter(FilterClass cls) {
     auto& classes = registeredClasses();
     for (FilterClass& existing : classes)
-        if (SameName(existing.Name, cls.Name)) {
+        if (sameName(existing.Name, cls.Name)) {
             existing = std::move(cls);
             return;
         }
     classes.push_back(std::move(cls));
 }
 
-void UnregisterFilter(const QString& name) {
+void unregisterFilter(const QString& name) {
     auto& classes = registeredClasses();
-    std::erase_if(classes, [&](const FilterClass& c) { return SameName(c.Name, name); });
+    std::erase_if(classes, [&](const FilterClass& c) { return sameName(c.Name, name); });
 }
 
 void FillCategoryList(QStringList& list) {
     list.clear();
     for (const FilterClass& cls : registeredClasses()) {
         const bool known = std::any_of(list.cbegin(), list.cend(), [&](const QString& category) {
-            return SameName(category, cls.Category);
+            return sameName(category, cls.Category);
         });
         if (!known)
             list.append(cls.Category);
@@ -187,7 +197,7 @@ void FillFilterList(const QString& category, QStringList& list) {
             list.append(cls.Name);
 }
 
-QStringList AllFilterNames() {
+QStringList allFilterNames() {
     QStringList names, categories, filters;
     FillCategoryList(categories);
     for (const QString& category : categories) {
@@ -199,7 +209,7 @@ QStringList AllFilterNames() {
 
 const FilterClass* FindFilterClass(const QString& name) {
     for (const FilterClass& cls : registeredClasses())
-        if (SameName(cls.Name, name))
+        if (sameName(cls.Name, name))
             return &cls;
     return nullptr;
 }
@@ -211,7 +221,7 @@ std::unique_ptr<Filter> CreateFilter(const QString& name) {
     return std::make_unique<Filter>(*cls);
 }
 
-bool WarmUpFilter(const QString& name, const QImage& picture) {
+bool warmUpFilter(const QString& name, const QImage& picture) {
     const std::unique_ptr<Filter> filter = CreateFilter(name);
     if (!filter)
         return false;
@@ -220,11 +230,13 @@ bool WarmUpFilter(const QString& name, const QImage& picture) {
     return filter->Apply();
 }
 
-bool WarmUpCategory(const QString& category, const QImage& picture) {
+bool warmUpCategory(const QString& category, const QImage& picture) {
     QStringList names;
     FillFilterList(category, names);
     bool allRan = !names.isEmpty();
     for (const QString& name : names)
-        allRan = WarmUpFilter(name, picture) && allRan;
+        allRan = warmUpFilter(name, picture) && allRan;
     return allRan;
 }
+
+} // namespace prismatica

@@ -6,17 +6,19 @@
 
 #include <memory>
 
+namespace prismatica {
+
 // The catalogue of filter classes, keyed by display name (compared ignoring the case of A to Z). The
 // built-in categories register themselves on first use; tests may add classes of their own.
-void RegisterFilter(FilterClass cls); // replaces a class of the same name
-void UnregisterFilter(const QString& name);
+void registerFilter(FilterClass cls); // replaces a class of the same name
+void unregisterFilter(const QString& name);
 
 // Whether a filter compiled into the library has this name, ignoring case.
-bool IsBuiltinFilterName(const QString& name);
+bool isBuiltinFilterName(const QString& name);
 
 // Why the catalogue lacks something a user may expect, in one line for the window and the terminal
 // (e.g. the gl-transitions collection, when the build did not find it); empty when nothing is missing.
-QString CatalogueNotice();
+QString catalogueNotice();
 
 // Clears the list, then adds every category once (categories equal ignoring case count as one).
 void FillCategoryList(QStringList& list);
@@ -24,7 +26,7 @@ void FillCategoryList(QStringList& list);
 void FillFilterList(const QString& category, QStringList& list);
 // Every filter the category lists reach, category by category in their order: what a user can pick. A class
 // whose category differs from an earlier one only in case is not reached.
-QStringList AllFilterNames();
+QStringList allFilterNames();
 
 const FilterClass* FindFilterClass(const QString& name);
 
@@ -36,8 +38,10 @@ std::unique_ptr<Filter> CreateFilter(const QString& name);
 // picture the filter will see, or one of its size: drivers may build other draws for other kinds of size, and
 // some filters' defaults need a picture of some size. False when the name is unknown or the filter cannot
 // run.
-bool WarmUpFilter(const QString& name, const QImage& picture);
+bool warmUpFilter(const QString& name, const QImage& picture);
 // The same for every filter of the category: for the window to call when a category is chosen. Each filter
-// not yet warm takes tens of milliseconds, so a window may rather spread WarmUpFilter calls over its event
+// not yet warm takes tens of milliseconds, so a window may rather spread warmUpFilter calls over its event
 // loop.
-bool WarmUpCategory(const QString& category, const QImage& picture);
+bool warmUpCategory(const QString& category, const QImage& picture);
+
+} // namespace prismatica

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace prismatica {
+
 namespace {
 
 // One coordinate of a cubic Bezier curve from (0,0) to (1,1) with inner control values a and b, at t.
@@ -110,3 +112,5 @@ double Easing::bezierParameterAt(double x) const {
     }
     return t;
 }
+
+} // namespace prismatica

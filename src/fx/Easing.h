@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace prismatica {
+
 // A timing curve from progress (0..1) to eased progress, as CSS defines its easing functions:
 //
 //   linear, ease-in, ease-out, ease-in-out, smoothstep, cubic-bezier(x1,y1,x2,y2)
@@ -40,3 +42,5 @@ private:
     QString name_ = QStringLiteral("linear");
     double x1_ = 0, y1_ = 0, x2_ = 1, y2_ = 1;
 };
+
+} // namespace prismatica

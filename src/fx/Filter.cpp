@@ -6,19 +6,21 @@
 #include <algorithm>
 #include <cmath>
 
+namespace prismatica {
+
 namespace {
 
 // Points at the default for an Input of one size move to the default for another; the others stay.
 void movePointDefaults(const QList<FilterValueRec>& declared, QList<QVariant>& values, QSize from, QSize to) {
     for (qsizetype i = 0; i < declared.size(); ++i)
-        if (KindOf(declared[i].ValueType).placed && values[i] == PlacedDefault(declared[i], from))
-            values[i] = PlacedDefault(declared[i], to);
+        if (kindOf(declared[i].ValueType).placed && values[i] == placedDefault(declared[i], from))
+            values[i] = placedDefault(declared[i], to);
 }
 
 // Pulls points into a picture of the given size, its edges included.
 void clampPoints(const QList<FilterValueRec>& declared, QList<QVariant>& values, QSize pictureSize) {
     for (qsizetype i = 0; i < declared.size(); ++i)
-        if (KindOf(declared[i].ValueType).placed) {
+        if (kindOf(declared[i].ValueType).placed) {
             const QPointF point = values[i].toPointF();
             values[i] = QPointF(std::clamp(point.x(), 0.0, double(pictureSize.width())),
                                 std::clamp(point.y(), 0.0, double(pictureSize.height())));
@@ -39,7 +41,7 @@ Filter::~Filter() {
 
 qsizetype Filter::indexOf(const QString& name) const {
     for (qsizetype i = 0; i < class_.Params.size(); ++i)
-        if (SameName(class_.Params[i].Name, name))
+        if (sameName(class_.Params[i].Name, name))
             return i;
     return -1;
 }
@@ -55,7 +57,7 @@ Filter::ValueWrite Filter::setValue(const QString& name, const QVariant& value) 
         return ValueWrite::UnknownName;
     modified_ = true;
     const FilterValueRec& declared = class_.Params[i];
-    AcceptedValue stored = KindOf(declared.ValueType).accept(declared, value);
+    AcceptedValue stored = kindOf(declared.ValueType).accept(declared, value);
     if (!stored.value.isValid())
         return ValueWrite::WrongKind;
     values_[i] = std::move(stored.value);
@@ -87,22 +89,22 @@ FilterRec Filter::attributes() const {
 }
 
 const QImage* Filter::bitmap(const QString& name) {
-    if (SameName(name, QStringLiteral("Output"))) {
+    if (sameName(name, QStringLiteral("Output"))) {
         const QImage& output = render();
         return output.isNull() ? nullptr : &output;
     }
-    if (SameName(name, QStringLiteral("Input")))
+    if (sameName(name, QStringLiteral("Input")))
         return input_;
-    if (SameName(name, QStringLiteral("Target")) && class_.declaresTarget())
+    if (sameName(name, QStringLiteral("Target")) && class_.declaresTarget())
         return target_;
     return nullptr;
 }
 
 void Filter::setBitmap(const QString& name, const QImage* bitmap) {
-    if (SameName(name, QStringLiteral("Input"))) {
+    if (sameName(name, QStringLiteral("Input"))) {
         input_ = bitmap;
         placePoints();
-    } else if (SameName(name, QStringLiteral("Target")) && class_.declaresTarget())
+    } else if (sameName(name, QStringLiteral("Target")) && class_.declaresTarget())
         target_ = bitmap;
     else
         return;
@@ -178,3 +180,5 @@ Filter::BitmapRef& Filter::BitmapRef::operator=(const QImage* bitmap) {
     filter_.setBitmap(name_, bitmap);
     return *this;
 }
+
+} // namespace prismatica

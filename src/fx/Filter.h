@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+namespace prismatica {
+
 class FilterRenderer;
 
 // A filter object: one instance of a filter class with its own parameter values, its input pictures
@@ -154,3 +156,5 @@ private:
     std::unique_ptr<FilterRenderer> renderer_;
     static inline std::atomic<int> liveCount_ = 0;
 };
+
+} // namespace prismatica

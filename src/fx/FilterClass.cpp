@@ -10,9 +10,11 @@
 
 #include <cmath>
 
+namespace prismatica {
+
 const FilterValueRec* ParamValues::find(const QString& name) const {
     for (const FilterValueRec& v : values_)
-        if (SameName(v.Name, name)) {
+        if (sameName(v.Name, name)) {
             namesRead_.insert(v.Name);
             return &v;
         }
@@ -22,12 +24,12 @@ const FilterValueRec* ParamValues::find(const QString& name) const {
 
 double ParamValues::number(const QString& name) const {
     const FilterValueRec* v = find(name);
-    return v ? ScaledValue(*v, pixelScale_).toDouble() : 0.0;
+    return v ? scaledValue(*v, pixelScale_).toDouble() : 0.0;
 }
 
 int ParamValues::integer(const QString& name) const {
     const FilterValueRec* v = find(name);
-    return v ? ScaledValue(*v, pixelScale_).toInt() : 0;
+    return v ? scaledValue(*v, pixelScale_).toInt() : 0;
 }
 
 bool ParamValues::flag(const QString& name) const {
@@ -37,7 +39,7 @@ bool ParamValues::flag(const QString& name) const {
 
 QPointF ParamValues::point(const QString& name) const {
     const FilterValueRec* v = find(name);
-    return v ? ScaledValue(*v, pixelScale_).toPointF() : QPointF();
+    return v ? scaledValue(*v, pixelScale_).toPointF() : QPointF();
 }
 
 quint32 ParamValues::color(const QString& name) const {
@@ -81,13 +83,13 @@ void Uniforms::setArray(const char* name, const float* values, int count) {
 FilterRec FilterClass::Attributes(QSize inputSize) const {
     FilterRec rec{Name, Desc, Params};
     for (FilterValueRec& value : rec.Values)
-        ResolvePointDefault(value, inputSize);
+        resolvePointDefault(value, inputSize);
     return rec;
 }
 
 bool FilterClass::declaresTarget() const {
     for (const FilterValueRec& p : Params)
-        if (!KindOf(p.ValueType).holdsValue && SameName(p.Name, QStringLiteral("Target")))
+        if (!kindOf(p.ValueType).holdsValue && sameName(p.Name, QStringLiteral("Target")))
             return true;
     return false;
 }
@@ -106,7 +108,7 @@ FilterValueRec number(const QString& name, const QString& desc, double min, doub
 }
 
 FilterValueRec pixels(FilterValueRec value) {
-    Q_ASSERT(KindOf(value.ValueType).ranged);
+    Q_ASSERT(kindOf(value.ValueType).ranged);
     value.Unit = ValueUnit::Pixels;
     return value;
 }
@@ -126,7 +128,7 @@ FilterValueRec toggle(const QString& name, const QString& desc, bool def) {
 FilterValueRec point(const QString& name, const QString& desc, RelativePoint def) {
     // Points are never clamped; their range fields repeat the default so that every field holds a point.
     FilterValueRec rec{name, desc, vtPoint, {}, {}, {}, {}, def, {}, ValueUnit::Pixels};
-    ResolvePointDefault(rec, DesignInputSize);
+    resolvePointDefault(rec, DesignInputSize);
     return rec;
 }
 
@@ -154,7 +156,7 @@ double fitFactor(QSizeF size, const PassInput& input) {
     return factor;
 }
 
-qint64 MaxPicturePixels() {
+qint64 maxPicturePixels() {
     constexpr qint64 bytesPerPixel = 4;
     return qint64(QImageReader::allocationLimit()) * 1024 * 1024 / bytesPerPixel;
 }
@@ -170,3 +172,5 @@ std::function<QRect(const ParamValues&, QSize, const QRect&)> readsWithin(
         return drawn.adjusted(-r, -r, r, r);
     };
 }
+
+} // namespace prismatica

@@ -11,9 +11,11 @@
 
 class QOpenGLShaderProgram;
 
+namespace prismatica {
+
 // Read access to a filter's current parameter values, by name, for the render hooks. It remembers which
 // names were read, so that the renderer can tell which parameters the hooks use. When the filter renders a
-// copy of its Input shrunk by a pixel scale, numbers in pixels and points read scaled (ScaledValue).
+// copy of its Input shrunk by a pixel scale, numbers in pixels and points read scaled (scaledValue).
 class ParamValues {
 public:
     explicit ParamValues(const QList<FilterValueRec>& values, double pixelScale = 1)
@@ -79,7 +81,7 @@ double fitFactor(QSizeF size, const PassInput& input);
 
 // The most pixels a picture may have: what Qt's allocation limit for one picture holds at 4 bytes a pixel, so
 // that every picture the library makes can also be read, copied and saved; 0 when Qt sets no limit.
-qint64 MaxPicturePixels();
+qint64 maxPicturePixels();
 
 // What a pass's output holds, which chooses its texture format. The last pass that runs always writes 8 bits
 // a channel, the output's format.
@@ -166,3 +168,5 @@ target(const QString& desc = QStringLiteral("The second picture, stretched to th
 
 // The single pass of a one-shader filter: ":/shaders/<path>.frag".
 RenderPass shaderPass(const QString& path);
+
+} // namespace prismatica

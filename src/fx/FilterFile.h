@@ -1,21 +1,15 @@
 #pragma once
 
 #include "FilterClass.h"
+#include "FilterFileProblem.h"
 
 #include <optional>
 
-// Something wrong in a filter file: the file, the line it is on (1-based; 0 when the file as a whole is at
-// fault) and what is wrong, in words for the shader's author.
-struct FilterFileProblem {
-    QString file;
-    int line = 0;
-    QString message;
+namespace prismatica {
 
-    QString text() const {
-        return line > 0 ? QStringLiteral("%1:%2: %3").arg(file).arg(line).arg(message)
-                        : QStringLiteral("%1: %2").arg(file, message);
-    }
-};
+// The two dialects of filter files: ours, with a header of `//!` lines (FilterHeader.h), and that of the
+// gl-transitions collection (TransitionFile.h).
+enum class FilterDialect { Header, GlTransitions };
 
 // What reading one filter file gives: the filter class it declares, or the problems that keep it out.
 struct FilterFileRead {
@@ -25,4 +19,7 @@ struct FilterFileRead {
     // after every filter listed before it.
     bool listedFirst = false;
     QString listedAfter = {};
+    FilterDialect dialect = FilterDialect::Header;
 };
+
+} // namespace prismatica

@@ -1,28 +1,18 @@
 #include "FilterFolders.h"
 
 #include "Catalogue.h"
-#include "FilterHeader.h"
+#include "CatalogueFiles.h"
 #include "GpuContext.h"
-#include "TransitionFile.h"
 
 #include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
+namespace prismatica {
+
 namespace {
 
-// Far beyond any shader; a larger file is no shader and is not read whole.
-constexpr qint64 maxFilterFileSize = 1 << 20;
-
 const QStringList filterFilePatterns{QStringLiteral("*.frag"), QStringLiteral("*.glsl")};
-
-FilterFileRead problem(const QString& path, const QString& message) {
-    FilterFileRead read;
-    read.problems.append({path, 0, message});
-    return read;
-}
 
 QStringList filterFilesIn(const QString& folder) {
     QStringList paths;
@@ -33,41 +23,6 @@ QStringList filterFilesIn(const QString& folder) {
 }
 
 } // namespace
-
-FilterFileRead readFilterFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return problem(path, QStringLiteral("cannot be read: %1").arg(file.errorString()));
-    if (file.size() > maxFilterFileSize)
-        return problem(path, QStringLiteral("is %1 bytes long, too long for a shader").arg(file.size()));
-    const QByteArray source = file.readAll();
-    if (hasFilterHeader(source) || source.trimmed().isEmpty() || source.contains('\0'))
-        return readFilterHeader(path, source);
-    if (source.contains("transition("))
-        return readTransitionFile(path, source);
-    return problem(path,
-                   QStringLiteral("has no filter header (a first line \"//! name: ...\") and defines no "
-                                  "transition() of the gl-transitions dialect"));
-}
-
-QList<FilterFileRead> readBuiltInFilterFiles() {
-    QStringList paths;
-    QDirIterator files(QStringLiteral(":/shaders"), {QStringLiteral("*.frag")}, QDir::Files,
-                       QDirIterator::Subdirectories);
-    while (files.hasNext())
-        paths.append(files.next());
-    paths.sort();
-    QList<FilterFileRead> reads;
-    for (const QString& path : paths) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray source = file.readAll();
-        if (hasFilterHeader(source))
-            reads.append(readFilterHeader(path, source));
-    }
-    return reads;
-}
 
 QStringList userFilterFolders(const QStringList& extraFolders) {
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
@@ -82,7 +37,7 @@ FilterFolders::FilterFolders(QStringList folders, QObject* parent)
 
 FilterFolders::~FilterFolders() {
     for (const QString& name : nameOfFile_)
-        UnregisterFilter(name);
+        unregisterFilter(name);
 }
 
 void FilterFolders::watchChanges() {
@@ -120,10 +75,10 @@ void FilterFolders::watch(const QString& path) {
 
 QString FilterFolders::claimant(const QString& name, const QString& except) const {
     for (auto it = nameOfFile_.cbegin(); it != nameOfFile_.cend(); ++it)
-        if (it.key() != except && SameName(it.value(), name))
+        if (it.key() != except && sameName(it.value(), name))
             return it.key();
     const FilterClass* existing = FindFilterClass(name);
-    if (!existing || SameName(nameOfFile_.value(except), existing->Name))
+    if (!existing || sameName(nameOfFile_.value(except), existing->Name))
         return {};
     const QString shader = existing->Passes.isEmpty() ? QString() : existing->Passes.first().shader;
     return existing->Passes.size() == 1 && shader.startsWith(QLatin1String(":/"))
@@ -137,7 +92,7 @@ void FilterFolders::readFile(const QString& path) {
     if (!order_.contains(path))
         order_.append(path);
     watch(path);
-    FilterFileRead read = readFilterFile(path);
+    FilterFileRead read = readCatalogueFile(path);
     const QString before = nameOfFile_.value(path);
     if (read.filter) {
         const QString name = read.filter->Name;
@@ -148,12 +103,12 @@ void FilterFolders::readFile(const QString& path) {
                                                  "skipped")
                                       .arg(name, other)});
         else {
-            if (!before.isEmpty() && !SameName(before, name)) {
-                UnregisterFilter(before);
+            if (!before.isEmpty() && !sameName(before, name)) {
+                unregisterFilter(before);
                 nameOfFile_.remove(path);
             }
             GpuContext::forgetPrograms(path);
-            RegisterFilter(std::move(*read.filter));
+            registerFilter(std::move(*read.filter));
             nameOfFile_.insert(path, name);
         }
     }
@@ -166,7 +121,7 @@ void FilterFolders::fileChanged(const QString& path) {
         // Removed, or replaced by an editor that writes a new file and renames it over the old: the folder's
         // change notice reads it again if it comes back.
         if (!before.isEmpty())
-            UnregisterFilter(before);
+            unregisterFilter(before);
         nameOfFile_.remove(path);
         problems_.remove(path);
         order_.removeAll(path);
@@ -217,7 +172,9 @@ QList<FilterFileProblem> FilterFolders::problemsOf(const QString& filterName) co
 
 QString FilterFolders::fileOf(const QString& filterName) const {
     for (auto it = nameOfFile_.cbegin(); it != nameOfFile_.cend(); ++it)
-        if (SameName(it.value(), filterName))
+        if (sameName(it.value(), filterName))
             return it.key();
     return {};
 }
+
+} // namespace prismatica

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FilterFile.h"
+#include "FilterFileProblem.h"
 
 #include <QFileSystemWatcher>
 #include <QMap>
@@ -9,12 +9,7 @@
 
 #include <memory>
 
-// Reads one filter file in either dialect: our header (FilterHeader.h) or the gl-transitions one (a file with
-// no header of ours that defines `transition(`).
-FilterFileRead readFilterFile(const QString& path);
-
-// The built-in filter files: every .frag under ":/shaders" that carries a header, by path.
-QList<FilterFileRead> readBuiltInFilterFiles();
+namespace prismatica {
 
 // The folders user filters are loaded from: the user's data folder ($XDG_DATA_HOME/prismatica/filters,
 // ~/.local/share/prismatica/filters by default), then the given ones.
@@ -69,3 +64,5 @@ private:
     QMap<QString, QList<FilterFileProblem>> problems_; // path -> its problems
     QStringList order_;                                // paths in the order first read
 };
+
+} // namespace prismatica

@@ -13,6 +13,8 @@
 #include <memory>
 #include <tuple>
 
+namespace prismatica {
+
 namespace {
 
 const QLatin1String headerMarker("//!");
@@ -58,7 +60,7 @@ private:
     FilterClass cls_;
     QHash<QString, int> keyLines_;
     QList<int> paramLines_;        // the header line of each parameter in cls_.Params
-    // The parameters by name in lower case, which compares names (GLSL identifiers, ASCII) as SameName does:
+    // The parameters by name in lower case, which compares names (GLSL identifiers, ASCII) as sameName does:
     // a header of thousands of parameters is checked in linear time.
     QHash<QString, qsizetype> paramIndex_;
     QString* continued_ = nullptr; // the description that indented lines continue, if any
@@ -162,7 +164,7 @@ QStringList HeaderReader::namesKnown(bool inPass) const {
               << "out.h";
     names << "PixelScale";
     for (const FilterValueRec& param : cls_.Params) {
-        const ParameterKind& kind = KindOf(param.ValueType);
+        const ParameterKind& kind = kindOf(param.ValueType);
         if (kind.placed)
             names << param.Name + QStringLiteral(".x") << param.Name + QStringLiteral(".y");
         else if (kind.holdsValue && !kind.glslType.startsWith(QLatin1String("vec"))) // one number
@@ -182,7 +184,7 @@ bool HeaderReader::nameTaken(const QString& name, const PassBlock* pass) const {
     };
     return isPreambleUniform(name) ||
            std::any_of(cls_.Params.cbegin(), cls_.Params.cend(),
-                       [&](const FilterValueRec& p) { return SameName(p.Name, name); }) ||
+                       [&](const FilterValueRec& p) { return sameName(p.Name, name); }) ||
            std::any_of(plan_.defines.cbegin(), plan_.defines.cend(), named) ||
            std::any_of(plan_.uniforms.cbegin(), plan_.uniforms.cend(), named) ||
            std::any_of(passes_.cbegin(), passes_.cend(), passDefines) || (pass && passDefines(*pass));
@@ -351,9 +353,9 @@ std::optional<FilterValueRec> HeaderReader::parseKind(int line, const QString& n
     const qsizetype space = declaration.indexOf(QLatin1Char(' '));
     const QString keyword = space < 0 ? declaration : declaration.left(space);
     const auto [range, def] = splitDefault(space < 0 ? QString() : declaration.mid(space + 1));
-    const ParameterKind* kind = KindByKeyword(keyword);
+    const ParameterKind* kind = kindByKeyword(keyword);
     if (!kind) {
-        problem(line, QStringLiteral("unknown kind \"%1\" (known: %2)").arg(keyword, KindKeywords()));
+        problem(line, QStringLiteral("unknown kind \"%1\" (known: %2)").arg(keyword, kindKeywords()));
         return std::nullopt;
     }
     // The preamble's uniforms cannot be parameters, except the Target picture.
@@ -377,7 +379,7 @@ void HeaderReader::finish(const QString& shaderPath, int lastLine) {
     if (cls_.Category.isEmpty() && keyLines_.contains(QStringLiteral("category")))
         problem(keyLines_[QStringLiteral("category")], QStringLiteral("the category is empty"));
     for (FilterValueRec& param : cls_.Params)
-        if (!KindOf(param.ValueType).holdsValue && param.Desc.isEmpty())
+        if (!kindOf(param.ValueType).holdsValue && param.Desc.isEmpty())
             param.Desc = target().Desc;
     const auto plan = std::make_shared<const HeaderPlan>(plan_);
     cls_.Passes.clear();
@@ -448,7 +450,7 @@ void HeaderReader::checkUniforms(const QList<Line>& code) {
     const QStringList inExpressions = namesInExpressions();
     for (int i = 0; i < cls_.Params.size(); ++i) {
         const FilterValueRec& param = cls_.Params[i];
-        if (!KindOf(param.ValueType).holdsValue)
+        if (!kindOf(param.ValueType).holdsValue)
             continue;
         const QRegularExpression use(QStringLiteral("\\b%1\\b").arg(param.Name));
         const bool read = std::any_of(code.cbegin(), code.cend(),
@@ -602,3 +604,5 @@ FilterFileRead readFilterHeader(const QString& path, const QByteArray& source) {
         read.filter.reset();
     return read;
 }
+
+} // namespace prismatica

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+namespace prismatica {
+
 // A filter file of our own dialect: a fragment shader that defines `vec4 effect(vec2 pixel)` and starts with
 // a header of `//!` lines declaring the filter (the format is documented in the README, "Adding a filter"):
 //
@@ -35,3 +37,5 @@ bool hasFilterHeader(const QByteArray& source);
 // parameter of the matching kind (or one the renderer sets), and every parameter must be used. The passes
 // declare the uniforms of the parameters the shader leaves undeclared.
 FilterFileRead readFilterHeader(const QString& path, const QByteArray& source);
+
+} // namespace prismatica

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+namespace prismatica {
+
 #ifndef GL_CLAMP_TO_BORDER
 #define GL_CLAMP_TO_BORDER 0x812D
 #endif
@@ -42,7 +44,7 @@ bool runs(const RenderPass& pass, const ParamValues& params, QSize inputSize) {
 void uploadDeclaredValues(QOpenGLShaderProgram& program, const QList<FilterValueRec>& values,
                           double pixelScale) {
     for (const FilterValueRec& v : values)
-        KindOf(v.ValueType).upload(program, v.Name.toUtf8().constData(), ScaledValue(v, pixelScale));
+        kindOf(v.ValueType).upload(program, v.Name.toUtf8().constData(), scaledValue(v, pixelScale));
 }
 
 } // namespace
@@ -149,7 +151,7 @@ std::vector<FilterRenderer::PassPlan> FilterRenderer::plan(const QList<RenderPas
         planned.inputSize = inputSize;
         planned.runs = runs(pass, params, inputSize);
         if (planned.runs) {
-            const PassInput hookInput{inputSize, maxTextureSide, MaxPicturePixels(), input_.size};
+            const PassInput hookInput{inputSize, maxTextureSide, maxPicturePixels(), input_.size};
             planned.size = pass.outputSize ? pass.outputSize(params, hookInput) : input_.size;
             inputSize = planned.size;
         }
@@ -221,7 +223,7 @@ bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<FilterV
             passOutputs.push_back(passInputs);
             continue;
         }
-        const PassInput hookInput{passInput.size, context->maxTextureSide(), MaxPicturePixels(), input_.size};
+        const PassInput hookInput{passInput.size, context->maxTextureSide(), maxPicturePixels(), input_.size};
         const QSize size = planned.size;
         const int outputs = planned.last ? 1 : pass.outputs;
         drawn = renderTarget(std::size_t(i), size, planned.last ? PassOutput::Colour : pass.output, outputs);
@@ -288,3 +290,5 @@ bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<FilterV
     gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return !context->takeError();
 }
+
+} // namespace prismatica

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace prismatica {
+
 // The GPU side of one filter object: its textures and framebuffers, kept while their sizes hold.
 class FilterRenderer {
 public:
@@ -18,7 +20,7 @@ public:
 
     // Runs the passes and reads the result back into `output` (premultiplied ARGB32), reusing its buffer
     // when it has the size and no other picture shares it. `input` is the picture the values are meant for
-    // shrunk by `pixelScale` (1: the picture itself); the passes see the values scaled to it (ScaledValue).
+    // shrunk by `pixelScale` (1: the picture itself); the passes see the values scaled to it (scaledValue).
     // A non-empty `region` (in pixels of the last pass's output) has the last pass draw that part alone, and
     // `output` is that part; false when it lies wholly outside the output. Earlier passes that say what they
     // read (RenderPass::readsFrom) draw only what the passes after them read.
@@ -57,3 +59,5 @@ private:
     std::vector<RenderTarget> passTargets_;
     bool contractChecked_ = false;
 };
+
+} // namespace prismatica

@@ -2,6 +2,7 @@
 
 #include "Catalogue.h"
 #include "Filter.h"
+#include "ParameterKind.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+
+namespace prismatica {
 
 namespace {
 
@@ -43,7 +46,7 @@ QStringList splitSettings(const QString& text) {
 
 const FilterValueRec* findParam(const FilterClass& cls, const QString& name) {
     for (const FilterValueRec& p : cls.Params)
-        if (SameName(p.Name, name))
+        if (sameName(p.Name, name))
             return &p;
     return nullptr;
 }
@@ -51,7 +54,7 @@ const FilterValueRec* findParam(const FilterClass& cls, const QString& name) {
 QString parameterList(const FilterClass& cls) {
     QStringList params;
     for (const FilterValueRec& p : cls.Params)
-        params << QStringLiteral("%1 (%2)").arg(p.Name, DescribeKind(p));
+        params << QStringLiteral("%1 (%2)").arg(p.Name, describeKind(p));
     return params.isEmpty() ? QStringLiteral("%1 has no parameters").arg(cls.Name)
                             : QStringLiteral("its parameters: %1").arg(params.join(QStringLiteral(", ")));
 }
@@ -70,7 +73,7 @@ bool parseSetting(const FilterClass& cls, const QString& setting, OutOfRange out
     if (!param)
         return fail(ChoiceError::UnknownParameter,
                     QStringLiteral("no parameter \"%1\"; %2").arg(quoted(name), parameterList(cls)));
-    if (!KindOf(param->ValueType).holdsValue)
+    if (!kindOf(param->ValueType).holdsValue)
         return fail(ChoiceError::BadValue,
                     QStringLiteral("%1 is the second picture: give it with --target FILE").arg(param->Name));
     if (equals < 0)
@@ -84,7 +87,7 @@ bool parseSetting(const FilterClass& cls, const QString& setting, OutOfRange out
 
     const QString text = setting.mid(equals + 1).trimmed();
     const QString written = param->Name + QLatin1Char('=') + quoted(text);
-    const SettingValue value = KindOf(param->ValueType).parse(*param, written, text, outOfRange);
+    const SettingValue value = kindOf(param->ValueType).parse(*param, written, text, outOfRange);
     if (!value.value.isValid())
         return fail(ChoiceError::BadValue, value.problem);
     if (!value.note.isEmpty())
@@ -158,10 +161,10 @@ ParsedParameterSweep parseParameterSweep(const FilterClass& cls, const QString& 
         return fail(
             ChoiceError::UnknownParameter,
             QStringLiteral("no parameter \"%1\" to animate; %2").arg(quoted(name), parameterList(cls)));
-    const ParameterKind& kind = KindOf(param->ValueType);
+    const ParameterKind& kind = kindOf(param->ValueType);
     if (!kind.ranged)
         return fail(ChoiceError::NotANumber, QStringLiteral("%1 is not a number (%2): only numbers animate")
-                                                 .arg(param->Name, DescribeKind(*param)));
+                                                 .arg(param->Name, describeKind(*param)));
     const QStringList ends = text.mid(equals + 1).split(QLatin1Char(':'));
     if (equals < 0 || ends.size() != 2)
         return fail(ChoiceError::BadValue,
@@ -181,11 +184,11 @@ ParsedParameterSweep parseParameterSweep(const FilterClass& cls, const QString& 
 }
 
 QString formatSettingValue(FilterValueType type, const QVariant& value) {
-    return KindOf(type).format(value, nullptr);
+    return kindOf(type).format(value, nullptr);
 }
 
 QString formatSettingValue(const FilterValueRec& param, const QVariant& value) {
-    return KindOf(param.ValueType).format(value, &param.Choices);
+    return kindOf(param.ValueType).format(value, &param.Choices);
 }
 
 QStringList closestFilterNames(const QString& name, int count) {
@@ -197,7 +200,7 @@ QStringList closestFilterNames(const QString& name, int count) {
     // the other ("blur" finds the blurs).
     const int tolerance = std::max(2, int(name.size()) / 3);
     std::vector<Candidate> candidates;
-    for (const QString& known : AllFilterNames()) {
+    for (const QString& known : allFilterNames()) {
         const bool contains = !name.isEmpty() && (known.contains(name, Qt::CaseInsensitive) ||
                                                   name.contains(known, Qt::CaseInsensitive));
         // The lengths' difference is the least distance there can be: long text is not compared letter by
@@ -216,3 +219,5 @@ QStringList closestFilterNames(const QString& name, int count) {
             names << c.name;
     return names;
 }
+
+} // namespace prismatica

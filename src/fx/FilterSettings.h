@@ -1,10 +1,11 @@
 #pragma once
 
 #include "FilterClass.h"
-#include "ParameterKind.h"
 
 #include <QPair>
 #include <QStringList>
+
+namespace prismatica {
 
 class Filter;
 
@@ -68,3 +69,5 @@ QString formatSettingValue(const FilterValueRec& param, const QVariant& value);
 
 // Up to `count` names of the catalogue that look like a mistyped one, the closest first.
 QStringList closestFilterNames(const QString& name, int count = 3);
+
+} // namespace prismatica

@@ -4,26 +4,28 @@
 
 #include <cmath>
 
+namespace prismatica {
+
 QVariant PointValue(double x, double y) {
     return QVariant(QPointF(x, y));
 }
 
-QPointF ResolvePoint(RelativePoint where, QSize pictureSize) {
+QPointF resolvePoint(RelativePoint where, QSize pictureSize) {
     return {std::floor(where.x * pictureSize.width()), std::floor(where.y * pictureSize.height())};
 }
 
-QVariant PlacedDefault(const FilterValueRec& value, QSize inputSize) {
-    return KindOf(value.ValueType).placed ? QVariant(ResolvePoint(value.RelativeDefault, inputSize))
+QVariant placedDefault(const FilterValueRec& value, QSize inputSize) {
+    return kindOf(value.ValueType).placed ? QVariant(resolvePoint(value.RelativeDefault, inputSize))
                                           : value.Default;
 }
 
-void ResolvePointDefault(FilterValueRec& value, QSize inputSize) {
-    if (KindOf(value.ValueType).placed)
-        value.Value = value.Min = value.Max = value.Default = PlacedDefault(value, inputSize);
+void resolvePointDefault(FilterValueRec& value, QSize inputSize) {
+    if (kindOf(value.ValueType).placed)
+        value.Value = value.Min = value.Max = value.Default = placedDefault(value, inputSize);
 }
 
-QVariant ScaledValue(const FilterValueRec& value, double pixelScale) {
-    return pixelScale == 1 ? value.Value : KindOf(value.ValueType).scaled(value, value.Value, pixelScale);
+QVariant scaledValue(const FilterValueRec& value, double pixelScale) {
+    return pixelScale == 1 ? value.Value : kindOf(value.ValueType).scaled(value, value.Value, pixelScale);
 }
 
 namespace {
@@ -33,7 +35,7 @@ QChar foldAsciiCase(QChar c) {
 }
 } // namespace
 
-bool SameName(const QString& a, const QString& b) {
+bool sameName(const QString& a, const QString& b) {
     if (a.size() != b.size())
         return false;
     for (qsizetype i = 0; i < a.size(); ++i)
@@ -41,3 +43,5 @@ bool SameName(const QString& a, const QString& b) {
             return false;
     return true;
 }
+
+} // namespace prismatica

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVariant>
 
+namespace prismatica {
+
 // A position relative to a picture, as fractions of its width and height: {0.5, 0.5} is its middle.
 struct RelativePoint {
     double x = 0;
@@ -15,11 +17,15 @@ struct RelativePoint {
 
 // The pixel that a relative position falls on in a picture of the given size (whole pixels, rounded down, so
 // the middle of a picture 447 pixels high is row 223).
-QPointF ResolvePoint(RelativePoint where, QSize pictureSize);
+QPointF resolvePoint(RelativePoint where, QSize pictureSize);
 
 // The kinds of value a filter parameter can hold: a number, a point, a colour, a picture, a whole number,
 // one of a few labelled choices, or on/off.
 enum FilterValueType { vtFloat, vtPoint, vtColor, vtBitmap, vtInteger, vtChoice, vtBool };
+
+// What to do with a number outside its parameter's range: refuse it, or let the filter clamp it as the
+// window's sliders do, with a note.
+enum class OutOfRange { Refuse, Clamp };
 
 // What a number measures: a plain quantity (a factor, an angle, a count), or a length in pixels of the Input
 // (a radius, a width, a spacing, an offset), which a filter rendering a shrunk copy of its Input shrinks
@@ -48,15 +54,15 @@ struct FilterValueRec {
 
 // The default of a parameter for an Input of the given size: a point's default lies where its
 // RelativeDefault falls on that Input; other defaults do not depend on the Input.
-QVariant PlacedDefault(const FilterValueRec& value, QSize inputSize);
+QVariant placedDefault(const FilterValueRec& value, QSize inputSize);
 // Resolves a point parameter's default (and its Value, Min and Max, which a fresh record sets to the default)
 // for an Input of the given size. Other parameters are left alone.
-void ResolvePointDefault(FilterValueRec& value, QSize inputSize);
+void resolvePointDefault(FilterValueRec& value, QSize inputSize);
 
 // The value as it reaches a filter's shaders and hooks when the filter renders a copy of its Input shrunk by
 // `pixelScale`: numbers in pixels and points multiplied by it (a whole number in pixels rounded to the
 // nearest after), everything else as it is.
-QVariant ScaledValue(const FilterValueRec& value, double pixelScale);
+QVariant scaledValue(const FilterValueRec& value, double pixelScale);
 
 // What a filter class says about itself: its display name, a one-line description and its parameters in
 // declaration order.
@@ -70,4 +76,6 @@ struct FilterRec {
 QVariant PointValue(double x, double y);
 
 // Names of values and pictures compare equal ignoring the case of the letters A to Z (and only those).
-bool SameName(const QString& a, const QString& b);
+bool sameName(const QString& a, const QString& b);
+
+} // namespace prismatica

@@ -20,6 +20,8 @@
 #include <QRegularExpression>
 #include <QThread>
 
+namespace prismatica {
+
 #ifndef GL_TEXTURE_SWIZZLE_RGBA
 #define GL_TEXTURE_SWIZZLE_RGBA 0x8E46
 #endif
@@ -328,7 +330,7 @@ std::unique_ptr<QOpenGLShaderProgram> GpuContext::build(const QString& fragmentP
             .arg(maxPassOutputs) +
         QString::fromUtf8(defines) + readResource(QStringLiteral(":/shaders/common.glsl")) +
         QStringLiteral("\n#line 1 0\n") + effect.text;
-    if (ExpandedSizeEstimate(source, maxExpandedShader) > maxExpandedShader) {
+    if (expandedSizeEstimate(source, maxExpandedShader) > maxExpandedShader) {
         const QString problem =
             QStringLiteral("%1: its macros would make it longer than %2 characters; it was "
                            "not compiled")
@@ -374,3 +376,5 @@ bool GpuContext::takeError() {
         any = true;
     return any;
 }
+
+} // namespace prismatica

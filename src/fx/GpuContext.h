@@ -12,6 +12,8 @@ class QOpenGLExtraFunctions;
 class QOpenGLShaderProgram;
 class QOffscreenSurface;
 
+namespace prismatica {
+
 // GL objects alive now in all threads' contexts, for finding leaks: the textures and framebuffers of filter
 // objects, and the compiled programs (which live as long as their context).
 struct GpuObjectCounts {
@@ -106,3 +108,5 @@ private:
     // By path and defines.
     QHash<QPair<QString, QByteArray>, BuiltProgram> programs_;
 };
+
+} // namespace prismatica

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace prismatica {
+
 namespace {
 
 struct Function {
@@ -279,3 +281,5 @@ QStringList HeaderExpression::names() const {
             names << step.name;
     return names;
 }
+
+} // namespace prismatica

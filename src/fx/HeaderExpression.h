@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+namespace prismatica {
+
 // An arithmetic expression of a filter file's header, such as the size of a pass, "in.w / Size": numbers,
 // names, + - * /, parentheses and a few functions of GLSL's (min, max, clamp, round, floor, ceil, abs, sqrt,
 // pow, sin, cos, radians). Nothing else is accepted, so reading a header never runs more than arithmetic.
@@ -40,3 +42,5 @@ private:
     std::vector<Step> steps_;
     friend class ExpressionParser;
 };
+
+} // namespace prismatica

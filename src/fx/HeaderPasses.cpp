@@ -5,6 +5,8 @@
 #include <climits>
 #include <cmath>
 
+namespace prismatica {
+
 namespace {
 
 // The values the names of an expression stand for while a pass is drawn: `in` the size of the picture the
@@ -121,3 +123,5 @@ RenderPass headerPass(const QString& shaderPath, const std::shared_ptr<const Hea
         };
     return pass;
 }
+
+} // namespace prismatica

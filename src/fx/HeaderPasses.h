@@ -5,6 +5,8 @@
 
 #include <memory>
 
+namespace prismatica {
+
 // What a filter file's header says about its passes (FilterHeader.h), and the render passes that make of it.
 
 // A name the header gives a value computed from the parameters: a define or a computed uniform.
@@ -35,3 +37,5 @@ struct HeaderPlan {
 // and computed uniforms evaluated from the plan at each run.
 RenderPass headerPass(const QString& shaderPath, const std::shared_ptr<const HeaderPlan>& plan,
                       const PassBlock* block);
+
+} // namespace prismatica

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <optional>
 
+namespace prismatica {
+
 namespace {
 
 // ---- Filter file headers ----
@@ -215,7 +217,7 @@ AcceptedValue acceptChoice(const FilterValueRec& param, const QVariant& value) {
         return acceptWholeNumber(param, value);
     const QString label = value.toString();
     for (qsizetype i = 0; i < param.Choices.size(); ++i)
-        if (SameName(param.Choices[i], label))
+        if (sameName(param.Choices[i], label))
             return {int(i)};
     return {};
 }
@@ -305,8 +307,8 @@ void uploadNothing(QOpenGLShaderProgram&, const char*, const QVariant&) {}
 // ---- Command lines ----
 
 QString rangeOf(const FilterValueRec& param) {
-    return FormatSettingNumber(param.Min.toDouble()) + QStringLiteral("..") +
-           FormatSettingNumber(param.Max.toDouble());
+    return formatSettingNumber(param.Min.toDouble()) + QStringLiteral("..") +
+           formatSettingNumber(param.Max.toDouble());
 }
 
 std::optional<double> parseNumber(const QString& text) {
@@ -337,7 +339,7 @@ SettingValue numberSetting(const FilterValueRec& param, const QString& written, 
         if (outOfRange == OutOfRange::Refuse)
             return refused(QStringLiteral("%1 is out of range %2").arg(written, rangeOf(param)));
         note = QStringLiteral("%1 is out of range %2; clamped to %3")
-                   .arg(written, rangeOf(param), FormatSettingNumber(inRange));
+                   .arg(written, rangeOf(param), formatSettingNumber(inRange));
     }
     // The filter clamps a number itself; a whole number is stored clamped, as an int holds it.
     return {whole ? QVariant(int(inRange)) : QVariant(*number), {}, note};
@@ -357,7 +359,7 @@ SettingValue parseWholeNumberSetting(const FilterValueRec& param, const QString&
 SettingValue parseChoiceSetting(const FilterValueRec& param, const QString& written, const QString& text,
                                 OutOfRange outOfRange) {
     for (qsizetype i = 0; i < param.Choices.size(); ++i)
-        if (SameName(param.Choices[i], text))
+        if (sameName(param.Choices[i], text))
             return {int(i), {}, {}};
     if (!parseNumber(text))
         return refused(QStringLiteral("%1 is not a choice; write %2=label, one of %3")
@@ -412,11 +414,11 @@ SettingValue parseNoSetting(const FilterValueRec& param, const QString&, const Q
 }
 
 QString formatNumber(const QVariant& value, const QStringList*) {
-    return FormatSettingNumber(value.toDouble());
+    return formatSettingNumber(value.toDouble());
 }
 
 QString formatChoice(const QVariant& value, const QStringList* labels) {
-    return labels ? labels->value(value.toInt()) : FormatSettingNumber(value.toDouble());
+    return labels ? labels->value(value.toInt()) : formatSettingNumber(value.toDouble());
 }
 
 QString formatOnOff(const QVariant& value, const QStringList*) {
@@ -425,7 +427,7 @@ QString formatOnOff(const QVariant& value, const QStringList*) {
 
 QString formatPoint(const QVariant& value, const QStringList*) {
     const QPointF p = value.toPointF();
-    return QStringLiteral("(%1,%2)").arg(FormatSettingNumber(p.x()), FormatSettingNumber(p.y()));
+    return QStringLiteral("(%1,%2)").arg(formatSettingNumber(p.x()), formatSettingNumber(p.y()));
 }
 
 QString formatColour(const QVariant& value, const QStringList*) {
@@ -456,7 +458,7 @@ QJsonValue jsonPoint(const FilterValueRec&, const QVariant& value) {
 
 // Colours and choices as a command line writes them: "#FFB0906A", "Screen".
 QJsonValue jsonAsWritten(const FilterValueRec& param, const QVariant& value) {
-    return KindOf(param.ValueType).format(value, &param.Choices);
+    return kindOf(param.ValueType).format(value, &param.Choices);
 }
 
 QJsonValue jsonNothing(const FilterValueRec&, const QVariant&) {
@@ -598,31 +600,31 @@ static_assert(inTypeOrder(), "kinds[] is indexed by FilterValueType");
 
 } // namespace
 
-const ParameterKind& KindOf(FilterValueType type) {
+const ParameterKind& kindOf(FilterValueType type) {
     return kinds[std::size_t(type)];
 }
 
-std::span<const ParameterKind> AllKinds() {
+std::span<const ParameterKind> allKinds() {
     return kinds;
 }
 
-const ParameterKind* KindByKeyword(QStringView keyword) {
+const ParameterKind* kindByKeyword(QStringView keyword) {
     if (keyword == "color"_L1) // the American spelling of "colour" is welcome too
-        return &KindOf(vtColor);
+        return &kindOf(vtColor);
     const auto kind = std::find_if(std::cbegin(kinds), std::cend(kinds),
                                    [&](const ParameterKind& k) { return keyword == k.keyword; });
     return kind == std::cend(kinds) ? nullptr : kind;
 }
 
-QString KindKeywords() {
+QString kindKeywords() {
     QStringList keywords;
     for (const FilterValueType type : {vtFloat, vtInteger, vtChoice, vtBool, vtPoint, vtColor, vtBitmap})
-        keywords << KindOf(type).keyword;
+        keywords << kindOf(type).keyword;
     return keywords.join(", "_L1);
 }
 
-QString DescribeKind(const FilterValueRec& param) {
-    const ParameterKind& kind = KindOf(param.ValueType);
+QString describeKind(const FilterValueRec& param) {
+    const ParameterKind& kind = kindOf(param.ValueType);
     if (kind.ranged)
         return kind.name + QLatin1Char(' ') + rangeOf(param);
     if (kind.labelled)
@@ -630,6 +632,8 @@ QString DescribeKind(const FilterValueRec& param) {
     return kind.name;
 }
 
-QString FormatSettingNumber(double value) {
+QString formatSettingNumber(double value) {
     return QString::number(value, 'g', 10);
 }
+
+} // namespace prismatica

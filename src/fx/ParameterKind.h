@@ -9,13 +9,11 @@
 
 class QOpenGLShaderProgram;
 
+namespace prismatica {
+
 // The editor the window gives a parameter: a slider (stopping on whole numbers for a whole number), a list
 // of labels, a check box, a colour box, a handle dragged on the picture, or nothing (the second picture).
 enum class EditorKind { Slider, Choice, Toggle, Colour, PointHandle, None };
-
-// What to do with a number outside its parameter's range: refuse it, or let the filter clamp it as the
-// window's sliders do, with a note.
-enum class OutOfRange { Refuse, Clamp };
 
 // A value written to a filter, as the parameter stores it, and whether it was pulled into the declared range
 // to get there. The value is invalid when the written one is not of the parameter's kind.
@@ -61,7 +59,7 @@ struct ParameterKind {
     std::optional<FilterValueRec> (*declare)(const HeaderDeclaration& declaration, QStringList& problems);
     // The value a filter stores for a written one (see Filter::setValue).
     AcceptedValue (*accept)(const FilterValueRec& param, const QVariant& value);
-    // The value as the shaders and hooks see it on a copy of the Input shrunk by `pixelScale` (ScaledValue).
+    // The value as the shaders and hooks see it on a copy of the Input shrunk by `pixelScale` (scaledValue).
     QVariant (*scaled)(const FilterValueRec& param, const QVariant& value, double pixelScale);
     // Sets the shader's uniform of the parameter's name to the value.
     void (*upload)(QOpenGLShaderProgram& program, const char* uniform, const QVariant& value);
@@ -74,14 +72,16 @@ struct ParameterKind {
     QJsonValue (*json)(const FilterValueRec& param, const QVariant& value);
 };
 
-const ParameterKind& KindOf(FilterValueType type);
-std::span<const ParameterKind> AllKinds();
+const ParameterKind& kindOf(FilterValueType type);
+std::span<const ParameterKind> allKinds();
 // The kind a filter file's header names ("colour" and "color" are the same); null for an unknown keyword.
-const ParameterKind* KindByKeyword(QStringView keyword);
+const ParameterKind* kindByKeyword(QStringView keyword);
 // The header keywords, for a message that lists them: "number, whole, ..., target".
-QString KindKeywords();
+QString kindKeywords();
 
 // How a message describes what a parameter takes: "number -90..90", "one of Normal, Screen", "on or off".
-QString DescribeKind(const FilterValueRec& param);
+QString describeKind(const FilterValueRec& param);
 // A number as the settings write it: up to 10 significant digits.
-QString FormatSettingNumber(double value);
+QString formatSettingNumber(double value);
+
+} // namespace prismatica

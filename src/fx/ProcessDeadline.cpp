@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdio>
 
+namespace prismatica {
+
 ProcessDeadline::ProcessDeadline(double seconds, int status, QByteArray line) {
     if (seconds <= 0)
         return;
@@ -27,3 +29,5 @@ ProcessDeadline::~ProcessDeadline() {
     if (watch_.joinable())
         watch_.join();
 }
+
+} // namespace prismatica

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <thread>
 
+namespace prismatica {
+
 // Ends the process after a number of seconds, with one line on stderr and the given exit status, unless it is
 // destroyed first. For the command-line programs: a shader that never ends cannot be interrupted on a GPU
 // (or llvmpipe) without a watchdog of its own, so the process as a whole is ended.
@@ -23,3 +25,5 @@ private:
     bool done_ = false;
     std::thread watch_;
 };
+
+} // namespace prismatica

@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QStringConverter>
 
+namespace prismatica {
+
 namespace {
 
 // Far beyond any shader body.
@@ -74,3 +76,5 @@ ExpandedShader expandIncludes(const QString& path, const QString& text) {
     }
     return expanded;
 }
+
+} // namespace prismatica

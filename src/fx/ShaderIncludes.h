@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace prismatica {
+
 // A shader file may take in the text of another file beside it with a line `#include "NAME"`, so that filters
 // that differ in a constant share one body. NAME is a plain file name in the including file's folder (a ":/"
 // resource folder too); the file taken in cannot include another.
@@ -25,3 +27,5 @@ struct ExpandedShader {
     int problemLine = 0;
 };
 ExpandedShader expandIncludes(const QString& path, const QString& text);
+
+} // namespace prismatica

@@ -10,6 +10,8 @@
 #include <optional>
 #include <utility>
 
+namespace prismatica {
+
 namespace {
 
 struct Macro {
@@ -174,7 +176,7 @@ private:
 
 } // namespace
 
-double ExpandedSizeEstimate(const QString& source, double limit) {
+double expandedSizeEstimate(const QString& source, double limit) {
     Estimate estimate(limit);
     QStringList text; // every line but the definitions: #if lines are expanded too
     for (const QString& line : withoutComments(source).split(QLatin1Char('\n'))) {
@@ -185,3 +187,5 @@ double ExpandedSizeEstimate(const QString& source, double limit) {
     }
     return estimate.scan(tokensOf(text.join(QLatin1Char('\n'))));
 }
+
+} // namespace prismatica

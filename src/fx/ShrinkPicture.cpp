@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+namespace prismatica {
+
 namespace {
 
 // Weights are fixed point: one is 1 << weightBits, so that the sums are integer additions, which are exact
@@ -76,7 +78,7 @@ constexpr qint64 pixelsPerThread = 1 << 20;
 
 } // namespace
 
-QImage ShrinkPicture(const QImage& picture, QSize size) {
+QImage shrinkPicture(const QImage& picture, QSize size) {
     if (picture.isNull() || size.isEmpty())
         return {};
     const QImage input = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -101,7 +103,7 @@ QImage ShrinkPicture(const QImage& picture, QSize size) {
     return output;
 }
 
-QSize FittedSize(QSize picture, QSize view) {
+QSize fittedSize(QSize picture, QSize view) {
     if (picture.isEmpty() || view.isEmpty())
         return {};
     if (picture.width() <= view.width() && picture.height() <= view.height())
@@ -114,9 +116,11 @@ QSize FittedSize(QSize picture, QSize view) {
     return {side(picture.width(), view.width()), side(picture.height(), view.height())};
 }
 
-double ShrinkScale(QSize picture, QSize shrunk) {
+double shrinkScale(QSize picture, QSize shrunk) {
     if (picture.isEmpty() || shrunk.isEmpty())
         return 1;
     return picture.width() >= picture.height() ? double(shrunk.width()) / picture.width()
                                                : double(shrunk.height()) / picture.height();
 }
+
+} // namespace prismatica

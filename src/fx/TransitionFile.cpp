@@ -1,13 +1,13 @@
 #include "TransitionFile.h"
 
-#include "Catalogue.h"
-
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringConverter>
 
 #include <cmath>
 #include <limits>
+
+namespace prismatica {
 
 namespace {
 
@@ -24,7 +24,7 @@ struct Reading {
     QString file;
     QList<FilterValueRec> params; // Progress, then the uniforms' so far
     QList<Conversion> conversions;
-    // The parameters' names in lower case, which compares them (ASCII, from GLSL identifiers) as SameName
+    // The parameters' names in lower case, which compares them (ASCII, from GLSL identifiers) as sameName
     // does: a file of thousands of uniforms is read in linear time.
     QSet<QString> names;
     QStringList notes; // for the description
@@ -322,11 +322,6 @@ RenderPass transitionPass(const QString& path, const QList<Conversion>& conversi
     return pass;
 }
 
-QString transitionName(const QString& path) {
-    const QString name = QFileInfo(path).completeBaseName();
-    return IsBuiltinFilterName(name) ? name + QString::fromUtf16(TransitionNameSuffix) : name;
-}
-
 } // namespace
 
 FilterFileRead readTransitionFile(const QString& path, const QByteArray& source) {
@@ -349,9 +344,13 @@ FilterFileRead readTransitionFile(const QString& path, const QByteArray& source)
         return {std::nullopt, reading.problems};
 
     FilterClass cls{QStringLiteral("Transition"),
-                    transitionName(path),
+                    QFileInfo(path).completeBaseName(),
                     description(lines, reading.notes),
                     reading.params + QList{target()},
                     {transitionPass(path, reading.conversions)}};
-    return {std::move(cls), {}};
+    FilterFileRead read{std::move(cls), {}};
+    read.dialect = FilterDialect::GlTransitions;
+    return read;
 }
+
+} // namespace prismatica

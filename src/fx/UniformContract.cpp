@@ -6,11 +6,13 @@
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLShaderProgram>
 
+namespace prismatica {
+
 namespace {
 
 // The GLSL name of a GL type, for the types parameters are uploaded as.
 QString glslTypeName(GLenum type) {
-    for (const ParameterKind& kind : AllKinds())
+    for (const ParameterKind& kind : allKinds())
         if (kind.glType == type)
             return kind.glslType;
     return QStringLiteral("GL type 0x%1").arg(type, 0, 16);
@@ -35,7 +37,7 @@ void checkPass(const QList<FilterValueRec>& declared, const PassUniformUse& pass
         if (name == "Target" && !param)
             breaches << QStringLiteral("%1 samples Target, but the filter declares no Target picture")
                             .arg(pass.shader);
-        else if (param && KindOf(param->ValueType).glType != it.value())
+        else if (param && kindOf(param->ValueType).glType != it.value())
             breaches << QStringLiteral("%1 reads %2 as %3, but its declaration uploads %4")
                             .arg(pass.shader, QString::fromUtf8(name), withArticle(glslTypeName(it.value())),
                                  withArticle(glslType(param->ValueType)));
@@ -59,7 +61,7 @@ bool reachesAUniform(const QList<PassUniformUse>& passes, const QByteArray& name
 } // namespace
 
 QString glslType(FilterValueType type) {
-    return KindOf(type).glslType;
+    return kindOf(type).glslType;
 }
 
 bool isPreambleUniform(QStringView name) {
@@ -115,3 +117,5 @@ void reportUniformContractBreaches(const QList<FilterValueRec>& declared, const 
     for (const QString& breach : uniformContractViolations(declared, passes, namesReadByHooks))
         qWarning("prismatica: filter contract broken: %s", qPrintable(breach));
 }
+
+} // namespace prismatica

@@ -8,6 +8,8 @@
 
 class QOpenGLShaderProgram;
 
+namespace prismatica {
+
 // The GLSL type a parameter of the kind is uploaded as ("float", "vec2", ...).
 QString glslType(FilterValueType type);
 
@@ -37,3 +39,5 @@ QStringList uniformContractViolations(const QList<FilterValueRec>& declared,
 // Says every breach of the contract on the warning channel ("prismatica: filter contract broken: ...").
 void reportUniformContractBreaches(const QList<FilterValueRec>& declared, const QList<PassUniformUse>& passes,
                                    const QSet<QString>& namesReadByHooks);
+
+} // namespace prismatica

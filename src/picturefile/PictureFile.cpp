@@ -15,6 +15,8 @@
 
 #include <unistd.h>
 
+using namespace prismatica;
+
 namespace {
 
 // The longest side a texture may have on the GPU the filters render with; 0 when there is no GPU. Contexts
@@ -93,7 +95,7 @@ bool PictureCutShort(QByteArrayView contents, QByteArrayView format) {
 QString PictureSizeProblem(QSize size) {
     AllowPicturesThisMachineHolds();
     const qint64 bytes = qint64(size.width()) * size.height() * 4;
-    const qint64 allowed = MaxPicturePixels();
+    const qint64 allowed = maxPicturePixels();
     if (allowed > 0 && qint64(size.width()) * size.height() > allowed)
         return QStringLiteral(
                    "at %1 \u00d7 %2 pixels it needs %3 MB, more than the %4 MB allowed for one picture")

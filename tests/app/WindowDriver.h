@@ -105,7 +105,7 @@ inline QImage fullResult(TfrmMain& window) {
 // Filter objects of the window's own: those alive less those its render thread holds. Made filters are
 // counted as held before they exist and freed ones until they are gone, so this can only be low for a moment.
 inline int windowFilters() {
-    return Filter::liveCount() - JobRunner::filtersHeld();
+    return prismatica::Filter::liveCount() - JobRunner::filtersHeld();
 }
 
 // Whether the window holds exactly `expected` filter objects, allowing the render thread a moment.
@@ -125,13 +125,13 @@ inline QStringList rows(const ListBox* list) {
 // their defaults, rendered as the preview renders it: at the view's scale, and at full size only the part in
 // view.
 inline QImage outputWith(TfrmMain& window, const QString& filter, const QVariantHash& values) {
-    auto reference = CreateFilter(filter);
+    auto reference = prismatica::CreateFilter(filter);
     const double scale = window.session().viewScale();
     const QImage input = scale < 1 ? PreviewPicture(window.Source->bitmap(), scale) : window.Source->bitmap();
     const QImage& target = window.Target->bitmap();
     const QImage shrunkTarget =
         scale < 1 && target.width() > input.width() ? PreviewPicture(target, scale) : target;
-    reference->setPixelScale(ShrinkScale(window.Source->bitmap().size(), input.size()),
+    reference->setPixelScale(prismatica::shrinkScale(window.Source->bitmap().size(), input.size()),
                              window.Source->bitmap().size());
     reference->Bitmaps["Input"] = &input;
     reference->Bitmaps["Target"] = &shrunkTarget;
@@ -149,7 +149,7 @@ inline QImage defaultOutput(TfrmMain& window, const QString& filter) {
 
 // A filter "Kinds" of the category "Test" with a whole number, a choice and an on/off parameter, which its
 // shader shows as the output's red, green and blue, so that every edit changes the picture.
-inline FilterClass kindsFilter() {
+inline prismatica::FilterClass kindsFilter() {
     static QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("kinds.frag"));
     if (QFile shader(path); !shader.exists() && shader.open(QIODevice::WriteOnly))
@@ -159,13 +159,13 @@ inline FilterClass kindsFilter() {
                      "vec4 effect(vec2 pixel) {\n"
                      "    return vec4(float(Count) / 32.0, float(Pick) / 2.0, Flag ? 1.0 : 0.0, 1.0);\n"
                      "}\n");
-    return FilterClass{"Test",
-                       "Kinds",
-                       "A whole number, a choice and a flag",
-                       {integer("Count", "How many", 2, 32, 6),
-                        choice("Pick", "Which one", {"Red", "Green", "Blue"}, 1),
-                        toggle("Flag", "Whether", false)},
-                       {RenderPass{path}}};
+    return prismatica::FilterClass{"Test",
+                                   "Kinds",
+                                   "A whole number, a choice and a flag",
+                                   {prismatica::integer("Count", "How many", 2, 32, 6),
+                                    prismatica::choice("Pick", "Which one", {"Red", "Green", "Blue"}, 1),
+                                    prismatica::toggle("Flag", "Whether", false)},
+                                   {prismatica::RenderPass{path}}};
 }
 
 } // namespace WindowDriver

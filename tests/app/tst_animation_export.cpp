@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+using namespace prismatica;
+
 using namespace WindowDriver;
 
 namespace {

@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+using namespace prismatica;
+
 using namespace WindowDriver;
 
 namespace {
@@ -40,8 +42,8 @@ private:
 };
 
 void BenchmarkTest::initTestCase() {
-    RegisterFilter(probe(0));
-    RegisterFilter(probe(1));
+    registerFilter(probe(0));
+    registerFilter(probe(1));
 }
 
 void BenchmarkTest::init() {

@@ -20,6 +20,8 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 
+using namespace prismatica;
+
 using namespace WindowDriver;
 
 namespace {
@@ -29,7 +31,7 @@ int renders = 0;
 int kindsRenders = 0;
 
 void RegisterTestFilters() {
-    RegisterFilter(FilterClass{"Test",
+    registerFilter(FilterClass{"Test",
                                "Mixed",
                                "A number, a point and a number",
                                {number("A", "The first", 0, 10, 5), point("B", "The point", {0.167, 0.18}),
@@ -38,11 +40,11 @@ void RegisterTestFilters() {
     QList<FilterValueRec> eight;
     for (int i = 1; i <= 8; ++i)
         eight << number(QStringLiteral("N%1").arg(i), QStringLiteral("Number %1").arg(i), 0, 1, 0.5);
-    RegisterFilter(FilterClass{"Test", "Eight", "Eight numbers", eight, {shaderPass("color/invert")}});
+    registerFilter(FilterClass{"Test", "Eight", "Eight numbers", eight, {shaderPass("color/invert")}});
 
     RenderPass counted = shaderPass("color/invert");
     counted.uniforms = [](const ParamValues&, QSize, Uniforms&) { ++renders; };
-    RegisterFilter(FilterClass{"Test",
+    registerFilter(FilterClass{"Test",
                                "Counted",
                                "Counts its runs",
                                {number("Fraction", "Not exact in single precision", 0, 1, 0.1),
@@ -53,7 +55,7 @@ void RegisterTestFilters() {
     const QString longDesc =
         "How much the bars seem to run from the middle of the screen first, sticking to the "
         "sides: 0 is no drip at all and 1 a curved drip, with everything between in steps";
-    RegisterFilter(FilterClass{"Test",
+    registerFilter(FilterClass{"Test",
                                "Long Texts",
                                "Names and descriptions longer than their rows",
                                {number("edge_brightness_of_the_glow", longDesc, 0, 20, 8),
@@ -65,7 +67,7 @@ void RegisterTestFilters() {
 
     FilterClass kinds = kindsFilter();
     kinds.Passes[0].uniforms = [](const ParamValues&, QSize, Uniforms&) { ++kindsRenders; };
-    RegisterFilter(kinds);
+    registerFilter(kinds);
 }
 
 QList<QWidget*> Rows(const TfrmMain& w) {
@@ -160,7 +162,7 @@ void EditorsTest::rowTextShowsTheRange() {
     QFETCH(double, min);
     QFETCH(double, max);
     QLocale::setDefault(QLocale(locale));
-    RegisterFilter(FilterClass{
+    registerFilter(FilterClass{
         "Test", "Range", "One number", {number("Value", "", min, max, min)}, {shaderPass("color/invert")}});
 
     QVERIFY(choose(*window_, "Test", "Range"));

@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace prismatica;
+
 namespace {
 
 QImage pebbles() {
@@ -25,7 +27,7 @@ QImage expectedPreview(const FilterSession& session) {
         return input;
     const QImage target = scale < 1 ? PreviewPicture(session.target(), scale) : session.target();
     Filter reference(session.filter()->filterClass());
-    reference.setPixelScale(ShrinkScale(full.size(), input.size()), full.size());
+    reference.setPixelScale(shrinkScale(full.size(), input.size()), full.size());
     reference.setInput(input);
     reference.setTarget(target);
     for (const FilterValueRec& value : session.filter()->attributes().Values)

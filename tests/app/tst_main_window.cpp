@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+using namespace prismatica;
+
 using namespace WindowDriver;
 
 namespace {
@@ -255,11 +257,11 @@ void MainWindowTest::theWarmUpRunsOnASmallCopyOfTheInput_data() {
 void MainWindowTest::theWarmUpRunsOnASmallCopyOfTheInput() {
     QFETCH(QSize, input);
     QFETCH(QSize, warmedOn);
-    RegisterFilter(probe("Probe A"));
-    RegisterFilter(probe("Probe B"));
+    registerFilter(probe("Probe A"));
+    registerFilter(probe("Probe B"));
     const auto unregister = qScopeGuard([] {
-        UnregisterFilter("Probe A");
-        UnregisterFilter("Probe B");
+        unregisterFilter("Probe A");
+        unregisterFilter("Probe B");
     });
     window_ = std::make_unique<TfrmMain>(); // lists the probes' category
     window_->show();
@@ -280,11 +282,11 @@ void MainWindowTest::theWarmUpRunsOnASmallCopyOfTheInput() {
 // Keys arrive every few milliseconds for a while after the category is chosen: the warm-up starts only once
 // they have stopped.
 void MainWindowTest::theWarmUpWaitsWhileTheUserTypes() {
-    RegisterFilter(probe("Probe A"));
-    RegisterFilter(probe("Probe B"));
+    registerFilter(probe("Probe A"));
+    registerFilter(probe("Probe B"));
     const auto unregister = qScopeGuard([] {
-        UnregisterFilter("Probe A");
-        UnregisterFilter("Probe B");
+        unregisterFilter("Probe A");
+        unregisterFilter("Probe B");
     });
     window_ = std::make_unique<TfrmMain>();
     window_->show();

@@ -29,6 +29,8 @@
 #include <csignal>
 #include <sys/resource.h>
 
+using namespace prismatica;
+
 using namespace WindowDriver;
 
 namespace {

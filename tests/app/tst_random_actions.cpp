@@ -42,6 +42,8 @@
 #include <algorithm>
 #include <functional>
 
+using namespace prismatica;
+
 using namespace WindowDriver;
 
 namespace {
@@ -597,7 +599,7 @@ class RandomActionsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { RegisterFilter(kindsFilter()); }
+    void initTestCase() { registerFilter(kindsFilter()); }
     void invariantsHoldUnderRandomActions_data();
     void invariantsHoldUnderRandomActions();
 };

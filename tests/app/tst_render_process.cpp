@@ -15,6 +15,8 @@
 
 #include <csignal>
 
+using namespace prismatica;
+
 using namespace WindowDriver;
 
 namespace {

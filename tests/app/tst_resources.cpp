@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QRandomGenerator>
 
+using namespace prismatica;
+
 using namespace WindowDriver;
 
 namespace {

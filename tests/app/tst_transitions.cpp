@@ -12,6 +12,8 @@
 
 #include <functional>
 
+using namespace prismatica;
+
 using namespace WindowDriver;
 
 namespace {
@@ -28,12 +30,12 @@ void RegisterTestTransitions() {
             fadeUniforms(values, input, uniforms);
         ++countedRuns;
     };
-    RegisterFilter(FilterClass{"Transition",
+    registerFilter(FilterClass{"Transition",
                                "Counted Fade",
                                "A fade that counts its runs",
                                {number("Progress", "How far the fade has got", 0, 100, 30), target()},
                                {counted}});
-    RegisterFilter(FilterClass{"Transition",
+    registerFilter(FilterClass{"Transition",
                                "Lowercase",
                                "Its progress is spelt in lower case, so it is not played",
                                {number("progress", "How far the fade has got", 0, 100, 30), target()},

@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+using namespace prismatica;
+
 using namespace WindowDriver;
 
 namespace {

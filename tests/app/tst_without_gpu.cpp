@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QRegularExpression>
 
+using namespace prismatica;
+
 using namespace WindowDriver;
 
 namespace {

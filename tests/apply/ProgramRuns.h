@@ -34,7 +34,7 @@ using Chain = QList<QPair<QString, QVariantMap>>;
 // What the library renders for a chain of filters with these values, for comparing with the files.
 inline QImage renderChain(QImage picture, const Chain& chain, const QImage& target) {
     for (const auto& [name, values] : chain) {
-        auto filter = CreateFilter(name);
+        auto filter = prismatica::CreateFilter(name);
         if (!filter)
             return {};
         for (auto it = values.cbegin(); it != values.cend(); ++it)

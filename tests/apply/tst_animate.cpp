@@ -14,6 +14,8 @@
 
 #include <webp/demux.h>
 
+using namespace prismatica;
+
 namespace {
 
 // A clip as read back: when each frame starts, how long the whole lasts, and the pictures (straight RGBA).
@@ -281,7 +283,7 @@ void AnimateTest::eachFormatHoldsTheClip() {
     const QImage picture = shrunk ? original : original.copy(QRect(QPoint(), size));
     const auto still = [&](double progress) {
         const QImage full = fadeAt(picture, target_, progress);
-        return shrunk ? ShrinkPicture(full, size) : full;
+        return shrunk ? shrinkPicture(full, size) : full;
     };
     const QImage first = still(0), last = still(100);
     const double firstOff = meanDifference(clip.pictures.first(), first, keepsAlpha);

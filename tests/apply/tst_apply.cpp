@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace prismatica;
+
 Q_DECLARE_METATYPE(Chain)
 
 class ApplyTest : public QObject {
@@ -308,7 +310,7 @@ void ApplyTest::listsEveryFilterAsTextAndJson() {
     const Outcome text = apply({"--list"});
     QCOMPARE(text.status, 0);
     QVERIFY(text.err.isEmpty());
-    for (const QString& name : AllFilterNames())
+    for (const QString& name : allFilterNames())
         QVERIFY2(text.out.contains("/ " + name + ": "), qPrintable(name));
     QVERIFY(text.out.contains(QRegularExpression(R"(\n +Angle +number -720\.\.720 = 180 )")));
     QVERIFY(text.out.contains(QRegularExpression(R"(\n +Radius +number 0\.\.600 = 200 px )")));
@@ -322,7 +324,7 @@ void ApplyTest::listsEveryFilterAsTextAndJson() {
     QJsonParseError error;
     const QJsonArray filters = QJsonDocument::fromJson(json.out.toUtf8(), &error).array();
     QCOMPARE(error.error, QJsonParseError::NoError);
-    QCOMPARE(filters.size(), AllFilterNames().size());
+    QCOMPARE(filters.size(), allFilterNames().size());
     QHash<QString, QJsonObject> byName;
     for (const QJsonValue& f : filters)
         byName.insert(f["name"].toString(), f.toObject());

@@ -101,17 +101,17 @@ inline QImage stretched(const QImage& picture, QSize size) {
 
 inline QStringList filtersOf(const QString& category) {
     QStringList names;
-    FillFilterList(category, names);
+    prismatica::FillFilterList(category, names);
     return names;
 }
 
-inline void applySettings(Filter& filter, const QVariantMap& settings) {
+inline void applySettings(prismatica::Filter& filter, const QVariantMap& settings) {
     for (auto it = settings.cbegin(); it != settings.cend(); ++it)
         filter.Values[it.key()] = it.value();
 }
 
 // Runs the filter on the pictures; a premultiplied RGBA copy of its output, null when it could not run.
-inline QImage render(Filter& filter, const QImage& input, const QImage* target = nullptr) {
+inline QImage render(prismatica::Filter& filter, const QImage& input, const QImage* target = nullptr) {
     filter.Bitmaps["Input"] = &input;
     filter.Bitmaps["Target"] = target;
     const QImage* output = filter.Bitmaps["output"];
@@ -121,7 +121,7 @@ inline QImage render(Filter& filter, const QImage& input, const QImage* target =
 // The same with a new filter object of the named class and these values; null when the class is unknown.
 inline QImage renderWith(const QString& name, const QVariantMap& settings, const QImage& input,
                          const QImage* target = nullptr) {
-    auto filter = CreateFilter(name);
+    auto filter = prismatica::CreateFilter(name);
     if (!filter)
         return {};
     applySettings(*filter, settings);

@@ -7,6 +7,8 @@
 
 #include <limits>
 
+using namespace prismatica;
+
 namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
@@ -44,7 +46,7 @@ void BadInputTest::everyFilterClampsDropsOrRefuses() {
     QFETCH(int, expect);
     const QImage inputPicture = inputSize.isEmpty() ? QImage() : noisePicture(inputSize, false, 3);
     const QImage targetPicture = targetSize.isEmpty() ? QImage() : noisePicture(targetSize, true, 4);
-    for (const QString& name : AllFilterNames()) {
+    for (const QString& name : allFilterNames()) {
         auto filter = CreateFilter(name);
         QVERIFY(filter);
         filter->setInput(inputPicture);
@@ -81,7 +83,7 @@ void BadInputTest::extremeNumbersAreClampedAndRender() {
     QFETCH(int, outcome);
     const QImage inputPicture = noisePicture(QSize(45, 31), false, 5);
     const QImage targetPicture = noisePicture(QSize(20, 13), true, 6);
-    for (const QString& name : AllFilterNames()) {
+    for (const QString& name : allFilterNames()) {
         auto filter = CreateFilter(name);
         for (const FilterValueRec& param : filter->filterClass().Params) {
             if (param.ValueType == vtFloat || param.ValueType == vtInteger || param.ValueType == vtChoice) {

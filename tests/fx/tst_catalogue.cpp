@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+using namespace prismatica;
+
 class CatalogueTest : public QObject {
     Q_OBJECT
 
@@ -23,12 +25,12 @@ private slots:
 };
 
 void CatalogueTest::cleanup() {
-    UnregisterFilter("Lowercase Probe");
-    UnregisterFilter("Upper Probe");
+    unregisterFilter("Lowercase Probe");
+    unregisterFilter("Upper Probe");
 }
 
 void CatalogueTest::categoriesAreListedOnceIgnoringCase() {
-    RegisterFilter({"blur", "Lowercase Probe", "", {}, {shaderPass("color/invert")}});
+    registerFilter({"blur", "Lowercase Probe", "", {}, {shaderPass("color/invert")}});
     QStringList categories{"left over"};
     FillCategoryList(categories);
     const QStringList expected{"Blur",      "Color",    "Color Adjust", "Composite", "Distortion",
@@ -57,7 +59,7 @@ void CatalogueTest::filterListsMatchTheCategoryExactly() {
     QFETCH(QString, category);
     QFETCH(QString, member);
     QFETCH(QString, nonMember);
-    RegisterFilter({"blur", "Lowercase Probe", "", {}, {shaderPass("color/invert")}});
+    registerFilter({"blur", "Lowercase Probe", "", {}, {shaderPass("color/invert")}});
     QStringList filters{"left over"};
     FillFilterList(category, filters);
     QVERIFY(filters.contains(member));
@@ -96,7 +98,7 @@ void CatalogueTest::attributesAreFreshOnEveryCall() {
 
 // Every registered filter declares values that the editors and the shaders can rely on.
 void CatalogueTest::everyFilterIsWellDeclared() {
-    for (const QString& name : AllFilterNames()) {
+    for (const QString& name : allFilterNames()) {
         const FilterClass* cls = FindFilterClass(name);
         const FilterRec rec = cls->Attributes();
         QVERIFY2(!rec.Desc.isEmpty(), qPrintable(name));
@@ -134,9 +136,9 @@ void CatalogueTest::everyFilterIsWellDeclared() {
 // What the two lists reach, and nothing else: each category's filters together, in the category list's
 // order; a class filed under another spelling of a listed category stays out, as it does in the window.
 void CatalogueTest::allFilterNamesFollowTheCategoryLists() {
-    RegisterFilter({"Color", "Upper Probe", "", {}, {shaderPass("color/invert")}});
-    RegisterFilter({"blur", "Lowercase Probe", "", {}, {shaderPass("color/invert")}});
-    const QStringList names = AllFilterNames();
+    registerFilter({"Color", "Upper Probe", "", {}, {shaderPass("color/invert")}});
+    registerFilter({"blur", "Lowercase Probe", "", {}, {shaderPass("color/invert")}});
+    const QStringList names = allFilterNames();
     QVERIFY(names.contains("Upper Probe"));
     QVERIFY(!names.contains("Lowercase Probe"));
 
@@ -154,8 +156,8 @@ void CatalogueTest::allFilterNamesFollowTheCategoryLists() {
 }
 
 void CatalogueTest::registeringAgainReplaces() {
-    RegisterFilter({"Color", "Upper Probe", "first", {}, {shaderPass("color/invert")}});
-    RegisterFilter({"Color", "upper probe", "second", {}, {shaderPass("color/invert")}});
+    registerFilter({"Color", "Upper Probe", "first", {}, {shaderPass("color/invert")}});
+    registerFilter({"Color", "upper probe", "second", {}, {shaderPass("color/invert")}});
     QCOMPARE(FindFilterClass("Upper Probe")->Desc, QString("second"));
     QStringList filters;
     FillFilterList("Color", filters);
@@ -240,8 +242,8 @@ void CatalogueTest::pointDefaultsOnTheBuiltInPicture() {
     }
     // Every point of the built-in filters is in this table; the collection's come from its files.
     int points = 0;
-    for (const QString& name : AllFilterNames())
-        if (IsBuiltinFilterName(name))
+    for (const QString& name : allFilterNames())
+        if (isBuiltinFilterName(name))
             for (const FilterValueRec& v : FindFilterClass(name)->Params)
                 points += v.ValueType == vtPoint;
     QCOMPARE(points, 28);

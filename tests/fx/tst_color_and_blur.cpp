@@ -9,6 +9,8 @@
 #include <array>
 #include <cmath>
 
+using namespace prismatica;
+
 namespace {
 
 QImage uniformPicture(QColor color, QSize size = {4, 4}) {

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace prismatica;
+
 namespace {
 
 // A picture of one colour, given with straight alpha.

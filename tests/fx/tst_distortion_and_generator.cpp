@@ -11,6 +11,8 @@
 #include <array>
 #include <cmath>
 
+using namespace prismatica;
+
 namespace {
 
 using Pixel = std::array<int, 4>; // premultiplied R, G, B, A

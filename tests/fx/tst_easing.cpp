@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+using namespace prismatica;
+
 namespace {
 
 Easing parsed(const QString& name) {

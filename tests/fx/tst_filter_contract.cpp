@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace prismatica;
+
 namespace {
 
 const QRegularExpression breach("^prismatica: filter contract broken: ");
@@ -40,7 +42,7 @@ FilterValueRec swirlCenter() {
 
 } // namespace
 
-Q_DECLARE_METATYPE(FilterClass)
+Q_DECLARE_METATYPE(prismatica::FilterClass)
 
 class FilterContractTest : public QObject {
     Q_OBJECT
@@ -67,7 +69,7 @@ void FilterContractTest::init() {
 
 void FilterContractTest::theWholeCatalogueKeepsIt() {
     const QImage target = noisePicture({20, 30}, true, 3);
-    for (const QString& name : AllFilterNames()) {
+    for (const QString& name : allFilterNames()) {
         auto filter = CreateFilter(name);
         QVERIFY(filter);
         filter->setInput(input_);

@@ -1,6 +1,7 @@
 // Filters declared by files: the header parser, the catalogue built from the built-in files, and folders of
 // user filters with their problems and reloads.
 #include "Catalogue.h"
+#include "FilterFileReader.h"
 #include "FilterFolders.h"
 #include "FilterHeader.h"
 #include "FilterTestSupport.h"
@@ -12,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+
+using namespace prismatica;
 
 namespace {
 
@@ -33,8 +36,8 @@ QString valueText(const QVariant& value, FilterValueType type) {
 // their relative defaults; numbers in pixels with "px" after their default.
 QStringList catalogueListing() {
     QStringList lines;
-    for (const QString& name : AllFilterNames()) {
-        if (!IsBuiltinFilterName(name))
+    for (const QString& name : allFilterNames()) {
+        if (!isBuiltinFilterName(name))
             continue;
         const FilterClass* cls = FindFilterClass(name);
         lines << QStringLiteral("%1 | %2 | %3").arg(cls->Category, cls->Name, cls->Desc);
@@ -488,10 +491,13 @@ void FilterFilesTest::foldersLoadGoodFilesAndListTheRest() {
                    "return vec4(1.0); }\n");
     writeFile(twin, paintFilter("green paint", "#FFFF0000"));
     writeFile(clash, paintFilter("Invert"));
-    writeFile(dir.filePath("e_mix.glsl"),
-              "// Author: Test\n// License: MIT\nuniform float strength; // = 0.5\n"
-              "vec4 transition(vec2 uv) {\n"
-              "  return mix(getFromColor(uv), getToColor(uv), progress * strength);\n}\n");
+    const QByteArray mix = "// Author: Test\n// License: MIT\nuniform float strength; // = 0.5\n"
+                           "vec4 transition(vec2 uv) {\n"
+                           "  return mix(getFromColor(uv), getToColor(uv), progress * strength);\n}\n";
+    writeFile(dir.filePath("e_mix.glsl"), mix);
+    // A built-in filter's name, and the entry point spaced as some of the collection's files space it.
+    writeFile(dir.filePath("emboss.glsl"), QByteArray(mix).replace("transition(", "transition ("));
+
     writeFile(dir.filePath("notes.txt"), "not a filter");
     {
         FilterFolders folders({dir.path(), dir.filePath("missing")});
@@ -512,6 +518,10 @@ void FilterFilesTest::foldersLoadGoodFilesAndListTheRest() {
         const FilterClass* transition = FindFilterClass("e_mix"); // the gl-transitions dialect
         QVERIFY(transition);
         QCOMPARE(transition->Category, QString("Transition"));
+        const FilterClass* renamed = FindFilterClass("emboss (gl-transitions)");
+        QVERIFY(renamed);
+        QCOMPARE(renamed->Category, QString("Transition"));
+        QCOMPARE(FindFilterClass("Emboss")->Category, QString("Style"));
     }
     QCOMPARE(FindFilterClass("Green Paint"), nullptr); // the folders' filters leave with them
 }

@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+using namespace prismatica;
+
 class FilterRenderingTest : public QObject {
     Q_OBJECT
 
@@ -42,7 +44,7 @@ void FilterRenderingTest::initTestCase() {
 
 void FilterRenderingTest::everyFilterRendersItsDefaults_data() {
     QTest::addColumn<QString>("name");
-    for (const QString& name : AllFilterNames())
+    for (const QString& name : allFilterNames())
         QTest::newRow(qPrintable(name)) << name;
 }
 
@@ -71,7 +73,7 @@ void FilterRenderingTest::everyFilterRendersItsDefaults() {
 void FilterRenderingTest::everyFilterSurvivesExtremeValues_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("extreme");
-    for (const QString& name : AllFilterNames()) {
+    for (const QString& name : allFilterNames()) {
         QTest::addRow("%s at minimum, points far off", qPrintable(name)) << name << -1;
         QTest::addRow("%s at maximum, points far off", qPrintable(name)) << name << 1;
     }

@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+using namespace prismatica;
+
 namespace {
 
 FilterClass kindsProbe() {
@@ -23,8 +25,8 @@ class FilterSettingsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { RegisterFilter(kindsProbe()); }
-    void cleanupTestCase() { UnregisterFilter("Kinds Probe"); }
+    void initTestCase() { registerFilter(kindsProbe()); }
+    void cleanupTestCase() { unregisterFilter("Kinds Probe"); }
     void settingsOfTheNewKinds_data();
     void settingsOfTheNewKinds();
     void outOfRangeWholeNumbersClampWhenAsked();

@@ -7,8 +7,10 @@
 
 #include <limits>
 
-Q_DECLARE_METATYPE(Filter::ValueWrite)
-Q_DECLARE_METATYPE(FilterValueRec)
+using namespace prismatica;
+
+Q_DECLARE_METATYPE(prismatica::Filter::ValueWrite)
+Q_DECLARE_METATYPE(prismatica::FilterValueRec)
 
 namespace {
 
@@ -288,8 +290,8 @@ void FilterValuesTest::scaledValuesShrinkLengthsAndPointsOnly() {
     QFETCH(QVariant, value);
     QFETCH(QVariant, scaled);
     param.Value = value;
-    QCOMPARE(ScaledValue(param, 0.4), scaled);
-    QCOMPARE(ScaledValue(param, 1), value);
+    QCOMPARE(scaledValue(param, 0.4), scaled);
+    QCOMPARE(scaledValue(param, 1), value);
 }
 
 // A preview filter reads and clamps its values, and places its points, for the full picture its Input is a

@@ -13,13 +13,15 @@
 
 #include <cmath>
 
+using namespace prismatica;
+
 namespace {
 
 // The transitions written here; those of the gl-transitions collection keep their own promises
 // (tst_gl_transitions).
 QStringList builtinTransitions() {
     QStringList names = filtersOf("Transition");
-    names.removeIf([](const QString& name) { return !IsBuiltinFilterName(name); });
+    names.removeIf([](const QString& name) { return !isBuiltinFilterName(name); });
     return names;
 }
 
@@ -364,11 +366,11 @@ void GeometryTilesTransitionsTest::enlargingOutputsKeepWithinQtsPictureLimit() {
     const int savedLimit = QImageReader::allocationLimit();
     const auto restore = qScopeGuard([&] { QImageReader::setAllocationLimit(savedLimit); });
     QImageReader::setAllocationLimit(4);
-    QCOMPARE(MaxPicturePixels(), qint64(1 << 20));
+    QCOMPARE(maxPicturePixels(), qint64(1 << 20));
     for (const QString name : {"Scale", "Affine Transform"}) {
         const QImage output =
             renderWith(name, {{"Scale", 4.0}, {"Rotation", 0.0}}, noisePicture({600, 447}, false));
-        QVERIFY2(qint64(output.width()) * output.height() <= MaxPicturePixels(), qPrintable(name));
+        QVERIFY2(qint64(output.width()) * output.height() <= maxPicturePixels(), qPrintable(name));
         QVERIFY2(output.width() > 1000, qPrintable(name)); // shrunk to fit, not refused
         QVERIFY(!GpuContext::instance()->takeError());
     }

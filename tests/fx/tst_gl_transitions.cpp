@@ -1,6 +1,7 @@
 // The gl-transitions collection in the catalogue: every transition compiles and renders through the glue,
 // the ends of those that promise them are the Input and the Target, the dialect's files are read into
 // parameters or refused with their lines, and the names stay unique.
+#include "CatalogueFiles.h"
 #include "FilterTestSupport.h"
 #include "GpuContext.h"
 #include "ParameterKind.h"
@@ -10,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
+
+using namespace prismatica;
 
 namespace {
 
@@ -34,7 +37,7 @@ const QStringList endsNotPromised{"AdvancedMosaic", "BlockDissolve",     "Invert
 
 // A parameter in one line: its name, kind, range and default (a point's where it lies on the picture).
 QString describe(const FilterValueRec& v) {
-    const ParameterKind& kind = KindOf(v.ValueType);
+    const ParameterKind& kind = kindOf(v.ValueType);
     QString line = v.Name + ' ' + kind.name;
     if (kind.ranged)
         line += ' ' + kind.format(v.Min, nullptr) + ".." + kind.format(v.Max, nullptr);
@@ -106,7 +109,7 @@ private:
 
 void GlTransitionsTest::initTestCase() {
     QVERIFY2(GpuContext::instance(), "these tests need an OpenGL 3.3 context (run under xvfb-run)");
-    QVERIFY2(CatalogueNotice().isEmpty(), qPrintable(CatalogueNotice()));
+    QVERIFY2(catalogueNotice().isEmpty(), qPrintable(catalogueNotice()));
     QVERIFY(folder_.isValid());
     input_ = noisePicture({48, 32}, true, 5);
     target_ = noisePicture({48, 32}, true, 9);
@@ -458,10 +461,10 @@ void GlTransitionsTest::badFilesAreRefusedWithTheirLines() {
 // The collection comes after the built-in transitions, named after its files; a file named like a built-in
 // filter, ignoring case, is suffixed, and no two names of the catalogue are the same ignoring case.
 void GlTransitionsTest::namesAreUniqueAndCollisionsSuffixed() {
-    const QStringList all = AllFilterNames();
+    const QStringList all = allFilterNames();
     for (qsizetype i = 0; i < all.size(); ++i)
         for (qsizetype j = i + 1; j < all.size(); ++j)
-            QVERIFY2(!SameName(all[i], all[j]), qPrintable(all[i] + " and " + all[j]));
+            QVERIFY2(!sameName(all[i], all[j]), qPrintable(all[i] + " and " + all[j]));
 
     const QStringList transitions = filtersOf("Transition");
     const QStringList collection = collectionNames();
@@ -475,7 +478,7 @@ void GlTransitionsTest::namesAreUniqueAndCollisionsSuffixed() {
         const FilterFileRead read = readTransitionFile(source.fileName(), source.readAll());
         const QString base = file.chopped(5);
         if (read.filter)
-            expected << (IsBuiltinFilterName(base) ? base + QString::fromUtf16(TransitionNameSuffix) : base);
+            expected << (isBuiltinFilterName(base) ? base + " (gl-transitions)" : base);
         else
             refused << base + " " + problemLines(read.problems).join("; ");
     }
@@ -489,12 +492,22 @@ void GlTransitionsTest::namesAreUniqueAndCollisionsSuffixed() {
          {"circle (gl-transitions)", "fade (gl-transitions)", "pixelize (gl-transitions)"})
         QVERIFY2(collection.contains(suffixed), suffixed);
 
-    const auto nameOf = [](const QString& path) {
-        return readTransitionFile(path, "vec4 transition(vec2 uv) { return getToColor(uv); }").filter->Name;
-    };
-    QCOMPARE(nameOf("/a/GAUSSIAN BLUR.glsl"), QString("GAUSSIAN BLUR (gl-transitions)"));
-    QCOMPARE(nameOf("/a/WaterDrop.glsl"), QString("WaterDrop"));
-    QCOMPARE(nameOf("/a/directional-easing.v2.glsl"), QString("directional-easing.v2"));
+    // The reader names a transition after its file; the catalogue lists a user's file under a built-in
+    // filter's name as it lists the collection's.
+    const QByteArray source = "vec4 transition(vec2 uv) { return getToColor(uv); }";
+    const QList<QPair<QString, QString>> fileAndListed{{"GAUSSIAN BLUR", "GAUSSIAN BLUR (gl-transitions)"},
+                                                       {"WaterDrop", "WaterDrop"},
+                                                       {"directional-easing.v2", "directional-easing.v2"}};
+    for (const auto& [name, listed] : fileAndListed) {
+        const QString path = folder_.filePath(name + ".glsl");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(source) == source.size());
+        file.close();
+        const FilterFileRead read = readTransitionFile(path, source), listedRead = readCatalogueFile(path);
+        QVERIFY(read.filter && listedRead.filter);
+        QCOMPARE(read.filter->Name, name);
+        QCOMPARE(listedRead.filter->Name, listed);
+    }
 }
 
 QTEST_MAIN(GlTransitionsTest)

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+using namespace prismatica;
+
 namespace {
 
 // The built-in pebbles stand for the full picture; the preview is it shrunk by 2.5, enough that a filter
@@ -24,8 +26,8 @@ const Pictures& pictures() {
         Pictures made;
         made.input = builtinPicture("pebbles").convertToFormat(QImage::Format_ARGB32_Premultiplied);
         made.target = builtinPicture("petals").convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        made.previewInput = ShrinkPicture(made.input, previewSizeOf(made.input.size()));
-        made.previewTarget = ShrinkPicture(made.target, previewSizeOf(made.target.size()));
+        made.previewInput = shrinkPicture(made.input, previewSizeOf(made.input.size()));
+        made.previewTarget = shrinkPicture(made.target, previewSizeOf(made.target.size()));
         return made;
     }();
     return p;
@@ -249,7 +251,7 @@ QImage renderAt(const QString& name, const QVariantMap& values, bool preview) {
         return {};
     const Pictures& p = pictures();
     if (preview)
-        filter->setPixelScale(ShrinkScale(p.input.size(), p.previewInput.size()), p.input.size());
+        filter->setPixelScale(shrinkScale(p.input.size(), p.previewInput.size()), p.input.size());
     applySettings(*filter, values);
     filter->setInput(preview ? p.previewInput : p.input);
     filter->setTarget(preview ? p.previewTarget : p.target);
@@ -271,8 +273,8 @@ void PreviewFidelityTest::everyBuiltInFilterHasARow() {
     QSet<QString> covered;
     for (const Fidelity& row : fidelityTable())
         covered.insert(QString::fromLatin1(row.filter));
-    for (const QString& name : AllFilterNames())
-        if (IsBuiltinFilterName(name))
+    for (const QString& name : allFilterNames())
+        if (isBuiltinFilterName(name))
             QVERIFY2(covered.contains(name), qPrintable(name + " has no fidelity row"));
 }
 
@@ -307,7 +309,7 @@ void PreviewFidelityTest::previewIsTheFullResultShrunk() {
                             .arg(preview.height())
                             .arg(full.width())
                             .arg(full.height())));
-    const QImage shrunk = ShrinkPicture(full, preview.size());
+    const QImage shrunk = shrinkPicture(full, preview.size());
     const double mean = meanChannelDifference(preview, shrunk);
     const int max = maxChannelDifference(preview, shrunk);
     QVERIFY2(mean <= meanBound && max <= maxBound,

@@ -14,6 +14,8 @@
 #include <functional>
 #include <tuple>
 
+using namespace prismatica;
+
 namespace {
 
 // The largest channel difference over the pixels at least `inset` pixels inside the picture.
@@ -294,12 +296,12 @@ void RenderPathsTest::aPreviewCopyOfTheOutputIsNeverWrittenNorCopied() {
 
 void RenderPathsTest::warmingUpRunsEveryFilterOfACategory() {
     const int alive = Filter::liveCount();
-    QVERIFY(WarmUpCategory("Blur", pebbles_));
-    QVERIFY(WarmUpFilter("Sharpen", pebbles_));
+    QVERIFY(warmUpCategory("Blur", pebbles_));
+    QVERIFY(warmUpFilter("Sharpen", pebbles_));
     QCOMPARE(Filter::liveCount(), alive);
-    QVERIFY(!WarmUpCategory("No Such Category", pebbles_));
-    QVERIFY(!WarmUpFilter("No Such Filter", pebbles_));
-    QVERIFY(!WarmUpFilter("Invert", QImage()));
+    QVERIFY(!warmUpCategory("No Such Category", pebbles_));
+    QVERIFY(!warmUpFilter("No Such Filter", pebbles_));
+    QVERIFY(!warmUpFilter("Invert", QImage()));
 }
 
 // A view at actual size renders only the part in view. Filters that read around a pixel (blurs, stacked

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTest>
 
+using namespace prismatica;
+
 namespace {
 
 constexpr double limit = 1e6;
@@ -56,7 +58,7 @@ void ShaderSizeTest::sourcesThatMultiplyPassTheLimit_data() {
 
 void ShaderSizeTest::sourcesThatMultiplyPassTheLimit() {
     QFETCH(QString, source);
-    QVERIFY(ExpandedSizeEstimate(source, limit) > limit);
+    QVERIFY(expandedSizeEstimate(source, limit) > limit);
 }
 
 void ShaderSizeTest::anEstimateIsNeverBelowTheExpansion_data() {
@@ -84,7 +86,7 @@ void ShaderSizeTest::anEstimateIsNeverBelowTheExpansion_data() {
 void ShaderSizeTest::anEstimateIsNeverBelowTheExpansion() {
     QFETCH(QString, source);
     QFETCH(QString, expanded);
-    const double estimate = ExpandedSizeEstimate(source, limit);
+    const double estimate = expandedSizeEstimate(source, limit);
     QVERIFY2(estimate >= expanded.size(), qPrintable(QString::number(estimate)));
     QVERIFY2(estimate <= 3.0 * expanded.size(), qPrintable(QString::number(estimate)));
 }
@@ -96,11 +98,11 @@ void ShaderSizeTest::everyShaderOfTheCatalogueStaysFarBelow() {
     QVERIFY(!common.isEmpty());
     double largest = 0;
     QString largestName;
-    for (const QString& name : AllFilterNames())
+    for (const QString& name : allFilterNames())
         for (const RenderPass& pass : FindFilterClass(name)->Passes) {
             const QString effect = readAll(pass.shader);
             QVERIFY2(!effect.isEmpty(), qPrintable(pass.shader));
-            const double estimate = ExpandedSizeEstimate(common + effect, limit);
+            const double estimate = expandedSizeEstimate(common + effect, limit);
             if (estimate > largest) {
                 largest = estimate;
                 largestName = pass.shader;

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+using namespace prismatica;
+
 namespace {
 
 // The mean of the picture over the rectangle output pixel (x, y) covers, by direct integration over the
@@ -69,7 +71,7 @@ void ShrinkPictureTest::shrinkIsTheAreaMean_data() {
 void ShrinkPictureTest::shrinkIsTheAreaMean() {
     QFETCH(QImage, picture);
     QFETCH(QSize, size);
-    const QImage shrunk = ShrinkPicture(picture, size);
+    const QImage shrunk = shrinkPicture(picture, size);
     QCOMPARE(shrunk.format(), QImage::Format_ARGB32_Premultiplied);
     QCOMPARE(shrunk.size(), size);
     const QImage expected = areaMeans(picture, size);
@@ -81,9 +83,9 @@ void ShrinkPictureTest::shrinkIsTheAreaMean() {
 
 void ShrinkPictureTest::shrinkRefusesNothingToShrink() {
     const QImage picture = noisePicture({8, 8}, true);
-    QVERIFY(ShrinkPicture(QImage(), {4, 4}).isNull());
-    QVERIFY(ShrinkPicture(picture, {0, 4}).isNull());
-    QVERIFY(ShrinkPicture(picture, {-1, -1}).isNull());
+    QVERIFY(shrinkPicture(QImage(), {4, 4}).isNull());
+    QVERIFY(shrinkPicture(picture, {0, 4}).isNull());
+    QVERIFY(shrinkPicture(picture, {-1, -1}).isNull());
 }
 
 void ShrinkPictureTest::fittedSizeKeepsTheShape_data() {
@@ -103,13 +105,13 @@ void ShrinkPictureTest::fittedSizeKeepsTheShape() {
     QFETCH(QSize, picture);
     QFETCH(QSize, view);
     QFETCH(QSize, fitted);
-    QCOMPARE(FittedSize(picture, view), fitted);
+    QCOMPARE(fittedSize(picture, view), fitted);
 }
 
 void ShrinkPictureTest::shrinkScaleIsTheLongerSidesRatio() {
-    QCOMPARE(ShrinkScale({6000, 4000}, {734, 489}), 734 / 6000.0);
-    QCOMPARE(ShrinkScale({4000, 6000}, {479, 718}), 718 / 6000.0);
-    QCOMPARE(ShrinkScale({}, {10, 10}), 1.0);
+    QCOMPARE(shrinkScale({6000, 4000}, {734, 489}), 734 / 6000.0);
+    QCOMPARE(shrinkScale({4000, 6000}, {479, 718}), 718 / 6000.0);
+    QCOMPARE(shrinkScale({}, {10, 10}), 1.0);
 }
 
 QTEST_MAIN(ShrinkPictureTest)

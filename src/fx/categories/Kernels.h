@@ -4,6 +4,8 @@
 
 #include <array>
 
+namespace prismatica {
+
 // Separable blurs: one pass per direction, each a weighted sum of whole pixels along a row or a column.
 // The weights are computed on the CPU once per run from the filter's radius parameter.
 
@@ -45,3 +47,5 @@ QList<RenderPass> separableBlurPasses(const QString& radiusName, Kernel kernel);
 QList<RenderPass> gaussianBlurPasses(const QString& radiusName);
 // The factor the picture is shrunk by for a Gaussian of this radius: 1, 2 or 4.
 int gaussianShrinkFactor(double radius);
+
+} // namespace prismatica

@@ -8,6 +8,8 @@
 #include <numeric>
 #include <vector>
 
+namespace prismatica {
+
 namespace {
 
 // Blurs along a line, an arc or a ray need hundreds of samples at their longest. They run as chained passes
@@ -339,3 +341,5 @@ QList<FilterClass> blurFilters() {
          discBlurPasses()},
     };
 }
+
+} // namespace prismatica

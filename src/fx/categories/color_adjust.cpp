@@ -1,6 +1,8 @@
 #include "Categories.h"
 #include "Kernels.h"
 
+namespace prismatica {
+
 namespace {
 
 // The vertical half of the blur is summed in the sharpening pass itself, which saves a pass and a texture.
@@ -30,3 +32,5 @@ QList<FilterClass> colorAdjustFilters() {
          unsharpMaskPasses()},
     };
 }
+
+} // namespace prismatica

@@ -7,6 +7,8 @@
 #include <array>
 #include <cmath>
 
+namespace prismatica {
+
 namespace {
 
 // Where an output shows a transformed picture: output pixel position p shows the point origin + span * p of
@@ -179,3 +181,5 @@ QList<FilterClass> geometryFilters() {
          {perspective}},
     };
 }
+
+} // namespace prismatica

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace prismatica {
+
 namespace {
 
 int tapRadiusFor(double radius) {
@@ -141,3 +143,5 @@ QList<RenderPass> gaussianBlurPasses(const QString& radiusName) {
     passes.append(grow);
     return passes;
 }
+
+} // namespace prismatica

@@ -1,6 +1,8 @@
 #include "Categories.h"
 #include "Kernels.h"
 
+namespace prismatica {
+
 namespace {
 
 // The glow is soft, so it is made at half resolution, where its blur costs an eighth: a quarter of the pixels
@@ -40,3 +42,5 @@ QList<FilterClass> styleFilters() {
          bloomPasses()},
     };
 }
+
+} // namespace prismatica

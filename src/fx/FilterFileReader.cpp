@@ -1,0 +1,61 @@
+#include "FilterFileReader.h"
+
+#include "FilterHeader.h"
+#include "TransitionFile.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+
+namespace prismatica {
+
+namespace {
+
+// Far beyond any shader; a larger file is no shader and is not read whole.
+constexpr qint64 maxFilterFileSize = 1 << 20;
+
+FilterFileRead problem(const QString& path, const QString& message) {
+    FilterFileRead read;
+    read.problems.append({path, 0, message});
+    return read;
+}
+
+} // namespace
+
+FilterFileRead readFilterFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return problem(path, QStringLiteral("cannot be read: %1").arg(file.errorString()));
+    if (file.size() > maxFilterFileSize)
+        return problem(path, QStringLiteral("is %1 bytes long, too long for a shader").arg(file.size()));
+    const QByteArray source = file.readAll();
+    if (hasFilterHeader(source) || source.trimmed().isEmpty() || source.contains('\0'))
+        return readFilterHeader(path, source);
+    static const QRegularExpression transitionCall(QStringLiteral(R"(\btransition\s*\()"));
+    if (transitionCall.match(QString::fromUtf8(source)).hasMatch())
+        return readTransitionFile(path, source);
+    return problem(path,
+                   QStringLiteral("has no filter header (a first line \"//! name: ...\") and defines no "
+                                  "transition() of the gl-transitions dialect"));
+}
+
+QList<FilterFileRead> readBuiltInFilterFiles() {
+    QStringList paths;
+    QDirIterator files(QStringLiteral(":/shaders"), {QStringLiteral("*.frag")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext())
+        paths.append(files.next());
+    paths.sort();
+    QList<FilterFileRead> reads;
+    for (const QString& path : paths) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray source = file.readAll();
+        if (hasFilterHeader(source))
+            reads.append(readFilterHeader(path, source));
+    }
+    return reads;
+}
+
+} // namespace prismatica
