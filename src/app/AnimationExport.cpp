@@ -68,8 +68,10 @@ void AnimationExporter::followFilter() {
     action_.setEnabled(window_.session().filter() != nullptr);
 }
 
+// The event's type first: the picture still sends events while the window is destroyed, when the window's
+// fields must no longer be read.
 bool AnimationExporter::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_.Dest && event->type() == QEvent::ContextMenu)
+    if (event->type() == QEvent::ContextMenu && watched == window_.Dest)
         followFilter();
     return false;
 }
