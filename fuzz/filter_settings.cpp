@@ -22,7 +22,7 @@ const FilterValueRec& declared(const FilterClass& cls, const QString& name) {
 // A parsed value is of its parameter's kind. Refused when out of range, it is stored as it is; let through
 // to be clamped, what is stored stays as it is when stored again (which a number that is not finite is not).
 void checkValue(const FilterValueRec& param, const QVariant& value, OutOfRange outOfRange) {
-    const ParameterKind& kind = KindOf(param.ValueType);
+    const ParameterKind& kind = kindOf(param.ValueType);
     require(kind.holdsValue, "the Target picture is never a setting");
     const AcceptedValue stored = kind.accept(param, value);
     require(stored.value.isValid(), "a parsed value is of its parameter's kind");
@@ -68,7 +68,7 @@ void checkSweep(const FilterClass& cls, const QString& text, OutOfRange outOfRan
         return;
     }
     const FilterValueRec& param = declared(cls, parsed.sweep.parameter);
-    require(KindOf(param.ValueType).ranged, "only numbers with a range animate");
+    require(kindOf(param.ValueType).ranged, "only numbers with a range animate");
     for (const double end : {parsed.sweep.from, parsed.sweep.to})
         require(end >= param.Min.toDouble() && end <= param.Max.toDouble(),
                 "an animation stays in its range");
