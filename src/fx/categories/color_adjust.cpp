@@ -14,6 +14,9 @@ QList<RenderPass> unsharpMaskPasses() {
     sharpen.uniforms = [](const ParamValues& values, QSize, Uniforms& u) {
         setTapWeights(gaussianWeights(values.number(QStringLiteral("Radius"))), u);
     };
+    sharpen.readsFrom = readsWithin([](const ParamValues& values, QSize) {
+        return tapBucket(gaussianWeights(values.number(QStringLiteral("Radius"))).tapRadius);
+    });
     return {horizontalBlurPass(QStringLiteral("Radius"), gaussianWeights), sharpen};
 }
 

@@ -23,7 +23,13 @@ QList<RenderPass> bloomPasses() {
         blur.outputSize = [](const ParamValues&, QSize inputSize) { return inputSize; };
         passes.append(blur);
     }
-    passes.append(shaderPass(QStringLiteral("style/bloom_combine")));
+    RenderPass combine = shaderPass(QStringLiteral("style/bloom_combine"));
+    // Pixel p samples the half-size glow at p / 2 + 1/4, bilinearly.
+    combine.readsFrom = [](const ParamValues&, QSize, const QRect& drawn) {
+        return QRect(QPoint(drawn.left() / 2 - 1, drawn.top() / 2 - 1),
+                     QPoint(drawn.right() / 2 + 1, drawn.bottom() / 2 + 1));
+    };
+    passes.append(combine);
     return passes;
 }
 
