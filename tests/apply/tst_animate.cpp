@@ -419,7 +419,8 @@ void AnimateTest::badInputEndsWithOneLineAndItsOwnStatus() {
     QFETCH(QString, message);
 
     const Outcome outcome = apply(expand(arguments));
-    QCOMPARE(outcome.status, status);
+    QVERIFY2(outcome.status == status,
+             qPrintable(QString("status %1: %2").arg(outcome.status).arg(outcome.err)));
     // One line, which only a compiler's messages follow, each naming the file it is about.
     QVERIFY2(outcome.err.endsWith('\n') && outcome.err.startsWith("prismatica-apply: "),
              qPrintable(outcome.err));
