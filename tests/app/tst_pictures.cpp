@@ -120,6 +120,17 @@ QMimeData* FilesData(const QStringList& paths) {
     return data;
 }
 
+// Opens the built-in picture enlarged three times, larger than the view, chooses the filter and turns "Shrink
+// to Fit" off, so that the view shows the picture at actual size.
+bool openEnlargedAtActualSize(TfrmMain& w, const QString& category, const QString& filter) {
+    const QImage pebbles = QImage(QStringLiteral(":/pictures/pebbles.png"));
+    w.OpenInput(pebbles.scaled(pebbles.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    if (!choose(w, category, filter))
+        return false;
+    actionNamed(w, "Shrink to Fit")->trigger();
+    return true;
+}
+
 } // namespace
 
 class PicturesTest : public QObject {
@@ -603,10 +614,7 @@ void PicturesTest::bigPicturesShrinkToFitAndHandlesMapThroughTheScale() {
 // handles move with the picture.
 void PicturesTest::actualSizeRendersThePartInView() {
     TfrmMain& w = *window_;
-    const QImage pebbles = QImage(QStringLiteral(":/pictures/pebbles.png"));
-    w.OpenInput(pebbles.scaled(pebbles.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    QVERIFY(choose(w, "Distortion", "Swirl"));
-    actionNamed(w, "Shrink to Fit")->trigger();
+    QVERIFY(openEnlargedAtActualSize(w, "Distortion", "Swirl"));
     QVERIFY(waitForPreview(w));
     const QImage whole = fullResult(w);
     const QSize inView = w.Dest->size();
@@ -652,10 +660,7 @@ void PicturesTest::actualSizeRendersThePartInView() {
 // nothing where it looks), not the last preview of a part that is no longer there.
 void PicturesTest::scrolledPastASmallerOutputShowsItWhole() {
     TfrmMain& w = *window_;
-    const QImage pebbles = QImage(QStringLiteral(":/pictures/pebbles.png"));
-    w.OpenInput(pebbles.scaled(pebbles.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    QVERIFY(choose(w, "Geometry", "Scale"));
-    actionNamed(w, "Shrink to Fit")->trigger();
+    QVERIFY(openEnlargedAtActualSize(w, "Geometry", "Scale"));
     QTest::mousePress(w.Dest, Qt::LeftButton, {}, QPoint(600, 600));
     QTest::mouseMove(w.Dest, QPoint(10, 10));
     QTest::mouseRelease(w.Dest, Qt::LeftButton, {}, QPoint(10, 10));
