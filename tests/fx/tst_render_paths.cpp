@@ -169,8 +169,12 @@ void RenderPathsTest::discBlurStaysCloseToTheExactDisc_data() {
     QTest::addColumn<QString>("picture");
     QTest::addColumn<double>("radius");
     QTest::addColumn<int>("bound"); // in 8-bit levels
-    // Up to a radius of 5 the disc runs on the picture itself, exact but for rounding.
-    QTest::newRow("exact") << "pebbles" << 3.5 << 1;
+    // Up to a radius of 5 the disc runs on the picture itself, exact but for rounding: up to 3.5 summed
+    // directly, past it row by row.
+    QTest::newRow("direct, a texel") << "noise" << 1.0 << 1;
+    QTest::newRow("direct, odd radius") << "pebbles" << 2.3 << 1;
+    QTest::newRow("direct, largest") << "pebbles" << 3.5 << 1;
+    QTest::newRow("exact") << "pebbles" << 3.6 << 1;
     QTest::newRow("exact, noise") << "noise" << 4.2 << 1;
     QTest::newRow("exact, largest") << "noise" << 5.0 << 1;
     QTest::newRow("shrunk, default") << "pebbles" << 8.0 << 4;
@@ -326,6 +330,8 @@ void RenderPathsTest::aRegionIsThatPartOfTheWholeOutput_data() {
     QTest::newRow("Zoom Blur strongest") << "Zoom Blur" << QVariantMap{{"Amount", 100}} << inside;
     QTest::newRow("Directional Blur longest, corner")
         << "Directional Blur" << QVariantMap{{"Length", 100}, {"Angle", 120}} << corner;
+    QTest::newRow("Disc Blur narrow, past the edge")
+        << "Disc Blur" << QVariantMap{{"Radius", 3}} << pastTheEdge;
     QTest::newRow("Sharpen") << "Sharpen" << defaults << inside;
     QTest::newRow("Bloom") << "Bloom" << defaults << inside;
     QTest::newRow("Swirl inside") << "Swirl" << defaults << inside;

@@ -241,6 +241,53 @@ DiscRows discRows(const ParamValues& values) {
     return rows;
 }
 
+// A disc reaching at most this many texels is summed directly, in one pass over the picture itself: up to
+// there its at most 45 taps cost less than the wide disc's four passes and their 16-bit pictures (on a
+// preview, the default radius reaches a single texel). Measured on llvmpipe at 6000 x 4000, in the same runs:
+// a reach of 3 took 0.4 to 0.6 times as long as the wide disc at a radius of 4 to 5, a reach of 4 about as
+// long.
+constexpr int directDiscReach = 3;
+
+// How far from its pixel a texel can still be partly covered by the disc, in texels.
+int discTapReach(const ParamValues& values) {
+    return std::max(int(std::ceil(values.number(QStringLiteral("Radius")) + 0.5)) - 1, 0);
+}
+
+bool discIsDirect(const ParamValues& values) {
+    return discTapReach(values) <= directDiscReach;
+}
+
+// The direct disc's weights by |dx| and |dy|, at |dy| * (reach + 1) + |dx|, adding up to 1 over the disc.
+std::vector<float> directDiscWeights(const ParamValues& values) {
+    const int reach = discTapReach(values);
+    const double outer = values.number(QStringLiteral("Radius")) + 0.5;
+    std::vector<double> weights(std::size_t((reach + 1) * (reach + 1)));
+    double total = 0;
+    for (int dy = 0; dy <= reach; ++dy)
+        for (int dx = 0; dx <= reach; ++dx) {
+            const double weight = std::clamp(outer - std::hypot(dx, dy), 0.0, 1.0);
+            weights[std::size_t(dy * (reach + 1) + dx)] = weight;
+            total += weight * (dx == 0 ? 1 : 2) * (dy == 0 ? 1 : 2);
+        }
+    std::vector<float> shares(weights.size());
+    std::transform(weights.begin(), weights.end(), shares.begin(),
+                   [total](double weight) { return float(weight / total); });
+    return shares;
+}
+
+RenderPass directDiscPass() {
+    RenderPass direct = shaderPass(QStringLiteral("blur/disc_direct"));
+    direct.runs = [](const ParamValues& values, QSize) { return discIsDirect(values); };
+    direct.defines = [](const ParamValues& values, QSize) {
+        return QByteArrayLiteral("#define REACH ") + QByteArray::number(discTapReach(values)) + '\n';
+    };
+    direct.uniforms = [](const ParamValues& values, QSize, Uniforms& u) {
+        const std::vector<float> weights = directDiscWeights(values);
+        u.setArray("Weights", weights.data(), int(weights.size()));
+    };
+    return direct;
+}
+
 QByteArray discDefines(const ParamValues&, QSize) {
     return QByteArrayLiteral("#define DISC_REACH ") + QByteArray::number(discReach) + '\n';
 }
@@ -282,7 +329,10 @@ QList<RenderPass> discBlurPasses() {
         setDiscScale(values, inputSize, u);
         u.set("Margin", discMargin - discReach);
     };
-    return {shrink, rows, disc, grow};
+    const auto wide = [](const ParamValues& values, QSize) { return !discIsDirect(values); };
+    for (RenderPass* pass : {&shrink, &rows, &disc, &grow})
+        pass->runs = wide;
+    return {directDiscPass(), shrink, rows, disc, grow};
 }
 
 const RelativePoint pictureCentre{0.5, 0.5};
