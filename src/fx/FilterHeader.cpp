@@ -59,7 +59,7 @@ private:
     FilterFileRead& read_;
     FilterClass cls_;
     QHash<QString, int> keyLines_;
-    QList<int> paramLines_;        // the header line of each parameter in cls_.Params
+    QList<int> paramLines_; // the header line of each parameter in cls_.Params
     // The parameters by name in lower case, which compares names (GLSL identifiers, ASCII) as sameName does:
     // a header of thousands of parameters is checked in linear time.
     QHash<QString, qsizetype> paramIndex_;
@@ -266,10 +266,11 @@ void HeaderReader::readPassSetting(int line, const QString& setting) {
     const qsizetype colon = setting.indexOf(QLatin1Char(':'));
     const QString key = setting.left(std::max<qsizetype>(colon, 0)).trimmed();
     const QString value = setting.mid(colon + 1).trimmed();
-    static const QStringList keys{"size", "format", "reads"};
+    static const QStringList keys{"size", "format", "reads", "reach"};
     if (colon <= 0 || !keys.contains(key)) {
-        problem(line, QStringLiteral("a pass takes the settings size, format, reads and define, not \"%1\"")
-                          .arg(setting));
+        problem(line,
+                QStringLiteral("a pass takes the settings size, format, reads, reach and define, not \"%1\"")
+                    .arg(setting));
         return;
     }
     if (pass.settings.contains(key)) {
@@ -287,6 +288,12 @@ void HeaderReader::readPassSetting(int line, const QString& setting) {
         if (!formats.contains(value))
             problem(line, QStringLiteral("a pass's format is 8-bit, 16-bit or float, not \"%1\"").arg(value));
         pass.format = formats.value(value, PassOutput::Colour);
+    } else if (key == QLatin1String("reach")) {
+        QString error;
+        if (auto reach = HeaderExpression::parseList(value, 1, namesKnown(false), error))
+            pass.reach = std::move(reach->front());
+        else
+            problem(line, QStringLiteral("reach \"%1\": %2").arg(value, error));
     } else {
         const QStringList names = value.split(QLatin1Char(','));
         if (names.size() > maxPassOutputs)

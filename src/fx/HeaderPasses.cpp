@@ -74,6 +74,12 @@ QSize outputSizeOf(const HeaderPlan& plan, const ParamValues& params, const Pass
     return sizeOf(plan.size, Scope(plan, params, input.originalSize), filterInput);
 }
 
+// A reach in whole pixels: at least 0, and one that is no finite number reaches past any picture.
+int reachOf(double value) {
+    constexpr double farthest = 1e6;
+    return std::isfinite(value) ? int(std::clamp(std::ceil(value), 0.0, farthest)) : int(farthest);
+}
+
 // A define's value as GLSL reads it: whole numbers as ints, so that #if can test them.
 QByteArray defineValue(double value) {
     if (!std::isfinite(value))
@@ -92,6 +98,10 @@ RenderPass headerPass(const QString& shaderPath, const std::shared_ptr<const Hea
     if (block) {
         pass.output = block->format;
         pass.reads = block->reads;
+        if (block->reach)
+            pass.readsFrom = readsWithin([plan, reach = *block->reach](const ParamValues& params, QSize in) {
+                return reachOf(Scope(*plan, params, in).evaluate(reach));
+            });
     }
     const bool sized = block && !block->size.empty();
     if (sized || !plan->size.empty())

@@ -4,6 +4,7 @@
 #include "HeaderExpression.h"
 
 #include <memory>
+#include <optional>
 
 namespace prismatica {
 
@@ -15,13 +16,16 @@ struct NamedExpression {
     HeaderExpression expression;
 };
 
-// A `pass` block: the function that draws it, its size, format, the pictures it reads and its defines.
+// A `pass` block: the function that draws it, its size, format, the pictures it reads, how far it reads
+// and its defines.
 struct PassBlock {
     QString name;
     int line = 0;
     std::vector<HeaderExpression> size = {}; // none: the output's size
     PassOutput format = PassOutput::Colour;
     QList<int> reads = {};
+    // How far from the pixel it draws the pass reads its input, which shares its pixel grid; none: anywhere.
+    std::optional<HeaderExpression> reach = {};
     QList<NamedExpression> defines = {};
     QStringList settings = {}; // the keys given, each once
 };

@@ -306,7 +306,10 @@ void FilterFilesTest::badFilesGiveOneProblemOnTheirLine_data() {
         << "is a int, but its computed value is uploaded as a float";
     QTest::newRow("pass setting unknown")
         << size + "//! pass first\n//!     colour: red\n" + "vec4 first(vec2 p) { return vec4(Size); }\n"
-        << 5 << "a pass takes the settings size, format, reads and define";
+        << 5 << "a pass takes the settings size, format, reads, reach and define";
+    QTest::newRow("pass reach using the output's size")
+        << size + "//! pass first\n//!     reach: out.w\n" + "vec4 first(vec2 p) { return vec4(Size); }\n"
+        << 5 << "reach \"out.w\": unknown name \"out.w\"";
     QTest::newRow("pass format unknown")
         << size + "//! pass first\n//!     format: 12-bit\n" + "vec4 first(vec2 p) { return vec4(Size); }\n"
         << 5 << "8-bit, 16-bit or float";

@@ -332,6 +332,9 @@ void RenderPathsTest::aRegionIsThatPartOfTheWholeOutput_data() {
         << "Directional Blur" << QVariantMap{{"Length", 100}, {"Angle", 120}} << corner;
     QTest::newRow("Disc Blur narrow, past the edge")
         << "Disc Blur" << QVariantMap{{"Radius", 3}} << pastTheEdge;
+    QTest::newRow("Oil Paint") << "Oil Paint" << defaults << inside;
+    QTest::newRow("Oil Paint widest, fractional, past the edge")
+        << "Oil Paint" << QVariantMap{{"Radius", 9.5}} << pastTheEdge;
     QTest::newRow("Sharpen") << "Sharpen" << defaults << inside;
     QTest::newRow("Bloom") << "Bloom" << defaults << inside;
     QTest::newRow("Swirl inside") << "Swirl" << defaults << inside;

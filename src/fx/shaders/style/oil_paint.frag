@@ -6,17 +6,21 @@
 //! param Radius: number 1..10 = 4 px
 //!     Reach of the four squares around each pixel: each spans Radius + 1 pixels a side
 //! pass rows
-//!     size: in.w + ceil(Radius) + 1, in.h
+//!     size: in.w + 11, in.h
 //!     format: float
 //!     define WINDOW_TAPS: ceil(Radius) + 1
 //! pass columns
-//!     size: in.w, in.h + ceil(Radius) + 1
+//!     size: in.w, in.h + 11
 //!     format: float
+//!     reach: ceil(Radius)
 //!     define WINDOW_TAPS: ceil(Radius) + 1
 //! pass calmest
+//!     reach: ceil(Radius) + 1
 //!     define FRACTIONAL_RADIUS: ceil(Radius) - floor(Radius)
-// The window passes keep Radius + 1 more columns (then rows) than they read, so that the quadrants to the
-// right of and below the last pixels are there to sample.
+// The window passes keep 11 more columns (then rows) than they read, the most a Radius of 10 needs, so that
+// the quadrants to the right of and below the last pixels are there to sample. Padding by this Radius's
+// reach instead would change the passes' sizes, and make the renderer allocate their float pictures anew,
+// on every move of its slider.
 
 #ifdef WINDOW_TAPS
 // Means over a window of Radius + 1 pixels that ends at this pixel (to the left, or above), of the
@@ -42,9 +46,9 @@ vec4 columns(vec2 pixel) { return windowMeans(pixel, ivec2(0, 1), false); }
 #else
 // Mixes the means of the four quadrants around the pixel, weighting the calmest most, so that edges stay
 // sharp while flat areas are smoothed into strokes. Input holds the top-left quadrant's statistics at each
-// pixel, padded by Radius + 1 at the right and the bottom. A fractional Radius samples between texels; a
-// whole one puts the quadrants' corners on texel centres, where a texel fetch gives what the bilinear sample
-// would, for a fraction of its cost.
+// pixel, padded by 11 texels (at least Radius + 1) at the right and the bottom. A fractional Radius samples
+// between texels; a whole one puts the quadrants' corners on texel centres, where a texel fetch gives what
+// the bilinear sample would, for a fraction of its cost.
 vec4 calmest(vec2 pixel) {
     vec3 colour = vec3(0.0);
     float total = 0.0;
