@@ -9,7 +9,8 @@
 
 namespace {
 
-// pread and pwrite may move fewer bytes than asked; these go on until all have moved.
+// read, write, pread and pwrite may move fewer bytes than asked, or be interrupted by a signal; these go on
+// until all have moved. `at` is the offset for the positional calls, which the others ignore.
 template <class Move, class Bytes>
 bool moveAll(Move move, int descriptor, Bytes* bytes, qint64 size, qint64 at) {
     while (size > 0) {
@@ -26,6 +27,16 @@ bool moveAll(Move move, int descriptor, Bytes* bytes, qint64 size, qint64 at) {
 }
 
 } // namespace
+
+bool readFully(int descriptor, char* bytes, qint64 size) {
+    return moveAll([](int from, char* to, size_t count, off_t) { return read(from, to, count); }, descriptor,
+                   bytes, size, 0);
+}
+
+bool writeFully(int descriptor, const char* bytes, qint64 size) {
+    return moveAll([](int to, const char* from, size_t count, off_t) { return write(to, from, count); },
+                   descriptor, bytes, size, 0);
+}
 
 SharedMemoryFile::SharedMemoryFile(const char* name) : descriptor_(memfd_create(name, MFD_CLOEXEC)) {}
 

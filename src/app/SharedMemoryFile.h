@@ -4,6 +4,11 @@
 
 #include <QImage>
 
+// Reads, or writes, all `size` bytes through a pipe or file, going on after calls that move fewer or that a
+// signal interrupts; false at the end of the input or on an error.
+bool readFully(int descriptor, char* bytes, qint64 size);
+bool writeFully(int descriptor, const char* bytes, qint64 size);
+
 // A file in memory (Linux memfd) that the window and its render process share: one writes pictures into
 // it, the other copies them out. It has no name in any file system and goes with its last descriptor, so
 // nothing is left behind however either process ends.

@@ -15,7 +15,6 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 
@@ -25,38 +24,10 @@ namespace {
 
 using namespace RenderMessages;
 
-bool readAll(int descriptor, char* bytes, qsizetype size) {
-    while (size > 0) {
-        const ssize_t got = read(descriptor, bytes, size_t(size));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        bytes += got;
-        size -= got;
-    }
-    return true;
-}
-
-bool writeAll(int descriptor, const QByteArray& bytes) {
-    const char* at = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = write(descriptor, at, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        at += written;
-        left -= written;
-    }
-    return true;
-}
-
 // The next whole message on the descriptor; none at its end or when what comes is no message of ours.
 std::optional<QByteArray> nextMessage(int descriptor) {
     QByteArray bytes(headerSize, Qt::Uninitialized);
-    if (!readAll(descriptor, bytes.data(), headerSize))
+    if (!readFully(descriptor, bytes.data(), headerSize))
         return std::nullopt;
     const qsizetype length = messageLength(bytes);
     if (length < 0) {
@@ -64,7 +35,7 @@ std::optional<QByteArray> nextMessage(int descriptor) {
         return std::nullopt;
     }
     bytes.resize(length);
-    if (!readAll(descriptor, bytes.data() + headerSize, length - headerSize))
+    if (!readFully(descriptor, bytes.data() + headerSize, length - headerSize))
         return std::nullopt;
     return bytes;
 }
@@ -144,7 +115,8 @@ public:
                     qPrintable(decoded.problem.isEmpty() ? QStringLiteral("not a job") : decoded.problem));
                 return 2;
             }
-            if (!writeAll(output_, encode(render(*job))))
+            if (const QByteArray message = encode(render(*job));
+                !writeFully(output_, message.constData(), message.size()))
                 return 2;
         }
         runner_.releaseFilters();
