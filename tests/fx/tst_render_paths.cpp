@@ -330,6 +330,10 @@ void RenderPathsTest::aRegionIsThatPartOfTheWholeOutput_data() {
     QTest::newRow("Zoom Blur strongest") << "Zoom Blur" << QVariantMap{{"Amount", 100}} << inside;
     QTest::newRow("Directional Blur longest, corner")
         << "Directional Blur" << QVariantMap{{"Length", 100}, {"Angle", 120}} << corner;
+    QTest::newRow("Disc Blur") << "Disc Blur" << defaults << inside;
+    QTest::newRow("Disc Blur widest, corner") << "Disc Blur" << QVariantMap{{"Radius", 30}} << corner;
+    QTest::newRow("Disc Blur odd radius, past the edge")
+        << "Disc Blur" << QVariantMap{{"Radius", 13.7}} << pastTheEdge;
     QTest::newRow("Disc Blur narrow, past the edge")
         << "Disc Blur" << QVariantMap{{"Radius", 3}} << pastTheEdge;
     QTest::newRow("Oil Paint") << "Oil Paint" << defaults << inside;

@@ -314,12 +314,18 @@ QList<RenderPass> discBlurPasses() {
     // visible steps in faint, nearly transparent colours.
     rows.output = PassOutput::PreciseColour;
     rows.outputSize = [](const ParamValues&, QSize inputSize) { return inputSize - QSize(2 * discReach, 0); };
+    rows.readsFrom = [](const ParamValues&, QSize, const QRect& drawn) {
+        return drawn.adjusted(0, 0, 2 * discReach, 0);
+    };
     rows.defines = discDefines;
     rows.uniforms = [](const ParamValues& values, QSize, Uniforms& u) {
         u.setArray("RowWeights", discRows(values).weights.data(), discRowCount * discRowCount);
     };
     RenderPass disc = shaderPass(QStringLiteral("blur/disc"));
     disc.outputSize = [](const ParamValues&, QSize inputSize) { return inputSize - QSize(0, 2 * discReach); };
+    disc.readsFrom = [](const ParamValues&, QSize, const QRect& drawn) {
+        return drawn.adjusted(0, 0, 0, 2 * discReach);
+    };
     disc.defines = discDefines;
     disc.uniforms = [](const ParamValues& values, QSize, Uniforms& u) {
         u.setArray("RowShares", discRows(values).shares.data(), discRowCount);
@@ -328,6 +334,15 @@ QList<RenderPass> discBlurPasses() {
     grow.uniforms = [](const ParamValues& values, QSize inputSize, Uniforms& u) {
         setDiscScale(values, inputSize, u);
         u.set("Margin", discMargin - discReach);
+    };
+    // Each pixel samples the coarse grid bilinearly where it falls on it: the texels around those places.
+    grow.readsFrom = [](const ParamValues& values, QSize, const QRect& drawn) {
+        const double scale = discScale(values);
+        const auto texel = [scale](int pixel) { return pixel / scale + (discMargin - discReach); };
+        return QRect(
+            QPoint(int(std::floor(texel(drawn.left()))) - 1, int(std::floor(texel(drawn.top()))) - 1),
+            QPoint(int(std::ceil(texel(drawn.right() + 1))) + 1,
+                   int(std::ceil(texel(drawn.bottom() + 1))) + 1));
     };
     const auto wide = [](const ParamValues& values, QSize) { return !discIsDirect(values); };
     for (RenderPass* pass : {&shrink, &rows, &disc, &grow})
