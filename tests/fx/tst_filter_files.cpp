@@ -41,7 +41,7 @@ QStringList catalogueListing() {
             continue;
         const FilterClass* cls = FindFilterClass(name);
         lines << QStringLiteral("%1 | %2 | %3").arg(cls->Category, cls->Name, cls->Desc);
-        for (const FilterValueRec& v : cls->Attributes().Values) {
+        for (const ParameterDeclaration& v : cls->Params) {
             QString line = QStringLiteral("    %1 | %2").arg(v.Name, kindName(v.ValueType));
             if (v.ValueType == vtPoint)
                 line += QStringLiteral(" | at %1,%2").arg(v.RelativeDefault.x).arg(v.RelativeDefault.y);
@@ -166,7 +166,7 @@ void FilterFilesTest::aGoodHeaderDeclaresEverything() {
     QCOMPARE(cls.Passes.size(), 1);
     QCOMPARE(cls.Passes[0].shader, QString("/some/everything.frag"));
     QCOMPARE(cls.Params.size(), 8);
-    const FilterValueRec& amount = cls.Params[0];
+    const ParameterDeclaration& amount = cls.Params[0];
     QCOMPARE(amount.ValueType, vtFloat);
     QCOMPARE(amount.Min, QVariant(-1.5));
     QCOMPARE(amount.Max, QVariant(2.0));
@@ -186,7 +186,7 @@ void FilterFilesTest::aGoodHeaderDeclaresEverything() {
     QCOMPARE(cls.Params[5].Min, QVariant(-3));
     QCOMPARE(cls.Params[5].Default, QVariant(4));
     QCOMPARE(cls.Params[5].Unit, ValueUnit::Pixels);
-    const FilterValueRec& mode = cls.Params[6];
+    const ParameterDeclaration& mode = cls.Params[6];
     QCOMPARE(mode.ValueType, vtChoice);
     QCOMPARE(mode.Choices, (QStringList{"Plain", "Two Words", "Last"}));
     QCOMPARE(mode.Default, QVariant(1));

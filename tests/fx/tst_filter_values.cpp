@@ -10,7 +10,7 @@
 using namespace prismatica;
 
 Q_DECLARE_METATYPE(prismatica::Filter::ValueWrite)
-Q_DECLARE_METATYPE(prismatica::FilterValueRec)
+Q_DECLARE_METATYPE(prismatica::ParameterDeclaration)
 
 namespace {
 
@@ -164,8 +164,8 @@ void FilterValuesTest::unknownNamesChangeNothing() {
     QVERIFY(!filter.value("Radiuss").has_value());
     QVERIFY(!QVariant(filter.Values["Radiuss"]).isValid());
     QVERIFY(filter.value("Target").has_value()); // declared, though a picture has no value
-    for (const FilterValueRec& declared : probeClass().Params)
-        QCOMPARE(QVariant(filter.Values[declared.Name]), declared.Default);
+    for (const ParameterDeclaration& declared : probeClass().Params)
+        QCOMPARE(QVariant(filter.Values[declared.Name]), placedDefault(declared, DesignInputSize));
 }
 
 void FilterValuesTest::readsIgnoreTheCaseOfAsciiLettersOnly() {
@@ -270,7 +270,7 @@ void FilterValuesTest::pointsWrittenBeforeTheFirstInputAreKept() {
 }
 
 void FilterValuesTest::scaledValuesShrinkLengthsAndPointsOnly_data() {
-    QTest::addColumn<FilterValueRec>("param");
+    QTest::addColumn<ParameterDeclaration>("param");
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QVariant>("scaled"); // at a pixel scale of 0.4
     QTest::newRow("number in pixels") << pixels(number("R", "", 0, 50, 5)) << QVariant(12.5) << QVariant(5.0);
@@ -286,12 +286,11 @@ void FilterValuesTest::scaledValuesShrinkLengthsAndPointsOnly_data() {
 }
 
 void FilterValuesTest::scaledValuesShrinkLengthsAndPointsOnly() {
-    QFETCH(FilterValueRec, param);
+    QFETCH(ParameterDeclaration, param);
     QFETCH(QVariant, value);
     QFETCH(QVariant, scaled);
-    param.Value = value;
-    QCOMPARE(scaledValue(param, 0.4), scaled);
-    QCOMPARE(scaledValue(param, 1), value);
+    QCOMPARE(scaledValue(param, value, 0.4), scaled);
+    QCOMPARE(scaledValue(param, value, 1), value);
 }
 
 // A preview filter reads and clamps its values, and places its points, for the full picture its Input is a
