@@ -44,6 +44,7 @@ private slots:
     void picturesAreHeldByReference();
     void targetIsIgnoredWhereNotDeclared();
     void attributesHoldTheCurrentValues();
+    void attributesPlacePointDefaultsOnTheInput();
     void pointsFollowTheInput_data();
     void pointsFollowTheInput();
     void pointsWrittenBeforeTheFirstInputAreKept();
@@ -215,6 +216,27 @@ void FilterValuesTest::attributesHoldTheCurrentValues() {
     QCOMPARE(rec.Values[0].Value, QVariant(50.0));
     QCOMPARE(rec.Values[0].Default, QVariant(5.0));
     QCOMPARE(rec.Values[1].Value, PointValue(300, 223));
+}
+
+// The record's point fields follow the Input the filter holds, whether the point is at its default or moved.
+void FilterValuesTest::attributesPlacePointDefaultsOnTheInput() {
+    Filter filter(probeClass());
+    QImage picture(100, 60, QImage::Format_ARGB32);
+    filter.setInput(picture);
+    FilterRec rec = filter.attributes();
+    for (const QVariant& field :
+         {rec.Values[1].Value, rec.Values[1].Min, rec.Values[1].Max, rec.Values[1].Default})
+        QCOMPARE(field, PointValue(50, 30));
+
+    filter.setValue("Center", PointValue(10, 20));
+    rec = filter.attributes();
+    QCOMPARE(rec.Values[1].Value, PointValue(10, 20));
+    QCOMPARE(rec.Values[1].Default, PointValue(50, 30));
+    QCOMPARE(rec.Values[1].Max, PointValue(50, 30));
+    QCOMPARE(rec.Values[0].Min, QVariant(0.0)); // a number keeps its declared range
+    QCOMPARE(rec.Values[0].Max, QVariant(50.0));
+    QVERIFY(!rec.Values.last().Value.isValid()); // the Target carries no value
+    QCOMPARE(rec.Values[5].Choices, (QStringList{"Normal", "Multiply", "Color Dodge"}));
 }
 
 // A point at its default moves with the picture; a moved one stays, clamped into a smaller picture.
