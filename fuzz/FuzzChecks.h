@@ -21,7 +21,7 @@ inline void require(bool holds, const char* promise) {
 
 // A parameter that the editors and the renderer can take: a range that holds its default, labels to choose
 // from, a point on the picture.
-inline void checkParameter(const prismatica::FilterValueRec& param) {
+inline void checkParameter(const prismatica::ParameterDeclaration& param) {
     require(!param.Name.trimmed().isEmpty(), "a parameter has a name");
     const prismatica::ParameterKind& kind = prismatica::kindOf(param.ValueType);
     if (kind.ranged) {
@@ -62,7 +62,7 @@ inline void checkFilterFileRead(const prismatica::FilterFileRead& read, qsizetyp
     for (const prismatica::RenderPass& pass : cls.Passes)
         require(!pass.shader.isEmpty(), "every pass draws with a shader");
     QSet<QString> names; // in lower case, as sameName compares the ASCII names of parameters
-    for (const prismatica::FilterValueRec& param : cls.Params) {
+    for (const prismatica::ParameterDeclaration& param : cls.Params) {
         checkParameter(param);
         require(!names.contains(param.Name.toLower()), "parameter names differ, ignoring case");
         names.insert(param.Name.toLower());

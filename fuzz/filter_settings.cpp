@@ -12,16 +12,16 @@ using namespace prismatica;
 
 namespace {
 
-const FilterValueRec& declared(const FilterClass& cls, const QString& name) {
+const ParameterDeclaration& declared(const FilterClass& cls, const QString& name) {
     const auto param = std::find_if(cls.Params.cbegin(), cls.Params.cend(),
-                                    [&](const FilterValueRec& p) { return p.Name == name; });
+                                    [&](const ParameterDeclaration& p) { return p.Name == name; });
     require(param != cls.Params.cend(), "a value is of a declared parameter, by its declared name");
     return *param;
 }
 
 // A parsed value is of its parameter's kind. Refused when out of range, it is stored as it is; let through
 // to be clamped, what is stored stays as it is when stored again (which a number that is not finite is not).
-void checkValue(const FilterValueRec& param, const QVariant& value, OutOfRange outOfRange) {
+void checkValue(const ParameterDeclaration& param, const QVariant& value, OutOfRange outOfRange) {
     const ParameterKind& kind = kindOf(param.ValueType);
     require(kind.holdsValue, "the Target picture is never a setting");
     const AcceptedValue stored = kind.accept(param, value);
@@ -67,7 +67,7 @@ void checkSweep(const FilterClass& cls, const QString& text, OutOfRange outOfRan
         require(!parsed.message.isEmpty(), "a refusal says why");
         return;
     }
-    const FilterValueRec& param = declared(cls, parsed.sweep.parameter);
+    const ParameterDeclaration& param = declared(cls, parsed.sweep.parameter);
     require(kindOf(param.ValueType).ranged, "only numbers with a range animate");
     for (const double end : {parsed.sweep.from, parsed.sweep.to})
         require(end >= param.Min.toDouble() && end <= param.Max.toDouble(),

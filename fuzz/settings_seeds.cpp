@@ -24,9 +24,10 @@ int main(int argc, char** argv) {
     for (qsizetype i = 0; i < names.size(); ++i) {
         const FilterClass& cls = *FindFilterClass(names[i]);
         QStringList settings, sweeps;
-        for (const FilterValueRec& p : cls.Params) {
+        for (const ParameterDeclaration& p : cls.Params) {
             if (p.ValueType != vtBitmap)
-                settings << p.Name + QLatin1Char('=') + formatSettingValue(p, p.Default);
+                settings << p.Name + QLatin1Char('=') +
+                                formatSettingValue(p, placedDefault(p, DesignInputSize));
             if (p.ValueType == vtFloat || p.ValueType == vtInteger)
                 sweeps << p.Name + QLatin1Char('=') + formatSettingValue(p, p.Min) + QLatin1Char(':') +
                               formatSettingValue(p, p.Max);

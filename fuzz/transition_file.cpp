@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const FilterFileRead read = readTransitionFile(QStringLiteral("fuzz.glsl"), source);
     checkFilterFileRead(read, source.count('\n') + 1);
     if (read.filter) {
-        const QList<FilterValueRec>& params = read.filter->Params;
+        const QList<ParameterDeclaration>& params = read.filter->Params;
         require(params.first().Name == QLatin1String("Progress") &&
                     params.last().Name == QLatin1String("Target"),
                 "a transition's parameters run from Progress to Target");

@@ -3,7 +3,6 @@
 #include "AnimationExportDialog.h"
 #include "GpuContext.h"
 #include "Main.h"
-#include "ParameterKind.h"
 
 #include <QAction>
 #include <QEvent>
@@ -97,13 +96,9 @@ void AnimationExporter::start(const AnimationExportSettings& settings) {
         emit told(problem, true);
         return;
     }
-    QList<QPair<QString, QVariant>> values;
-    for (const FilterValueRec& value : filter->attributes().Values)
-        if (kindOf(value.ValueType).holdsValue)
-            values.append({value.Name, value.Value});
-    job_ =
-        new AnimationExportJob(filter->filterClass(), values, settings.animation, window_.session().input(),
-                               window_.session().target(), std::move(writer), this);
+    job_ = new AnimationExportJob(filter->filterClass(), filter->namedValues(), settings.animation,
+                                  window_.session().input(), window_.session().target(), std::move(writer),
+                                  this);
 
     auto* progress = new QProgressDialog(
         QStringLiteral("Exporting %1\u2026").arg(QFileInfo(settings.path).fileName()),

@@ -1,7 +1,6 @@
 #include "FilterSession.h"
 
 #include "Catalogue.h"
-#include "ParameterKind.h"
 #include "RenderThread.h"
 
 using namespace prismatica;
@@ -74,9 +73,7 @@ RenderJob FilterSession::job(RenderJob::Kind kind) {
         job.region = viewRegion_;
     if (filter_) {
         job.filterClass = filter_->filterClass();
-        for (const FilterValueRec& value : filter_->attributes().Values)
-            if (kindOf(value.ValueType).holdsValue)
-                job.values.append({value.Name, value.Value});
+        job.values = filter_->namedValues();
     }
     return job;
 }

@@ -282,8 +282,7 @@ void TfrmMain::OpenInput(const QImage& picture) {
         return;
     }
     UpdatePreview();
-    for (FilterValueRec& P : Rec.Values)
-        resolvePointDefault(P, Source->bitmap().size());
+    Rec = Session->filter()->filterClass().Attributes(Source->bitmap().size());
     Editors->followPoints(*Session->filter());
 }
 

@@ -127,13 +127,13 @@ void listJson() {
     for (const QString& name : allFilterNames()) {
         const FilterClass* cls = FindFilterClass(name);
         QJsonArray params;
-        for (const FilterValueRec& p : cls->Params) {
+        for (const ParameterDeclaration& p : cls->Params) {
             const ParameterKind& kind = kindOf(p.ValueType);
             QJsonObject param{{"name", p.Name}, {"kind", QString(kind.listName)}, {"description", p.Desc}};
             if (p.Unit == ValueUnit::Pixels)
                 param.insert("unit", "px");
             if (kind.holdsValue)
-                param.insert("default", kind.json(p, p.Default));
+                param.insert("default", kind.json(p, placedDefault(p, DesignInputSize)));
             if (kind.ranged) {
                 param.insert("min", kind.json(p, p.Min));
                 param.insert("max", kind.json(p, p.Max));
@@ -154,7 +154,7 @@ void listText() {
     for (const QString& name : allFilterNames()) {
         const FilterClass* cls = FindFilterClass(name);
         std::printf("%s / %s: %s\n", qPrintable(cls->Category), qPrintable(cls->Name), qPrintable(cls->Desc));
-        for (const FilterValueRec& p : cls->Params) {
+        for (const ParameterDeclaration& p : cls->Params) {
             const ParameterKind& kind = kindOf(p.ValueType);
             QString described = kind.listName;
             if (kind.ranged)
@@ -163,7 +163,8 @@ void listText() {
             if (kind.labelled)
                 described += QStringLiteral(" of %1").arg(p.Choices.join(QStringLiteral(", ")));
             if (kind.holdsValue)
-                described += QStringLiteral(" = %1").arg(formatSettingValue(p, p.Default));
+                described +=
+                    QStringLiteral(" = %1").arg(formatSettingValue(p, placedDefault(p, DesignInputSize)));
             else
                 described += QStringLiteral(" (--target FILE)");
             // Points are always in pixels; only the numbers that measure pixels say so.

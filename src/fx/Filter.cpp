@@ -11,14 +11,15 @@ namespace prismatica {
 namespace {
 
 // Points at the default for an Input of one size move to the default for another; the others stay.
-void movePointDefaults(const QList<FilterValueRec>& declared, QList<QVariant>& values, QSize from, QSize to) {
+void movePointDefaults(const QList<ParameterDeclaration>& declared, QList<QVariant>& values, QSize from,
+                       QSize to) {
     for (qsizetype i = 0; i < declared.size(); ++i)
         if (kindOf(declared[i].ValueType).placed && values[i] == placedDefault(declared[i], from))
             values[i] = placedDefault(declared[i], to);
 }
 
 // Pulls points into a picture of the given size, its edges included.
-void clampPoints(const QList<FilterValueRec>& declared, QList<QVariant>& values, QSize pictureSize) {
+void clampPoints(const QList<ParameterDeclaration>& declared, QList<QVariant>& values, QSize pictureSize) {
     for (qsizetype i = 0; i < declared.size(); ++i)
         if (kindOf(declared[i].ValueType).placed) {
             const QPointF point = values[i].toPointF();
@@ -29,9 +30,9 @@ void clampPoints(const QList<FilterValueRec>& declared, QList<QVariant>& values,
 
 } // namespace
 
-Filter::Filter(FilterClass cls) : class_(std::move(cls)), renderer_(std::make_unique<FilterRenderer>()) {
-    for (const FilterValueRec& p : class_.Params)
-        values_.append(p.Default);
+Filter::Filter(FilterClass cls)
+    : class_(std::move(cls)), values_(class_.defaultValues(DesignInputSize)),
+      renderer_(std::make_unique<FilterRenderer>()) {
     ++liveCount_;
 }
 
@@ -56,7 +57,7 @@ Filter::ValueWrite Filter::setValue(const QString& name, const QVariant& value) 
     if (i < 0)
         return ValueWrite::UnknownName;
     modified_ = true;
-    const FilterValueRec& declared = class_.Params[i];
+    const ParameterDeclaration& declared = class_.Params[i];
     AcceptedValue stored = kindOf(declared.ValueType).accept(declared, value);
     if (!stored.value.isValid())
         return ValueWrite::WrongKind;
@@ -82,10 +83,15 @@ const QImage& Filter::render() {
 }
 
 FilterRec Filter::attributes() const {
-    FilterRec rec = class_.Attributes(placedFor_.value_or(DesignInputSize));
-    for (qsizetype i = 0; i < rec.Values.size(); ++i)
-        rec.Values[i].Value = values_[i];
-    return rec;
+    return class_.record(values_, placedFor_.value_or(DesignInputSize));
+}
+
+QList<QPair<QString, QVariant>> Filter::namedValues() const {
+    QList<QPair<QString, QVariant>> named;
+    for (qsizetype i = 0; i < class_.Params.size(); ++i)
+        if (kindOf(class_.Params[i].ValueType).holdsValue)
+            named.append({class_.Params[i].Name, values_[i]});
+    return named;
 }
 
 const QImage* Filter::bitmap(const QString& name) {
@@ -157,7 +163,8 @@ bool Filter::Apply() {
         return false;
     // The run goes into the spare buffer, then the two swap: a picture that still shares the last output (a
     // preview showing it) is never written to, so it never has to be copied first.
-    if (!renderer_->render(class_.Passes, attributes().Values, pixelScale_, *input_, target_, outputRegion_, spare_))
+    if (!renderer_->render(class_.Passes, class_.Params, values_, pixelScale_, *input_, target_,
+                           outputRegion_, spare_))
         return false;
     output_.swap(spare_);
     return true;

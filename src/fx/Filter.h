@@ -3,6 +3,7 @@
 #include "FilterClass.h"
 
 #include <QImage>
+#include <QPair>
 #include <QRect>
 
 #include <atomic>
@@ -78,6 +79,9 @@ public:
 
     // The filter's attribute record with its current values, point defaults placed on its Input.
     FilterRec attributes() const;
+    // The current values by parameter name, in declaration order, for making another filter of the class
+    // with the same settings (the Target picture is left out: it is handed over as a picture).
+    QList<QPair<QString, QVariant>> namedValues() const;
 
     class ValueRef {
     public:

@@ -12,39 +12,34 @@
 
 namespace prismatica {
 
-const FilterValueRec* ParamValues::find(const QString& name) const {
-    for (const FilterValueRec& v : values_)
-        if (sameName(v.Name, name)) {
-            namesRead_.insert(v.Name);
-            return &v;
+QVariant ParamValues::read(const QString& name) const {
+    for (qsizetype i = 0; i < declared_.size(); ++i)
+        if (sameName(declared_[i].Name, name)) {
+            namesRead_.insert(declared_[i].Name);
+            return scaledValue(declared_[i], values_[i], pixelScale_);
         }
     namesRead_.insert(name);
-    return nullptr;
+    return {};
 }
 
 double ParamValues::number(const QString& name) const {
-    const FilterValueRec* v = find(name);
-    return v ? scaledValue(*v, pixelScale_).toDouble() : 0.0;
+    return read(name).toDouble();
 }
 
 int ParamValues::integer(const QString& name) const {
-    const FilterValueRec* v = find(name);
-    return v ? scaledValue(*v, pixelScale_).toInt() : 0;
+    return read(name).toInt();
 }
 
 bool ParamValues::flag(const QString& name) const {
-    const FilterValueRec* v = find(name);
-    return v && v->Value.toBool();
+    return read(name).toBool();
 }
 
 QPointF ParamValues::point(const QString& name) const {
-    const FilterValueRec* v = find(name);
-    return v ? scaledValue(*v, pixelScale_).toPointF() : QPointF();
+    return read(name).toPointF();
 }
 
 quint32 ParamValues::color(const QString& name) const {
-    const FilterValueRec* v = find(name);
-    return v ? v->Value.toUInt() : 0u;
+    return read(name).toUInt();
 }
 
 void Uniforms::set(const char* name, float value) {
@@ -81,14 +76,28 @@ void Uniforms::setArray(const char* name, const float* values, int count) {
 }
 
 FilterRec FilterClass::Attributes(QSize inputSize) const {
-    FilterRec rec{Name, Desc, Params};
-    for (FilterValueRec& value : rec.Values)
-        resolvePointDefault(value, inputSize);
+    return record(defaultValues(inputSize), inputSize);
+}
+
+FilterRec FilterClass::record(const QList<QVariant>& values, QSize inputSize) const {
+    Q_ASSERT(values.size() == Params.size());
+    FilterRec rec{Name, Desc, {}};
+    rec.Values.reserve(Params.size());
+    for (qsizetype i = 0; i < Params.size(); ++i)
+        rec.Values.append(valueRecord(Params[i], values[i], inputSize));
     return rec;
 }
 
+QList<QVariant> FilterClass::defaultValues(QSize inputSize) const {
+    QList<QVariant> values;
+    values.reserve(Params.size());
+    for (const ParameterDeclaration& p : Params)
+        values.append(placedDefault(p, inputSize));
+    return values;
+}
+
 bool FilterClass::declaresTarget() const {
-    for (const FilterValueRec& p : Params)
+    for (const ParameterDeclaration& p : Params)
         if (!kindOf(p.ValueType).holdsValue && sameName(p.Name, QStringLiteral("Target")))
             return true;
     return false;
@@ -103,46 +112,44 @@ QStringList FilterClass::buildProblems() const {
     return problems;
 }
 
-FilterValueRec number(const QString& name, const QString& desc, double min, double max, double def) {
-    return {name, desc, vtFloat, def, min, max, def};
+ParameterDeclaration number(const QString& name, const QString& desc, double min, double max, double def) {
+    return {name, desc, vtFloat, min, max, def};
 }
 
-FilterValueRec pixels(FilterValueRec value) {
+ParameterDeclaration pixels(ParameterDeclaration value) {
     Q_ASSERT(kindOf(value.ValueType).ranged);
     value.Unit = ValueUnit::Pixels;
     return value;
 }
 
-FilterValueRec integer(const QString& name, const QString& desc, int min, int max, int def) {
-    return {name, desc, vtInteger, def, min, max, def};
+ParameterDeclaration integer(const QString& name, const QString& desc, int min, int max, int def) {
+    return {name, desc, vtInteger, min, max, def};
 }
 
-FilterValueRec choice(const QString& name, const QString& desc, const QStringList& labels, int def) {
-    return {name, desc, vtChoice, def, 0, int(labels.size()) - 1, def, {}, labels};
+ParameterDeclaration choice(const QString& name, const QString& desc, const QStringList& labels, int def) {
+    return {name, desc, vtChoice, 0, int(labels.size()) - 1, def, {}, labels};
 }
 
-FilterValueRec toggle(const QString& name, const QString& desc, bool def) {
-    return {name, desc, vtBool, def, false, true, def};
+ParameterDeclaration toggle(const QString& name, const QString& desc, bool def) {
+    return {name, desc, vtBool, false, true, def};
 }
 
-FilterValueRec point(const QString& name, const QString& desc, RelativePoint def) {
-    // Points are never clamped; their range fields repeat the default so that every field holds a point.
-    FilterValueRec rec{name, desc, vtPoint, {}, {}, {}, {}, def, {}, ValueUnit::Pixels};
-    resolvePointDefault(rec, DesignInputSize);
-    return rec;
+// Points are never clamped, so they declare no range.
+ParameterDeclaration point(const QString& name, const QString& desc, RelativePoint def) {
+    return {name, desc, vtPoint, {}, {}, {}, def, {}, ValueUnit::Pixels};
 }
 
-FilterValueRec color(const QString& name, const QString& desc, quint32 argb) {
-    return {name, desc, vtColor, argb, 0x00000000u, 0xFFFFFFFFu, argb};
+ParameterDeclaration color(const QString& name, const QString& desc, quint32 argb) {
+    return {name, desc, vtColor, 0x00000000u, 0xFFFFFFFFu, argb};
 }
 
-FilterValueRec progress() {
+ParameterDeclaration progress() {
     return number("Progress", "How far the transition has gone: 0 shows the Input, 100 the Target", 0, 100,
                   30);
 }
 
-FilterValueRec target(const QString& desc) {
-    return {QStringLiteral("Target"), desc, vtBitmap, {}, {}, {}, {}};
+ParameterDeclaration target(const QString& desc) {
+    return {QStringLiteral("Target"), desc, vtBitmap, {}, {}, {}};
 }
 
 double fitFactor(QSizeF size, const PassInput& input) {
@@ -165,8 +172,8 @@ RenderPass shaderPass(const QString& path) {
     return RenderPass{QStringLiteral(":/shaders/%1.frag").arg(path)};
 }
 
-std::function<QRect(const ParamValues&, QSize, const QRect&)> readsWithin(
-    std::function<int(const ParamValues&, QSize inputSize)> reach) {
+std::function<QRect(const ParamValues&, QSize, const QRect&)>
+readsWithin(std::function<int(const ParamValues&, QSize inputSize)> reach) {
     return [reach](const ParamValues& params, QSize inputSize, const QRect& drawn) {
         const int r = reach(params, inputSize);
         return drawn.adjusted(-r, -r, r, r);

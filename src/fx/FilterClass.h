@@ -18,8 +18,10 @@ namespace prismatica {
 // copy of its Input shrunk by a pixel scale, numbers in pixels and points read scaled (scaledValue).
 class ParamValues {
 public:
-    explicit ParamValues(const QList<FilterValueRec>& values, double pixelScale = 1)
-        : values_(values), pixelScale_(pixelScale) {}
+    // `values` holds one value for each declaration, in their order.
+    ParamValues(const QList<ParameterDeclaration>& declared, const QList<QVariant>& values,
+                double pixelScale = 1)
+        : declared_(declared), values_(values), pixelScale_(pixelScale) {}
 
     double number(const QString& name) const;
     // A whole number, or the index of a choice.
@@ -34,8 +36,10 @@ public:
     const QSet<QString>& namesRead() const { return namesRead_; }
 
 private:
-    const FilterValueRec* find(const QString& name) const;
-    const QList<FilterValueRec>& values_;
+    // The value of the declared parameter of that name as the hooks see it; invalid for an undeclared name.
+    QVariant read(const QString& name) const;
+    const QList<ParameterDeclaration>& declared_;
+    const QList<QVariant>& values_;
     double pixelScale_;
     mutable QSet<QString> namesRead_;
 };
@@ -139,12 +143,16 @@ struct FilterClass {
     QString Category;
     QString Name;
     QString Desc;
-    QList<FilterValueRec> Params;
+    QList<ParameterDeclaration> Params;
     QList<RenderPass> Passes;
 
-    // A fresh description of the class with every value at its default, points resolved for an Input of
-    // the given size.
+    // A fresh description of the class with every value at its default, points placed on an Input of the
+    // given size.
     FilterRec Attributes(QSize inputSize = DesignInputSize) const;
+    // The description with these values, one for each parameter in Params.
+    FilterRec record(const QList<QVariant>& values, QSize inputSize) const;
+    // Every parameter's default, points placed on an Input of the given size.
+    QList<QVariant> defaultValues(QSize inputSize) const;
     bool declaresTarget() const;
     // Why its shaders did not build, one entry per shader: the compiler's messages with their lines in the
     // shader's file ("path:line:column: error: ..."). Empty when they built or have not been built yet.
@@ -152,18 +160,18 @@ struct FilterClass {
 };
 
 // Parameter declarations, in the units of the catalogue (pixels, degrees, plain factors).
-FilterValueRec number(const QString& name, const QString& desc, double min, double max, double def);
+ParameterDeclaration number(const QString& name, const QString& desc, double min, double max, double def);
 // A number or whole number that measures a length in pixels of the Input: pixels(number("Radius", ...)).
-FilterValueRec pixels(FilterValueRec value);
-FilterValueRec integer(const QString& name, const QString& desc, int min, int max, int def);
+ParameterDeclaration pixels(ParameterDeclaration value);
+ParameterDeclaration integer(const QString& name, const QString& desc, int min, int max, int def);
 // One of the labels, by index; `def` is the index of the default.
-FilterValueRec choice(const QString& name, const QString& desc, const QStringList& labels, int def);
-FilterValueRec toggle(const QString& name, const QString& desc, bool def);
-FilterValueRec point(const QString& name, const QString& desc, RelativePoint def);
-FilterValueRec color(const QString& name, const QString& desc, quint32 argb);
+ParameterDeclaration choice(const QString& name, const QString& desc, const QStringList& labels, int def);
+ParameterDeclaration toggle(const QString& name, const QString& desc, bool def);
+ParameterDeclaration point(const QString& name, const QString& desc, RelativePoint def);
+ParameterDeclaration color(const QString& name, const QString& desc, quint32 argb);
 // A transition's Progress, 0..100: playback animates it.
-FilterValueRec progress();
-FilterValueRec
+ParameterDeclaration progress();
+ParameterDeclaration
 target(const QString& desc = QStringLiteral("The second picture, stretched to the Input's size"));
 
 // The single pass of a one-shader filter: ":/shaders/<path>.frag".

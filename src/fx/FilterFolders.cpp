@@ -3,9 +3,11 @@
 #include "Catalogue.h"
 #include "CatalogueFiles.h"
 #include "GpuContext.h"
+#include "ShaderIncludes.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QStandardPaths>
 
 namespace prismatica {
@@ -51,6 +53,9 @@ void FilterFolders::watchChanges() {
             watcher_->addPath(folder);
     for (const QString& path : order_)
         watch(path);
+    for (const QStringList& included : includes_)
+        for (const QString& path : included)
+            watch(path);
 }
 
 void FilterFolders::load() {
@@ -65,9 +70,10 @@ void FilterFolders::load() {
     emit problemsChanged();
 }
 
-// Watched afresh: an editor that saves by renaming a new file over the old leaves a watch on nothing.
+// Watched afresh: an editor that saves by renaming a new file over the old leaves a watch on nothing. An
+// included file that is missing is watched once the folder's change notice finds it.
 void FilterFolders::watch(const QString& path) {
-    if (!watcher_)
+    if (!watcher_ || !QFileInfo::exists(path))
         return;
     watcher_->removePath(path);
     watcher_->addPath(path);
@@ -92,6 +98,9 @@ void FilterFolders::readFile(const QString& path) {
     if (!order_.contains(path))
         order_.append(path);
     watch(path);
+    includes_.insert(path, includedFiles(path));
+    for (const QString& included : includes_.value(path))
+        watch(included);
     FilterFileRead read = readCatalogueFile(path);
     const QString before = nameOfFile_.value(path);
     if (read.filter) {
@@ -115,7 +124,17 @@ void FilterFolders::readFile(const QString& path) {
     problems_.insert(path, read.problems);
 }
 
+// A file loaded as a filter, or included by one, or both.
 void FilterFolders::fileChanged(const QString& path) {
+    if (order_.contains(path))
+        reread(path);
+    const QStringList reading = order_; // rereading may drop a file from order_
+    for (const QString& including : reading)
+        if (including != path && includes_.value(including).contains(path))
+            reread(including);
+}
+
+void FilterFolders::reread(const QString& path) {
     const QString before = nameOfFile_.value(path);
     if (!QFileInfo::exists(path)) {
         // Removed, or replaced by an editor that writes a new file and renames it over the old: the folder's
@@ -124,6 +143,7 @@ void FilterFolders::fileChanged(const QString& path) {
             unregisterFilter(before);
         nameOfFile_.remove(path);
         problems_.remove(path);
+        includes_.remove(path);
         order_.removeAll(path);
         emit catalogueChanged();
         emit problemsChanged();
@@ -146,6 +166,12 @@ void FilterFolders::folderChanged(const QString& folder) {
             added = true;
         } else if (!watcher_->files().contains(path))
             fileChanged(path); // replaced by rename: the watch on the old file is gone
+    QSet<QString> included;
+    for (const QStringList& paths : std::as_const(includes_))
+        included.unite(QSet<QString>(paths.cbegin(), paths.cend()));
+    for (const QString& path : included)
+        if (!watcher_->files().contains(path) && QFileInfo::exists(path))
+            fileChanged(path); // replaced by rename, or there at last
     if (added) {
         emit catalogueChanged();
         emit problemsChanged();

@@ -18,7 +18,8 @@ QStringList userFilterFolders(const QStringList& extraFolders = {});
 // The `.frag` and `.glsl` files of folders, registered into the catalogue while this object lives. A file
 // that claims a name already taken is skipped, and so is a file with problems; its problems stay listed until
 // the file is fixed. Once watching, it keeps the catalogue in step with the files: saving a loaded file
-// re-reads it, and files appearing in a folder are loaded.
+// re-reads it, saving a file that loaded files include re-reads them, and files appearing in a folder are
+// loaded.
 class FilterFolders : public QObject {
     Q_OBJECT
 
@@ -53,6 +54,7 @@ signals:
 private:
     void readFile(const QString& path);
     void fileChanged(const QString& path);
+    void reread(const QString& path);
     void folderChanged(const QString& folder);
     void watch(const QString& path);
     // The file that registered the name, or a built-in's description of itself, or empty when it is free.
@@ -62,6 +64,7 @@ private:
     std::unique_ptr<QFileSystemWatcher> watcher_;      // none until watching
     QMap<QString, QString> nameOfFile_;                // path -> name of the filter the file registered
     QMap<QString, QList<FilterFileProblem>> problems_; // path -> its problems
+    QMap<QString, QStringList> includes_;              // path -> the files it includes
     QStringList order_;                                // paths in the order first read
 };
 

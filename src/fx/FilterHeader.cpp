@@ -50,7 +50,7 @@ private:
     std::optional<std::vector<HeaderExpression>> readSize(int line, const QString& text, bool inPass);
     QStringList namesKnown(bool inPass) const;
     bool nameTaken(const QString& name, const PassBlock* pass = nullptr) const;
-    std::optional<FilterValueRec> parseKind(int line, const QString& name, const QString& declaration);
+    std::optional<ParameterDeclaration> parseKind(int line, const QString& name, const QString& declaration);
     void checkUniforms(const QList<Line>& code);
     void checkEntryPoints(const QList<Line>& code);
     QStringList namesInExpressions() const;
@@ -163,7 +163,7 @@ QStringList HeaderReader::namesKnown(bool inPass) const {
         names << "out.w"
               << "out.h";
     names << "PixelScale";
-    for (const FilterValueRec& param : cls_.Params) {
+    for (const ParameterDeclaration& param : cls_.Params) {
         const ParameterKind& kind = kindOf(param.ValueType);
         if (kind.placed)
             names << param.Name + QStringLiteral(".x") << param.Name + QStringLiteral(".y");
@@ -184,7 +184,7 @@ bool HeaderReader::nameTaken(const QString& name, const PassBlock* pass) const {
     };
     return isPreambleUniform(name) ||
            std::any_of(cls_.Params.cbegin(), cls_.Params.cend(),
-                       [&](const FilterValueRec& p) { return sameName(p.Name, name); }) ||
+                       [&](const ParameterDeclaration& p) { return sameName(p.Name, name); }) ||
            std::any_of(plan_.defines.cbegin(), plan_.defines.cend(), named) ||
            std::any_of(plan_.uniforms.cbegin(), plan_.uniforms.cend(), named) ||
            std::any_of(passes_.cbegin(), passes_.cend(), passDefines) || (pass && passDefines(*pass));
@@ -338,7 +338,7 @@ void HeaderReader::readParam(int line, const QString& declaration) {
                 QStringLiteral("parameter \"%1\" has the name of a define or uniform above it").arg(name));
         return;
     }
-    std::optional<FilterValueRec> param = parseKind(line, name, match.captured(2).trimmed());
+    std::optional<ParameterDeclaration> param = parseKind(line, name, match.captured(2).trimmed());
     if (!param)
         return;
     paramIndex_.insert(name.toLower(), cls_.Params.size());
@@ -355,8 +355,8 @@ std::pair<QString, QString> splitDefault(const QString& declaration) {
     return {declaration.left(equals).trimmed(), declaration.mid(equals + 1).trimmed()};
 }
 
-std::optional<FilterValueRec> HeaderReader::parseKind(int line, const QString& name,
-                                                      const QString& declaration) {
+std::optional<ParameterDeclaration> HeaderReader::parseKind(int line, const QString& name,
+                                                            const QString& declaration) {
     const qsizetype space = declaration.indexOf(QLatin1Char(' '));
     const QString keyword = space < 0 ? declaration : declaration.left(space);
     const auto [range, def] = splitDefault(space < 0 ? QString() : declaration.mid(space + 1));
@@ -371,7 +371,8 @@ std::optional<FilterValueRec> HeaderReader::parseKind(int line, const QString& n
         return std::nullopt;
     }
     QStringList problems;
-    std::optional<FilterValueRec> param = kind->declare({name, keyword, declaration, range, def}, problems);
+    std::optional<ParameterDeclaration> param =
+        kind->declare({name, keyword, declaration, range, def}, problems);
     for (const QString& message : problems)
         problem(line, message);
     return param;
@@ -385,7 +386,7 @@ void HeaderReader::finish(const QString& shaderPath, int lastLine) {
         problem(keyLines_[QStringLiteral("name")], QStringLiteral("the name is empty"));
     if (cls_.Category.isEmpty() && keyLines_.contains(QStringLiteral("category")))
         problem(keyLines_[QStringLiteral("category")], QStringLiteral("the category is empty"));
-    for (FilterValueRec& param : cls_.Params)
+    for (ParameterDeclaration& param : cls_.Params)
         if (!kindOf(param.ValueType).holdsValue && param.Desc.isEmpty())
             param.Desc = target().Desc;
     const auto plan = std::make_shared<const HeaderPlan>(plan_);
@@ -433,9 +434,9 @@ void HeaderReader::checkUniforms(const QList<Line>& code) {
             name = name.section(QLatin1Char('['), 0, 0).trimmed();
             declared.insert(name);
             const auto index = paramIndex_.constFind(name.toLower());
-            const FilterValueRec* param = index != paramIndex_.cend() && cls_.Params[*index].Name == name
-                                              ? &cls_.Params[*index]
-                                              : nullptr;
+            const ParameterDeclaration* param =
+                index != paramIndex_.cend() && cls_.Params[*index].Name == name ? &cls_.Params[*index]
+                                                                                : nullptr;
             const bool computed = std::any_of(plan_.uniforms.cbegin(), plan_.uniforms.cend(),
                                               [&](const NamedExpression& u) { return u.name == name; });
             const QString expected = param      ? glslType(param->ValueType)
@@ -456,7 +457,7 @@ void HeaderReader::checkUniforms(const QList<Line>& code) {
     }
     const QStringList inExpressions = namesInExpressions();
     for (int i = 0; i < cls_.Params.size(); ++i) {
-        const FilterValueRec& param = cls_.Params[i];
+        const ParameterDeclaration& param = cls_.Params[i];
         if (!kindOf(param.ValueType).holdsValue)
             continue;
         const QRegularExpression use(QStringLiteral("\\b%1\\b").arg(param.Name));

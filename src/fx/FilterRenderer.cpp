@@ -41,10 +41,12 @@ bool runs(const RenderPass& pass, const ParamValues& params, QSize inputSize) {
     return !pass.runs || pass.runs(params, inputSize);
 }
 
-void uploadDeclaredValues(QOpenGLShaderProgram& program, const QList<FilterValueRec>& values,
-                          double pixelScale) {
-    for (const FilterValueRec& v : values)
-        kindOf(v.ValueType).upload(program, v.Name.toUtf8().constData(), scaledValue(v, pixelScale));
+void uploadDeclaredValues(QOpenGLShaderProgram& program, const QList<ParameterDeclaration>& declared,
+                          const QList<QVariant>& values, double pixelScale) {
+    for (qsizetype i = 0; i < declared.size(); ++i)
+        kindOf(declared[i].ValueType)
+            .upload(program, declared[i].Name.toUtf8().constData(),
+                    scaledValue(declared[i], values[i], pixelScale));
 }
 
 } // namespace
@@ -177,9 +179,9 @@ std::vector<FilterRenderer::PassPlan> FilterRenderer::plan(const QList<RenderPas
     return plans;
 }
 
-bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<FilterValueRec>& values,
-                            double pixelScale, const QImage& input, const QImage* target, const QRect& region,
-                            QImage& output) {
+bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<ParameterDeclaration>& declared,
+                            const QList<QVariant>& values, double pixelScale, const QImage& input,
+                            const QImage* target, const QRect& region, QImage& output) {
     GpuContext* context = GpuContext::instance();
     if (!context || !context->makeCurrent() || passes.isEmpty())
         return false;
@@ -198,7 +200,7 @@ bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<FilterV
         return false;
 
     gl.glBindSampler(3, context->edgeRepeatingSampler());
-    const ParamValues params(values, pixelScale);
+    const ParamValues params(declared, values, pixelScale);
     const std::vector<PassPlan> plans = plan(passes, params, region, context->maxTextureSide());
     QList<PassUniformUse> uniformUses;
     std::vector<Texture> passInputs{input_};
@@ -247,7 +249,7 @@ bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<FilterV
         program->setUniformValue("TargetSize", float(target_.size.width()), float(target_.size.height()));
         program->setUniformValue("OutputSize", float(size.width()), float(size.height()));
         program->setUniformValue("PixelScale", float(pixelScale));
-        uploadDeclaredValues(*program, values, pixelScale);
+        uploadDeclaredValues(*program, declared, values, pixelScale);
         Uniforms uniforms(*program);
         if (pass.uniforms)
             pass.uniforms(params, hookInput, uniforms);
@@ -272,7 +274,7 @@ bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<FilterV
         return false;
     // Checked before the GL errors, which a uniform of the wrong kind raises, so that the cause is named.
     if (!contractChecked_) {
-        reportUniformContractBreaches(values, uniformUses, params.namesRead());
+        reportUniformContractBreaches(declared, uniformUses, params.namesRead());
         contractChecked_ = true;
     }
     if (context->takeError())

@@ -19,15 +19,17 @@ public:
     FilterRenderer& operator=(const FilterRenderer&) = delete;
 
     // Runs the passes and reads the result back into `output` (premultiplied ARGB32), reusing its buffer
-    // when it has the size and no other picture shares it. `input` is the picture the values are meant for
+    // when it has the size and no other picture shares it. `values` holds one value for each of the
+    // `declared` parameters, in their order. `input` is the picture the values are meant for
     // shrunk by `pixelScale` (1: the picture itself); the passes see the values scaled to it (scaledValue).
     // A non-empty `region` (in pixels of the last pass's output) has the last pass draw that part alone, and
     // `output` is that part; false when it lies wholly outside the output. Earlier passes that say what they
     // read (RenderPass::readsFrom) draw only what the passes after them read.
     // Leaves `output` as it was and returns false when any pass cannot run. The first run that gets through
     // every pass also checks the shaders against the declaration (UniformContract.h) and says what breaks it.
-    bool render(const QList<RenderPass>& passes, const QList<FilterValueRec>& values, double pixelScale,
-                const QImage& input, const QImage* target, const QRect& region, QImage& output);
+    bool render(const QList<RenderPass>& passes, const QList<ParameterDeclaration>& declared,
+                const QList<QVariant>& values, double pixelScale, const QImage& input, const QImage* target,
+                const QRect& region, QImage& output);
 
 private:
     struct Texture {

@@ -44,8 +44,8 @@ QStringList splitSettings(const QString& text) {
     return settings;
 }
 
-const FilterValueRec* findParam(const FilterClass& cls, const QString& name) {
-    for (const FilterValueRec& p : cls.Params)
+const ParameterDeclaration* findParam(const FilterClass& cls, const QString& name) {
+    for (const ParameterDeclaration& p : cls.Params)
         if (sameName(p.Name, name))
             return &p;
     return nullptr;
@@ -53,7 +53,7 @@ const FilterValueRec* findParam(const FilterClass& cls, const QString& name) {
 
 QString parameterList(const FilterClass& cls) {
     QStringList params;
-    for (const FilterValueRec& p : cls.Params)
+    for (const ParameterDeclaration& p : cls.Params)
         params << QStringLiteral("%1 (%2)").arg(p.Name, describeKind(p));
     return params.isEmpty() ? QStringLiteral("%1 has no parameters").arg(cls.Name)
                             : QStringLiteral("its parameters: %1").arg(params.join(QStringLiteral(", ")));
@@ -69,7 +69,7 @@ bool parseSetting(const FilterClass& cls, const QString& setting, OutOfRange out
     };
     const qsizetype equals = setting.indexOf(QLatin1Char('='));
     const QString name = setting.left(equals).trimmed();
-    const FilterValueRec* param = findParam(cls, name);
+    const ParameterDeclaration* param = findParam(cls, name);
     if (!param)
         return fail(ChoiceError::UnknownParameter,
                     QStringLiteral("no parameter \"%1\"; %2").arg(quoted(name), parameterList(cls)));
@@ -156,7 +156,7 @@ ParsedParameterSweep parseParameterSweep(const FilterClass& cls, const QString& 
     };
     const qsizetype equals = text.indexOf(QLatin1Char('='));
     const QString name = text.left(equals).trimmed();
-    const FilterValueRec* param = findParam(cls, name);
+    const ParameterDeclaration* param = findParam(cls, name);
     if (!param)
         return fail(
             ChoiceError::UnknownParameter,
@@ -187,7 +187,7 @@ QString formatSettingValue(FilterValueType type, const QVariant& value) {
     return kindOf(type).format(value, nullptr);
 }
 
-QString formatSettingValue(const FilterValueRec& param, const QVariant& value) {
+QString formatSettingValue(const ParameterDeclaration& param, const QVariant& value) {
     return kindOf(param.ValueType).format(value, &param.Choices);
 }
 

@@ -65,7 +65,7 @@ ParsedParameterSweep parseParameterSweep(const FilterClass& cls, const QString& 
 // picture.
 QString formatSettingValue(FilterValueType type, const QVariant& value);
 // The same, with a choice as its label ("Screen").
-QString formatSettingValue(const FilterValueRec& param, const QVariant& value);
+QString formatSettingValue(const ParameterDeclaration& param, const QVariant& value);
 
 // Up to `count` names of the catalogue that look like a mistyped one, the closest first.
 QStringList closestFilterNames(const QString& name, int count = 3);

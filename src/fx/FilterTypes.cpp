@@ -14,18 +14,27 @@ QPointF resolvePoint(RelativePoint where, QSize pictureSize) {
     return {std::floor(where.x * pictureSize.width()), std::floor(where.y * pictureSize.height())};
 }
 
-QVariant placedDefault(const FilterValueRec& value, QSize inputSize) {
-    return kindOf(value.ValueType).placed ? QVariant(resolvePoint(value.RelativeDefault, inputSize))
-                                          : value.Default;
+QVariant placedDefault(const ParameterDeclaration& declared, QSize inputSize) {
+    return kindOf(declared.ValueType).placed ? QVariant(resolvePoint(declared.RelativeDefault, inputSize))
+                                             : declared.Default;
 }
 
-void resolvePointDefault(FilterValueRec& value, QSize inputSize) {
-    if (kindOf(value.ValueType).placed)
-        value.Value = value.Min = value.Max = value.Default = placedDefault(value, inputSize);
+QVariant scaledValue(const ParameterDeclaration& declared, const QVariant& value, double pixelScale) {
+    return pixelScale == 1 ? value : kindOf(declared.ValueType).scaled(declared, value, pixelScale);
 }
 
-QVariant scaledValue(const FilterValueRec& value, double pixelScale) {
-    return pixelScale == 1 ? value.Value : kindOf(value.ValueType).scaled(value, value.Value, pixelScale);
+FilterValueRec valueRecord(const ParameterDeclaration& declared, const QVariant& value, QSize inputSize) {
+    const QVariant def = placedDefault(declared, inputSize);
+    const bool placed = kindOf(declared.ValueType).placed;
+    return {declared.Name,
+            declared.Desc,
+            declared.ValueType,
+            value,
+            placed ? def : declared.Min,
+            placed ? def : declared.Max,
+            def,
+            declared.Choices,
+            declared.Unit};
 }
 
 namespace {

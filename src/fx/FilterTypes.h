@@ -32,19 +32,19 @@ enum class OutOfRange { Refuse, Clamp };
 // with it. Points are always in pixels.
 enum class ValueUnit { Plain, Pixels };
 
-// One declared parameter of a filter. For vtFloat the four variants hold doubles, for vtPoint QPointF
-// (pixels of the Input picture), for vtColor a 32-bit ARGB number (uint); vtBitmap carries no value. A
-// vtInteger holds ints; a vtChoice the int index of a label in Choices (Min 0, Max the last index); a vtBool
-// a bool (Min false, Max true).
-struct FilterValueRec {
+// One declared parameter of a filter: what it is called, what it takes and its default, without a value.
+// A vtFloat declares doubles, a vtInteger ints, a vtChoice the int index of a label in Choices (Min 0, Max
+// the last index), a vtBool a bool (Min false, Max true), a vtColor a 32-bit ARGB number (uint). A vtPoint
+// has no range and declares its default by RelativeDefault alone (see placedDefault); a vtBitmap declares
+// nothing.
+struct ParameterDeclaration {
     QString Name;
     QString Desc;
     FilterValueType ValueType = vtFloat;
-    QVariant Value;
     QVariant Min;
     QVariant Max;
     QVariant Default;
-    // vtPoint: where the default lies on the Input, whatever its size; Default is this resolved for one size.
+    // vtPoint: where the default lies on the Input, whatever its size.
     RelativePoint RelativeDefault = {};
     // vtChoice: the labels of the choices, in index order; empty for the other kinds.
     QStringList Choices = {};
@@ -54,15 +54,32 @@ struct FilterValueRec {
 
 // The default of a parameter for an Input of the given size: a point's default lies where its
 // RelativeDefault falls on that Input; other defaults do not depend on the Input.
-QVariant placedDefault(const FilterValueRec& value, QSize inputSize);
-// Resolves a point parameter's default (and its Value, Min and Max, which a fresh record sets to the default)
-// for an Input of the given size. Other parameters are left alone.
-void resolvePointDefault(FilterValueRec& value, QSize inputSize);
+QVariant placedDefault(const ParameterDeclaration& declared, QSize inputSize);
 
 // The value as it reaches a filter's shaders and hooks when the filter renders a copy of its Input shrunk by
 // `pixelScale`: numbers in pixels and points multiplied by it (a whole number in pixels rounded to the
 // nearest after), everything else as it is.
-QVariant scaledValue(const FilterValueRec& value, double pixelScale);
+QVariant scaledValue(const ParameterDeclaration& declared, const QVariant& value, double pixelScale);
+
+// A parameter as a filter's attribute record shows it: its declaration with its current value, defaults
+// placed on an Input (a point's Min and Max repeat its default, so that every field holds a point; vtBitmap
+// carries no value).
+struct FilterValueRec {
+    QString Name;
+    QString Desc;
+    FilterValueType ValueType = vtFloat;
+    QVariant Value;
+    QVariant Min;
+    QVariant Max;
+    QVariant Default;
+    // vtChoice: the labels of the choices, in index order; empty for the other kinds.
+    QStringList Choices = {};
+    // Pixels for points, and for the numbers and whole numbers declared as lengths in pixels of the Input.
+    ValueUnit Unit = ValueUnit::Plain;
+};
+
+// The record of a parameter holding `value`, its default placed for an Input of the given size.
+FilterValueRec valueRecord(const ParameterDeclaration& declared, const QVariant& value, QSize inputSize);
 
 // What a filter class says about itself: its display name, a one-line description and its parameters in
 // declaration order.

@@ -46,7 +46,8 @@ bool hasOnlyDefault(const HeaderDeclaration& d, QStringList& problems) {
 }
 
 // "MIN..MAX = DEFAULT", with "px" after the default for a length in pixels of the Input.
-std::optional<FilterValueRec> declareRanged(const HeaderDeclaration& d, QStringList& problems, bool whole) {
+std::optional<ParameterDeclaration> declareRanged(const HeaderDeclaration& d, QStringList& problems,
+                                                  bool whole) {
     static const QRegularExpression pixelsMark(QStringLiteral("\\s*px$"));
     QString def = d.def;
     const bool inPixels = def.contains(pixelsMark);
@@ -83,21 +84,21 @@ std::optional<FilterValueRec> declareRanged(const HeaderDeclaration& d, QStringL
             << QStringLiteral("the default %1 is outside the range %2..%3").arg(*value).arg(*min).arg(*max);
         return std::nullopt;
     }
-    FilterValueRec param = whole ? integer(d.name, {}, int(*min), int(*max), int(*value))
-                                 : number(d.name, {}, *min, *max, *value);
+    ParameterDeclaration param = whole ? integer(d.name, {}, int(*min), int(*max), int(*value))
+                                       : number(d.name, {}, *min, *max, *value);
     return inPixels ? pixels(param) : param;
 }
 
-std::optional<FilterValueRec> declareNumber(const HeaderDeclaration& d, QStringList& problems) {
+std::optional<ParameterDeclaration> declareNumber(const HeaderDeclaration& d, QStringList& problems) {
     return declareRanged(d, problems, false);
 }
 
-std::optional<FilterValueRec> declareWholeNumber(const HeaderDeclaration& d, QStringList& problems) {
+std::optional<ParameterDeclaration> declareWholeNumber(const HeaderDeclaration& d, QStringList& problems) {
     return declareRanged(d, problems, true);
 }
 
 // "Label A | Label B = Label B".
-std::optional<FilterValueRec> declareChoice(const HeaderDeclaration& d, QStringList& problems) {
+std::optional<ParameterDeclaration> declareChoice(const HeaderDeclaration& d, QStringList& problems) {
     QStringList labels = d.range.split(QLatin1Char('|'));
     for (QString& label : labels)
         label = label.trimmed();
@@ -115,7 +116,7 @@ std::optional<FilterValueRec> declareChoice(const HeaderDeclaration& d, QStringL
     return choice(d.name, {}, labels, int(index));
 }
 
-std::optional<FilterValueRec> declareOnOff(const HeaderDeclaration& d, QStringList& problems) {
+std::optional<ParameterDeclaration> declareOnOff(const HeaderDeclaration& d, QStringList& problems) {
     if (!hasOnlyDefault(d, problems))
         return std::nullopt;
     if (d.def != QLatin1String("on") && d.def != QLatin1String("off")) {
@@ -126,7 +127,7 @@ std::optional<FilterValueRec> declareOnOff(const HeaderDeclaration& d, QStringLi
 }
 
 // "X, Y" as fractions of the picture's width and height.
-std::optional<FilterValueRec> declarePoint(const HeaderDeclaration& d, QStringList& problems) {
+std::optional<ParameterDeclaration> declarePoint(const HeaderDeclaration& d, QStringList& problems) {
     if (!hasOnlyDefault(d, problems))
         return std::nullopt;
     const QStringList xy = d.def.split(QLatin1Char(','));
@@ -146,7 +147,7 @@ std::optional<FilterValueRec> declarePoint(const HeaderDeclaration& d, QStringLi
     return point(d.name, {}, {*x, *y});
 }
 
-std::optional<FilterValueRec> declareColour(const HeaderDeclaration& d, QStringList& problems) {
+std::optional<ParameterDeclaration> declareColour(const HeaderDeclaration& d, QStringList& problems) {
     if (!hasOnlyDefault(d, problems))
         return std::nullopt;
     static const QRegularExpression hex(QStringLiteral("^#([0-9A-Fa-f]{6}|[0-9A-Fa-f]{8})$"));
@@ -157,7 +158,7 @@ std::optional<FilterValueRec> declareColour(const HeaderDeclaration& d, QStringL
     return color(d.name, {}, d.def.mid(1).toUInt(nullptr, 16) | (d.def.size() == 7 ? 0xFF000000u : 0u));
 }
 
-std::optional<FilterValueRec> declareTarget(const HeaderDeclaration& d, QStringList& problems) {
+std::optional<ParameterDeclaration> declareTarget(const HeaderDeclaration& d, QStringList& problems) {
     if (d.name != QLatin1String("Target")) {
         problems << QStringLiteral("the second picture is always called Target, not \"%1\"").arg(d.name);
         return std::nullopt;
@@ -191,17 +192,17 @@ bool isUsableNumber(const QVariant& v) {
 }
 
 // Pulls a number to Min, then Max, as the declaration states them (a range written backwards ends at Max).
-AcceptedValue clampedNumber(const FilterValueRec& param, double x) {
+AcceptedValue clampedNumber(const ParameterDeclaration& param, double x) {
     const double inRange = std::min(std::max(x, param.Min.toDouble()), param.Max.toDouble());
     return {inRange, inRange != x};
 }
 
-AcceptedValue acceptNumber(const FilterValueRec& param, const QVariant& value) {
+AcceptedValue acceptNumber(const ParameterDeclaration& param, const QVariant& value) {
     return isUsableNumber(value) ? clampedNumber(param, value.toDouble()) : AcceptedValue{};
 }
 
 // The nearest whole number, then clamped; the rounding itself is not a clamp.
-AcceptedValue acceptWholeNumber(const FilterValueRec& param, const QVariant& value) {
+AcceptedValue acceptWholeNumber(const ParameterDeclaration& param, const QVariant& value) {
     if (!isUsableNumber(value))
         return {};
     const AcceptedValue number = clampedNumber(param, std::round(value.toDouble()));
@@ -210,7 +211,7 @@ AcceptedValue acceptWholeNumber(const FilterValueRec& param, const QVariant& val
 
 // The index of a label (as a whole number) or the label itself, ignoring case. A choice without labels has
 // no index to take.
-AcceptedValue acceptChoice(const FilterValueRec& param, const QVariant& value) {
+AcceptedValue acceptChoice(const ParameterDeclaration& param, const QVariant& value) {
     if (param.Choices.isEmpty())
         return {};
     if (value.typeId() != QMetaType::QString)
@@ -223,7 +224,7 @@ AcceptedValue acceptChoice(const FilterValueRec& param, const QVariant& value) {
 }
 
 // A bool, or the numbers 0 and 1.
-AcceptedValue acceptOnOff(const FilterValueRec&, const QVariant& value) {
+AcceptedValue acceptOnOff(const ParameterDeclaration&, const QVariant& value) {
     if (value.typeId() == QMetaType::Bool)
         return {value.toBool()};
     if (isNumber(value) && (value.toDouble() == 0 || value.toDouble() == 1))
@@ -232,7 +233,7 @@ AcceptedValue acceptOnOff(const FilterValueRec&, const QVariant& value) {
 }
 
 // Stored as it is, never clamped.
-AcceptedValue acceptPoint(const FilterValueRec&, const QVariant& value) {
+AcceptedValue acceptPoint(const ParameterDeclaration&, const QVariant& value) {
     if (value.typeId() != QMetaType::QPointF && value.typeId() != QMetaType::QPoint)
         return {};
     const QPointF p = value.toPointF();
@@ -242,7 +243,7 @@ AcceptedValue acceptPoint(const FilterValueRec&, const QVariant& value) {
 }
 
 // An ARGB number or a QColor, stored unchanged.
-AcceptedValue acceptColour(const FilterValueRec&, const QVariant& value) {
+AcceptedValue acceptColour(const ParameterDeclaration&, const QVariant& value) {
     if (value.typeId() == QMetaType::QColor)
         return {quint32(value.value<QColor>().rgba())};
     if (!isNumber(value))
@@ -251,26 +252,26 @@ AcceptedValue acceptColour(const FilterValueRec&, const QVariant& value) {
 }
 
 // Pictures go through the filter's Bitmaps, never through its Values.
-AcceptedValue acceptNothing(const FilterValueRec&, const QVariant&) {
+AcceptedValue acceptNothing(const ParameterDeclaration&, const QVariant&) {
     return {};
 }
 
 // ---- Values on a shrunk copy of the Input ----
 
-QVariant unscaled(const FilterValueRec&, const QVariant& value, double) {
+QVariant unscaled(const ParameterDeclaration&, const QVariant& value, double) {
     return value;
 }
 
-QVariant scaledNumber(const FilterValueRec& param, const QVariant& value, double pixelScale) {
+QVariant scaledNumber(const ParameterDeclaration& param, const QVariant& value, double pixelScale) {
     return param.Unit == ValueUnit::Pixels ? QVariant(value.toDouble() * pixelScale) : value;
 }
 
 // A whole number in pixels stays whole: rounded to the nearest after scaling.
-QVariant scaledWholeNumber(const FilterValueRec& param, const QVariant& value, double pixelScale) {
+QVariant scaledWholeNumber(const ParameterDeclaration& param, const QVariant& value, double pixelScale) {
     return param.Unit == ValueUnit::Pixels ? QVariant(int(std::lround(value.toInt() * pixelScale))) : value;
 }
 
-QVariant scaledPoint(const FilterValueRec&, const QVariant& value, double pixelScale) {
+QVariant scaledPoint(const ParameterDeclaration&, const QVariant& value, double pixelScale) {
     return value.toPointF() * pixelScale;
 }
 
@@ -306,7 +307,7 @@ void uploadNothing(QOpenGLShaderProgram&, const char*, const QVariant&) {}
 
 // ---- Command lines ----
 
-QString rangeOf(const FilterValueRec& param) {
+QString rangeOf(const ParameterDeclaration& param) {
     return formatSettingNumber(param.Min.toDouble()) + QStringLiteral("..") +
            formatSettingNumber(param.Max.toDouble());
 }
@@ -322,7 +323,7 @@ SettingValue refused(const QString& problem) {
 }
 
 // A number, or with `whole` a whole number, checked against the parameter's range.
-SettingValue numberSetting(const FilterValueRec& param, const QString& written, const QString& text,
+SettingValue numberSetting(const ParameterDeclaration& param, const QString& written, const QString& text,
                            OutOfRange outOfRange, bool whole) {
     const std::optional<double> number = parseNumber(text);
     if (!number)
@@ -345,19 +346,19 @@ SettingValue numberSetting(const FilterValueRec& param, const QString& written, 
     return {whole ? QVariant(int(inRange)) : QVariant(*number), {}, note};
 }
 
-SettingValue parseNumberSetting(const FilterValueRec& param, const QString& written, const QString& text,
-                                OutOfRange outOfRange) {
+SettingValue parseNumberSetting(const ParameterDeclaration& param, const QString& written,
+                                const QString& text, OutOfRange outOfRange) {
     return numberSetting(param, written, text, outOfRange, false);
 }
 
-SettingValue parseWholeNumberSetting(const FilterValueRec& param, const QString& written, const QString& text,
-                                     OutOfRange outOfRange) {
+SettingValue parseWholeNumberSetting(const ParameterDeclaration& param, const QString& written,
+                                     const QString& text, OutOfRange outOfRange) {
     return numberSetting(param, written, text, outOfRange, true);
 }
 
 // A label (ignoring case) or the index of one.
-SettingValue parseChoiceSetting(const FilterValueRec& param, const QString& written, const QString& text,
-                                OutOfRange outOfRange) {
+SettingValue parseChoiceSetting(const ParameterDeclaration& param, const QString& written,
+                                const QString& text, OutOfRange outOfRange) {
     for (qsizetype i = 0; i < param.Choices.size(); ++i)
         if (sameName(param.Choices[i], text))
             return {int(i), {}, {}};
@@ -367,7 +368,7 @@ SettingValue parseChoiceSetting(const FilterValueRec& param, const QString& writ
     return numberSetting(param, written, text, outOfRange, true);
 }
 
-SettingValue parseOnOffSetting(const FilterValueRec& param, const QString& written, const QString& text,
+SettingValue parseOnOffSetting(const ParameterDeclaration& param, const QString& written, const QString& text,
                                OutOfRange) {
     static const QStringList on{QStringLiteral("on"), QStringLiteral("true"), QStringLiteral("1")};
     static const QStringList off{QStringLiteral("off"), QStringLiteral("false"), QStringLiteral("0")};
@@ -391,7 +392,7 @@ std::optional<QPointF> parsePoint(const QString& text) {
     return QPointF(*x, *y);
 }
 
-SettingValue parsePointSetting(const FilterValueRec& param, const QString& written, const QString& text,
+SettingValue parsePointSetting(const ParameterDeclaration& param, const QString& written, const QString& text,
                                OutOfRange) {
     if (const std::optional<QPointF> point = parsePoint(text))
         return {*point, {}, {}};
@@ -399,8 +400,8 @@ SettingValue parsePointSetting(const FilterValueRec& param, const QString& writt
 }
 
 // "#RRGGBB" (opaque) or "#AARRGGBB".
-SettingValue parseColourSetting(const FilterValueRec& param, const QString& written, const QString& text,
-                                OutOfRange) {
+SettingValue parseColourSetting(const ParameterDeclaration& param, const QString& written,
+                                const QString& text, OutOfRange) {
     static const QRegularExpression form(QStringLiteral("^#([0-9A-Fa-f]{6}|[0-9A-Fa-f]{8})$"));
     if (!form.match(text).hasMatch())
         return refused(
@@ -409,7 +410,7 @@ SettingValue parseColourSetting(const FilterValueRec& param, const QString& writ
     return {text.size() == 7 ? 0xFF000000u | digits : digits, {}, {}};
 }
 
-SettingValue parseNoSetting(const FilterValueRec& param, const QString&, const QString&, OutOfRange) {
+SettingValue parseNoSetting(const ParameterDeclaration& param, const QString&, const QString&, OutOfRange) {
     return refused(QStringLiteral("%1 takes no value").arg(param.Name));
 }
 
@@ -440,28 +441,28 @@ QString formatNothing(const QVariant&, const QStringList*) {
 
 // ---- prismatica-apply's JSON listing ----
 
-QJsonValue jsonNumber(const FilterValueRec&, const QVariant& value) {
+QJsonValue jsonNumber(const ParameterDeclaration&, const QVariant& value) {
     return value.toDouble();
 }
 
-QJsonValue jsonWholeNumber(const FilterValueRec&, const QVariant& value) {
+QJsonValue jsonWholeNumber(const ParameterDeclaration&, const QVariant& value) {
     return value.toInt();
 }
 
-QJsonValue jsonOnOff(const FilterValueRec&, const QVariant& value) {
+QJsonValue jsonOnOff(const ParameterDeclaration&, const QVariant& value) {
     return value.toBool();
 }
 
-QJsonValue jsonPoint(const FilterValueRec&, const QVariant& value) {
+QJsonValue jsonPoint(const ParameterDeclaration&, const QVariant& value) {
     return QJsonArray{value.toPointF().x(), value.toPointF().y()};
 }
 
 // Colours and choices as a command line writes them: "#FFB0906A", "Screen".
-QJsonValue jsonAsWritten(const FilterValueRec& param, const QVariant& value) {
+QJsonValue jsonAsWritten(const ParameterDeclaration& param, const QVariant& value) {
     return kindOf(param.ValueType).format(value, &param.Choices);
 }
 
-QJsonValue jsonNothing(const FilterValueRec&, const QVariant&) {
+QJsonValue jsonNothing(const ParameterDeclaration&, const QVariant&) {
     return {};
 }
 
@@ -623,7 +624,7 @@ QString kindKeywords() {
     return keywords.join(", "_L1);
 }
 
-QString describeKind(const FilterValueRec& param) {
+QString describeKind(const ParameterDeclaration& param) {
     const ParameterKind& kind = kindOf(param.ValueType);
     if (kind.ranged)
         return kind.name + QLatin1Char(' ') + rangeOf(param);

@@ -56,20 +56,21 @@ struct ParameterKind {
     bool placed = false;    // a position on the Input: its default follows the Input's size
 
     // The parameter a filter file's header declares, or nothing with the problems in `problems`.
-    std::optional<FilterValueRec> (*declare)(const HeaderDeclaration& declaration, QStringList& problems);
+    std::optional<ParameterDeclaration> (*declare)(const HeaderDeclaration& declaration,
+                                                   QStringList& problems);
     // The value a filter stores for a written one (see Filter::setValue).
-    AcceptedValue (*accept)(const FilterValueRec& param, const QVariant& value);
+    AcceptedValue (*accept)(const ParameterDeclaration& param, const QVariant& value);
     // The value as the shaders and hooks see it on a copy of the Input shrunk by `pixelScale` (scaledValue).
-    QVariant (*scaled)(const FilterValueRec& param, const QVariant& value, double pixelScale);
+    QVariant (*scaled)(const ParameterDeclaration& param, const QVariant& value, double pixelScale);
     // Sets the shader's uniform of the parameter's name to the value.
     void (*upload)(QOpenGLShaderProgram& program, const char* uniform, const QVariant& value);
     // A value written on a command line; `written` is "Name=text" as a message quotes it.
-    SettingValue (*parse)(const FilterValueRec& param, const QString& written, const QString& text,
+    SettingValue (*parse)(const ParameterDeclaration& param, const QString& written, const QString& text,
                           OutOfRange outOfRange);
     // A value as a command line writes it; a choice by label when `labels` are given, else by index.
     QString (*format)(const QVariant& value, const QStringList* labels);
     // A value in prismatica-apply's JSON listing.
-    QJsonValue (*json)(const FilterValueRec& param, const QVariant& value);
+    QJsonValue (*json)(const ParameterDeclaration& param, const QVariant& value);
 };
 
 const ParameterKind& kindOf(FilterValueType type);
@@ -80,7 +81,7 @@ const ParameterKind* kindByKeyword(QStringView keyword);
 QString kindKeywords();
 
 // How a message describes what a parameter takes: "number -90..90", "one of Normal, Screen", "on or off".
-QString describeKind(const FilterValueRec& param);
+QString describeKind(const ParameterDeclaration& param);
 // A number as the settings write it: up to 10 significant digits.
 QString formatSettingNumber(double value);
 

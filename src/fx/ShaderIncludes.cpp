@@ -12,6 +12,16 @@ namespace {
 // Far beyond any shader body.
 constexpr qint64 largestIncluded = 1 << 20;
 
+// A name an include line may give: a file in the including file's folder, not a path to another.
+bool namesAFileBeside(const QString& name) {
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+           !name.startsWith(QLatin1Char('.'));
+}
+
+QString besideFile(const QString& path, const QString& name) {
+    return QFileInfo(path).path() + QLatin1Char('/') + name;
+}
+
 } // namespace
 
 std::optional<QString> includedName(const QString& line) {
@@ -22,14 +32,24 @@ std::optional<QString> includedName(const QString& line) {
     return match.captured(1);
 }
 
+QStringList includedFiles(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > largestIncluded) // too long for the reader too
+        return {};
+    QStringList paths;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
+        if (const std::optional<QString> name = includedName(line); name && namesAFileBeside(*name))
+            paths.append(besideFile(path, *name));
+    return paths;
+}
+
 std::optional<QString> readIncluded(const QString& includingPath, const QString& name, QString& problem) {
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
-        name.startsWith(QLatin1Char('.'))) {
+    if (!namesAFileBeside(name)) {
         problem =
             QStringLiteral("\"%1\" is not a file name: an include names a file in the same folder").arg(name);
         return std::nullopt;
     }
-    QFile file(QFileInfo(includingPath).path() + QLatin1Char('/') + name);
+    QFile file(besideFile(includingPath, name));
     if (!file.open(QIODevice::ReadOnly)) {
         problem = QStringLiteral("cannot include \"%1\": %2").arg(name, file.errorString());
         return std::nullopt;
@@ -70,7 +90,7 @@ ExpandedShader expandIncludes(const QString& path, const QString& text) {
             expanded.text.clear();
             return expanded;
         }
-        expanded.files.append(QFileInfo(path).path() + QLatin1Char('/') + *name);
+        expanded.files.append(besideFile(path, *name));
         expanded.text += QStringLiteral("#line 1 %1\n").arg(expanded.files.size() - 1) + *body +
                          QStringLiteral("\n#line %1 0\n").arg(i + 2);
     }

@@ -14,6 +14,11 @@ namespace prismatica {
 // The NAME of an include line, or nothing when the line is not one.
 std::optional<QString> includedName(const QString& line);
 
+// The files that a shader file's include lines name, as paths in its folder, in the order named. Names that
+// are not plain file names are left out (readIncluded says why); so is everything when the file cannot be
+// read.
+QStringList includedFiles(const QString& path);
+
 // The text of the file an include line names, or why it cannot be taken in.
 std::optional<QString> readIncluded(const QString& includingPath, const QString& name, QString& problem);
 

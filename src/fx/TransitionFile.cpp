@@ -22,7 +22,7 @@ struct Conversion {
 
 struct Reading {
     QString file;
-    QList<FilterValueRec> params; // Progress, then the uniforms' so far
+    QList<ParameterDeclaration> params; // Progress, then the uniforms' so far
     QList<Conversion> conversions;
     // The parameters' names in lower case, which compares them (ASCII, from GLSL identifiers) as sameName
     // does: a file of thousands of uniforms is read in linear time.

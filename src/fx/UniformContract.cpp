@@ -23,17 +23,19 @@ QString withArticle(const QString& typeName) {
     return (typeName.startsWith(QLatin1Char('i')) ? QStringLiteral("an ") : QStringLiteral("a ")) + typeName;
 }
 
-const FilterValueRec* declaredExactly(const QList<FilterValueRec>& declared, const QByteArray& name) {
-    for (const FilterValueRec& v : declared)
+const ParameterDeclaration* declaredExactly(const QList<ParameterDeclaration>& declared,
+                                            const QByteArray& name) {
+    for (const ParameterDeclaration& v : declared)
         if (v.Name.toUtf8() == name)
             return &v;
     return nullptr;
 }
 
-void checkPass(const QList<FilterValueRec>& declared, const PassUniformUse& pass, QStringList& breaches) {
+void checkPass(const QList<ParameterDeclaration>& declared, const PassUniformUse& pass,
+               QStringList& breaches) {
     for (auto it = pass.active.cbegin(); it != pass.active.cend(); ++it) {
         const QByteArray& name = it.key();
-        const FilterValueRec* param = declaredExactly(declared, name);
+        const ParameterDeclaration* param = declaredExactly(declared, name);
         if (name == "Target" && !param)
             breaches << QStringLiteral("%1 samples Target, but the filter declares no Target picture")
                             .arg(pass.shader);
@@ -92,7 +94,7 @@ QHash<QByteArray, unsigned> activeUniforms(QOpenGLShaderProgram& program) {
     return uniforms;
 }
 
-QStringList uniformContractViolations(const QList<FilterValueRec>& declared,
+QStringList uniformContractViolations(const QList<ParameterDeclaration>& declared,
                                       const QList<PassUniformUse>& passes,
                                       const QSet<QString>& namesReadByHooks) {
     QStringList breaches;
@@ -101,7 +103,7 @@ QStringList uniformContractViolations(const QList<FilterValueRec>& declared,
     QStringList shaders;
     for (const PassUniformUse& pass : passes)
         shaders << pass.shader;
-    for (const FilterValueRec& v : declared)
+    for (const ParameterDeclaration& v : declared)
         if (!reachesAUniform(passes, v.Name.toUtf8()) && !namesReadByHooks.contains(v.Name))
             breaches << QStringLiteral("parameter %1 reaches no uniform and no hook of %2")
                             .arg(v.Name, shaders.join(QStringLiteral(", ")));
@@ -112,7 +114,8 @@ QStringList uniformContractViolations(const QList<FilterValueRec>& declared,
     return breaches;
 }
 
-void reportUniformContractBreaches(const QList<FilterValueRec>& declared, const QList<PassUniformUse>& passes,
+void reportUniformContractBreaches(const QList<ParameterDeclaration>& declared,
+                                   const QList<PassUniformUse>& passes,
                                    const QSet<QString>& namesReadByHooks) {
     for (const QString& breach : uniformContractViolations(declared, passes, namesReadByHooks))
         qWarning("prismatica: filter contract broken: %s", qPrintable(breach));

@@ -32,12 +32,13 @@ QHash<QByteArray, unsigned> activeUniforms(QOpenGLShaderProgram& program);
 // is set by the renderer, is a declared parameter of the matching kind or is set by the pass's hook; every
 // uniform a hook sets is read; every declared parameter reaches a uniform or a hook; hooks read only
 // declared parameters. One line per breach; empty when the contract holds.
-QStringList uniformContractViolations(const QList<FilterValueRec>& declared,
+QStringList uniformContractViolations(const QList<ParameterDeclaration>& declared,
                                       const QList<PassUniformUse>& passes,
                                       const QSet<QString>& namesReadByHooks);
 
 // Says every breach of the contract on the warning channel ("prismatica: filter contract broken: ...").
-void reportUniformContractBreaches(const QList<FilterValueRec>& declared, const QList<PassUniformUse>& passes,
+void reportUniformContractBreaches(const QList<ParameterDeclaration>& declared,
+                                   const QList<PassUniformUse>& passes,
                                    const QSet<QString>& namesReadByHooks);
 
 } // namespace prismatica

@@ -37,7 +37,7 @@ void RegisterTestFilters() {
                                {number("A", "The first", 0, 10, 5), point("B", "The point", {0.167, 0.18}),
                                 number("C", "The third", -5, 5, 0)},
                                {shaderPass("color/invert")}});
-    QList<FilterValueRec> eight;
+    QList<ParameterDeclaration> eight;
     for (int i = 1; i <= 8; ++i)
         eight << number(QStringLiteral("N%1").arg(i), QStringLiteral("Number %1").arg(i), 0, 1, 0.5);
     registerFilter(FilterClass{"Test", "Eight", "Eight numbers", eight, {shaderPass("color/invert")}});
@@ -462,7 +462,7 @@ void EditorsTest::wholeNumbersChoicesAndFlagsHaveRowsOfTheirOwn() {
     QVERIFY(choose(w, "Test", "Kinds"));
     QCOMPARE(kindsRenders, 1);
     QCOMPARE(Rows(w).size(), 3);
-    const FilterValueRec declared = kindsFilter().Params[index];
+    const ParameterDeclaration declared = kindsFilter().Params[index];
 
     QWidget* row = Rows(w)[index];
     QTEST(RowText(row), "text");

@@ -85,7 +85,7 @@ void BadInputTest::extremeNumbersAreClampedAndRender() {
     const QImage targetPicture = noisePicture(QSize(20, 13), true, 6);
     for (const QString& name : allFilterNames()) {
         auto filter = CreateFilter(name);
-        for (const FilterValueRec& param : filter->filterClass().Params) {
+        for (const ParameterDeclaration& param : filter->filterClass().Params) {
             if (param.ValueType == vtFloat || param.ValueType == vtInteger || param.ValueType == vtChoice) {
                 QCOMPARE(int(filter->setValue(param.Name, numberValue)), outcome);
                 const double stored = filter->value(param.Name)->toDouble();

@@ -244,7 +244,7 @@ void CatalogueTest::pointDefaultsOnTheBuiltInPicture() {
     int points = 0;
     for (const QString& name : allFilterNames())
         if (isBuiltinFilterName(name))
-            for (const FilterValueRec& v : FindFilterClass(name)->Params)
+            for (const ParameterDeclaration& v : FindFilterClass(name)->Params)
                 points += v.ValueType == vtPoint;
     QCOMPARE(points, 28);
 }

@@ -190,7 +190,7 @@ void ColorAndBlurTest::aSmallSliderStepGivesASmallChange_data() {
                               "Levels",
                               "Sharpen"};
     for (const QString& name : filters)
-        for (const FilterValueRec& v : FindFilterClass(name)->Params)
+        for (const ParameterDeclaration& v : FindFilterClass(name)->Params)
             if (v.ValueType == vtFloat)
                 QTest::addRow("%s: %s", qPrintable(name), qPrintable(v.Name)) << name << v.Name;
 }
@@ -201,8 +201,8 @@ void ColorAndBlurTest::aSmallSliderStepGivesASmallChange_data() {
 void ColorAndBlurTest::aSmallSliderStepGivesASmallChange() {
     QFETCH(QString, name);
     QFETCH(QString, parameter);
-    FilterValueRec rec;
-    for (const FilterValueRec& v : FindFilterClass(name)->Params)
+    ParameterDeclaration rec;
+    for (const ParameterDeclaration& v : FindFilterClass(name)->Params)
         if (v.Name == parameter)
             rec = v;
     const double min = rec.Min.toDouble(), max = rec.Max.toDouble();

@@ -22,7 +22,7 @@ RenderPass builtinPass(const QString& filter) {
 }
 
 // Swirl's shader reads the uniforms Center (vec2), Radius and Angle (float).
-FilterClass swirlWith(QList<FilterValueRec> params) {
+FilterClass swirlWith(QList<ParameterDeclaration> params) {
     return {"Test",
             "Contract Probe",
             "A declaration to hold against a shader",
@@ -36,7 +36,7 @@ RenderPass invertWithHook(std::function<void(const ParamValues&, const PassInput
     return pass;
 }
 
-FilterValueRec swirlCenter() {
+ParameterDeclaration swirlCenter() {
     return point("Center", "d", {30, 20});
 }
 

@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QTextStream>
 
+#include <cstdio>
+
 using namespace prismatica;
 
 namespace {
@@ -41,7 +43,7 @@ QStringList catalogueListing() {
             continue;
         const FilterClass* cls = FindFilterClass(name);
         lines << QStringLiteral("%1 | %2 | %3").arg(cls->Category, cls->Name, cls->Desc);
-        for (const FilterValueRec& v : cls->Attributes().Values) {
+        for (const ParameterDeclaration& v : cls->Params) {
             QString line = QStringLiteral("    %1 | %2").arg(v.Name, kindName(v.ValueType));
             if (v.ValueType == vtPoint)
                 line += QStringLiteral(" | at %1,%2").arg(v.RelativeDefault.x).arg(v.RelativeDefault.y);
@@ -108,6 +110,7 @@ private slots:
     void headersSavedByOtherEditorsAreFound();
     void foldersLoadGoodFilesAndListTheRest();
     void savingAFileReloadsItAndCompileErrorsNameTheirLines();
+    void savingAnIncludedFileReloadsTheFilesThatIncludeIt();
 };
 
 // The built-in catalogue as its users know it: every filter's name, category, description and parameters,
@@ -166,7 +169,7 @@ void FilterFilesTest::aGoodHeaderDeclaresEverything() {
     QCOMPARE(cls.Passes.size(), 1);
     QCOMPARE(cls.Passes[0].shader, QString("/some/everything.frag"));
     QCOMPARE(cls.Params.size(), 8);
-    const FilterValueRec& amount = cls.Params[0];
+    const ParameterDeclaration& amount = cls.Params[0];
     QCOMPARE(amount.ValueType, vtFloat);
     QCOMPARE(amount.Min, QVariant(-1.5));
     QCOMPARE(amount.Max, QVariant(2.0));
@@ -186,7 +189,7 @@ void FilterFilesTest::aGoodHeaderDeclaresEverything() {
     QCOMPARE(cls.Params[5].Min, QVariant(-3));
     QCOMPARE(cls.Params[5].Default, QVariant(4));
     QCOMPARE(cls.Params[5].Unit, ValueUnit::Pixels);
-    const FilterValueRec& mode = cls.Params[6];
+    const ParameterDeclaration& mode = cls.Params[6];
     QCOMPARE(mode.ValueType, vtChoice);
     QCOMPARE(mode.Choices, (QStringList{"Plain", "Two Words", "Last"}));
     QCOMPARE(mode.Default, QVariant(1));
@@ -571,6 +574,57 @@ void FilterFilesTest::savingAFileReloadsItAndCompileErrorsNameTheirLines() {
     writeFile(dir.filePath("new.frag"), paintFilter("Newcomer"));
     QVERIFY(catalogueChanged.wait());
     QCOMPARE(paintedColour("Newcomer"), qRgb(0, 255, 0));
+}
+
+// Saving a file that filter files include reloads those files and no others, whether the editor writes the
+// file in place or renames a new one over it (which leaves a watch on the old file behind). A file whose
+// include is missing loads once the included file appears.
+void FilterFilesTest::savingAnIncludedFileReloadsTheFilesThatIncludeIt() {
+    QTemporaryDir dir;
+    const QByteArray head = "//! category: Mine\n//! param Paint: colour = #FF00FF00\n";
+    const auto body = [](const char* paint) {
+        return "vec4 effect(vec2 pixel) { return premultiply(" + QByteArray(paint) + "); }\n";
+    };
+    const QString shared = dir.filePath("body.inc");
+    writeFile(shared, body("Paint"));
+    writeFile(dir.filePath("a.frag"), "//! name: Shared A\n" + head + "#include \"body.inc\"\n");
+    writeFile(dir.filePath("b.frag"), "//! name: Shared B\n" + head + "#include \"body.inc\"\n");
+    writeFile(dir.filePath("c.frag"), "//! name: Late\n" + head + "#include \"late.inc\"\n");
+    writeFile(dir.filePath("d.frag"), paintFilter("Apart"));
+    FilterFolders folders({dir.path()});
+    folders.load();
+    folders.watchChanges();
+    QCOMPARE(paintedColour("Shared A"), qRgb(0, 255, 0));
+    QCOMPARE(FindFilterClass("Late"), nullptr);
+    const QString missing = folders.problemLines().value(0);
+    QVERIFY2(missing.startsWith(dir.filePath("c.frag:4: cannot include \"late.inc\"")), qPrintable(missing));
+
+    QSignalSpy changed(&folders, &FilterFolders::filterChanged);
+    const auto reloaded = [&] {
+        QStringList names;
+        for (const QList<QVariant>& signal : changed)
+            names << signal.first().toString();
+        names.removeDuplicates(); // a save can be noticed more than once
+        names.sort();
+        return names;
+    };
+    writeFile(shared, body("Paint.brga")); // green turns blue
+    QTRY_COMPARE(reloaded(), (QStringList{"Shared A", "Shared B"}));
+    QTRY_COMPARE(paintedColour("Shared A"), qRgb(0, 0, 255));
+    QTRY_COMPARE(paintedColour("Shared B"), qRgb(0, 0, 255));
+
+    const QString saved = dir.filePath("body.inc.new");
+    writeFile(saved, body("Paint.gbra")); // green turns red
+    QCOMPARE(std::rename(QFile::encodeName(saved).constData(), QFile::encodeName(shared).constData()), 0);
+    QTRY_COMPARE(paintedColour("Shared A"), qRgb(255, 0, 0));
+    writeFile(shared, body("Paint")); // the new file is watched in turn
+    QTRY_COMPARE(paintedColour("Shared B"), qRgb(0, 255, 0));
+
+    writeFile(dir.filePath("late.inc"), body("Paint"));
+    QTRY_VERIFY(FindFilterClass("Late"));
+    QCOMPARE(paintedColour("Late"), qRgb(0, 255, 0));
+    QVERIFY2(folders.problems().isEmpty(), qPrintable(folders.problemLines().join('\n')));
+    QVERIFY(!reloaded().contains("Apart"));
 }
 
 QTEST_MAIN(FilterFilesTest)

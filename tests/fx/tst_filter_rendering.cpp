@@ -86,7 +86,7 @@ void FilterRenderingTest::everyFilterSurvivesExtremeValues() {
     QFETCH(int, extreme);
     auto filter = CreateFilter(name);
     QVERIFY(filter);
-    for (const FilterValueRec& v : FindFilterClass(name)->Params) {
+    for (const ParameterDeclaration& v : FindFilterClass(name)->Params) {
         if (v.ValueType == vtFloat || v.ValueType == vtInteger || v.ValueType == vtChoice ||
             v.ValueType == vtBool)
             filter->Values[v.Name] = extreme < 0 ? v.Min : v.Max;

@@ -111,7 +111,7 @@ void FilterSettingsTest::valuesAreFormattedAsTheyAreWritten() {
     QCOMPARE(formatSettingValue(probe.Params[1].ValueType, 2), QString("2"));
     QCOMPARE(formatSettingValue(probe.Params[2], true), QString("on"));
     QCOMPARE(formatSettingValue(probe.Params[2], false), QString("off"));
-    for (const FilterValueRec& p : probe.Params) {
+    for (const ParameterDeclaration& p : probe.Params) {
         const ParsedFilterChoice parsed = parseFilterChoice(
             QStringLiteral("Kinds Probe:%1=%2").arg(p.Name, formatSettingValue(p, p.Default)));
         QVERIFY2(parsed.ok(), qPrintable(parsed.message));

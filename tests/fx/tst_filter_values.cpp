@@ -10,7 +10,7 @@
 using namespace prismatica;
 
 Q_DECLARE_METATYPE(prismatica::Filter::ValueWrite)
-Q_DECLARE_METATYPE(prismatica::FilterValueRec)
+Q_DECLARE_METATYPE(prismatica::ParameterDeclaration)
 
 namespace {
 
@@ -44,6 +44,7 @@ private slots:
     void picturesAreHeldByReference();
     void targetIsIgnoredWhereNotDeclared();
     void attributesHoldTheCurrentValues();
+    void attributesPlacePointDefaultsOnTheInput();
     void pointsFollowTheInput_data();
     void pointsFollowTheInput();
     void pointsWrittenBeforeTheFirstInputAreKept();
@@ -164,8 +165,8 @@ void FilterValuesTest::unknownNamesChangeNothing() {
     QVERIFY(!filter.value("Radiuss").has_value());
     QVERIFY(!QVariant(filter.Values["Radiuss"]).isValid());
     QVERIFY(filter.value("Target").has_value()); // declared, though a picture has no value
-    for (const FilterValueRec& declared : probeClass().Params)
-        QCOMPARE(QVariant(filter.Values[declared.Name]), declared.Default);
+    for (const ParameterDeclaration& declared : probeClass().Params)
+        QCOMPARE(QVariant(filter.Values[declared.Name]), placedDefault(declared, DesignInputSize));
 }
 
 void FilterValuesTest::readsIgnoreTheCaseOfAsciiLettersOnly() {
@@ -215,6 +216,27 @@ void FilterValuesTest::attributesHoldTheCurrentValues() {
     QCOMPARE(rec.Values[0].Value, QVariant(50.0));
     QCOMPARE(rec.Values[0].Default, QVariant(5.0));
     QCOMPARE(rec.Values[1].Value, PointValue(300, 223));
+}
+
+// The record's point fields follow the Input the filter holds, whether the point is at its default or moved.
+void FilterValuesTest::attributesPlacePointDefaultsOnTheInput() {
+    Filter filter(probeClass());
+    QImage picture(100, 60, QImage::Format_ARGB32);
+    filter.setInput(picture);
+    FilterRec rec = filter.attributes();
+    for (const QVariant& field :
+         {rec.Values[1].Value, rec.Values[1].Min, rec.Values[1].Max, rec.Values[1].Default})
+        QCOMPARE(field, PointValue(50, 30));
+
+    filter.setValue("Center", PointValue(10, 20));
+    rec = filter.attributes();
+    QCOMPARE(rec.Values[1].Value, PointValue(10, 20));
+    QCOMPARE(rec.Values[1].Default, PointValue(50, 30));
+    QCOMPARE(rec.Values[1].Max, PointValue(50, 30));
+    QCOMPARE(rec.Values[0].Min, QVariant(0.0)); // a number keeps its declared range
+    QCOMPARE(rec.Values[0].Max, QVariant(50.0));
+    QVERIFY(!rec.Values.last().Value.isValid()); // the Target carries no value
+    QCOMPARE(rec.Values[5].Choices, (QStringList{"Normal", "Multiply", "Color Dodge"}));
 }
 
 // A point at its default moves with the picture; a moved one stays, clamped into a smaller picture.
@@ -270,7 +292,7 @@ void FilterValuesTest::pointsWrittenBeforeTheFirstInputAreKept() {
 }
 
 void FilterValuesTest::scaledValuesShrinkLengthsAndPointsOnly_data() {
-    QTest::addColumn<FilterValueRec>("param");
+    QTest::addColumn<ParameterDeclaration>("param");
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QVariant>("scaled"); // at a pixel scale of 0.4
     QTest::newRow("number in pixels") << pixels(number("R", "", 0, 50, 5)) << QVariant(12.5) << QVariant(5.0);
@@ -286,12 +308,11 @@ void FilterValuesTest::scaledValuesShrinkLengthsAndPointsOnly_data() {
 }
 
 void FilterValuesTest::scaledValuesShrinkLengthsAndPointsOnly() {
-    QFETCH(FilterValueRec, param);
+    QFETCH(ParameterDeclaration, param);
     QFETCH(QVariant, value);
     QFETCH(QVariant, scaled);
-    param.Value = value;
-    QCOMPARE(scaledValue(param, 0.4), scaled);
-    QCOMPARE(scaledValue(param, 1), value);
+    QCOMPARE(scaledValue(param, value, 0.4), scaled);
+    QCOMPARE(scaledValue(param, value, 1), value);
 }
 
 // A preview filter reads and clamps its values, and places its points, for the full picture its Input is a

@@ -28,7 +28,7 @@ QStringList builtinTransitions() {
 // Every number except Progress at one end of its range, and every point at the given place.
 QVariantMap extremeSettings(const QString& name, bool maximum, QPointF pointsAt) {
     QVariantMap settings;
-    for (const FilterValueRec& v : FindFilterClass(name)->Params) {
+    for (const ParameterDeclaration& v : FindFilterClass(name)->Params) {
         if ((v.ValueType == vtFloat || v.ValueType == vtInteger || v.ValueType == vtChoice) &&
             v.Name != "Progress")
             settings[v.Name] = maximum ? v.Max : v.Min;
@@ -180,7 +180,7 @@ void GeometryTilesTransitionsTest::transitionsMoveSmoothlyWithProgress() {
     const QImage target = ramps({90, 70}, true);
     auto filter = CreateFilter(name);
     QVERIFY(filter);
-    for (const FilterValueRec& v : filter->filterClass().Params)
+    for (const ParameterDeclaration& v : filter->filterClass().Params)
         if (v.ValueType == vtPoint)
             filter->Values[v.Name] = PointValue(80, 60);
     const auto at = [&](double progress) {
@@ -329,11 +329,12 @@ void GeometryTilesTransitionsTest::sizeHooksKeepWithinTheGivenLimits() {
     QFETCH(int, sideLimit);
     QFETCH(qint64, pixelLimit);
 
-    QList<FilterValueRec> values = FindFilterClass(name)->Params;
-    for (FilterValueRec& v : values)
-        if (settings.contains(v.Name))
-            v.Value = settings[v.Name];
-    const ParamValues params(values);
+    const QList<ParameterDeclaration>& declared = FindFilterClass(name)->Params;
+    QList<QVariant> values = FindFilterClass(name)->defaultValues(DesignInputSize);
+    for (qsizetype i = 0; i < declared.size(); ++i)
+        if (settings.contains(declared[i].Name))
+            values[i] = settings[declared[i].Name];
+    const ParamValues params(declared, values);
     const QSize inputSize(600, 447);
     const auto sizeWithin = [&](int side, qint64 pixels) {
         QSize passSize = inputSize;

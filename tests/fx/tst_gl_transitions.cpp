@@ -36,7 +36,7 @@ const QStringList endsNotPromised{"AdvancedMosaic", "BlockDissolve",     "Invert
                                   "Radial",         "tangentMotionBlur", "undulatingBurnOut"};
 
 // A parameter in one line: its name, kind, range and default (a point's where it lies on the picture).
-QString describe(const FilterValueRec& v) {
+QString describe(const ParameterDeclaration& v) {
     const ParameterKind& kind = kindOf(v.ValueType);
     QString line = v.Name + ' ' + kind.name;
     if (kind.ranged)
@@ -48,9 +48,9 @@ QString describe(const FilterValueRec& v) {
     return kind.holdsValue ? line + " = " + kind.format(v.Default, &v.Choices) : line;
 }
 
-QStringList describe(const QList<FilterValueRec>& params) {
+QStringList describe(const QList<ParameterDeclaration>& params) {
     QStringList lines;
-    for (const FilterValueRec& v : params)
+    for (const ParameterDeclaration& v : params)
         lines << describe(v);
     return lines;
 }
@@ -370,7 +370,7 @@ void GlTransitionsTest::descriptionsComeFromTheCommentsBesideTheUniforms() {
     QCOMPARE(problemLines(read.problems), QStringList{});
     QVERIFY(read.filter);
     QStringList actual;
-    for (const FilterValueRec& v : read.filter->Params.mid(1, read.filter->Params.size() - 2))
+    for (const ParameterDeclaration& v : read.filter->Params.mid(1, read.filter->Params.size() - 2))
         actual << v.Desc;
     QCOMPARE(actual, descriptions);
 }
@@ -404,7 +404,7 @@ void GlTransitionsTest::collectionParametersAreDescribedByTheirFiles() {
     const FilterClass* cls = FindFilterClass(transition);
     QVERIFY(cls);
     const auto param = std::find_if(cls->Params.cbegin(), cls->Params.cend(),
-                                    [&](const FilterValueRec& v) { return v.Name == parameter; });
+                                    [&](const ParameterDeclaration& v) { return v.Name == parameter; });
     QVERIFY(param != cls->Params.cend());
     QTEST(param->Desc, "description");
 }
