@@ -6,6 +6,7 @@
 #include "GpuContext.h"
 #include "JobRunner.h"
 #include "RenderMessages.h"
+#include "ShaderIncludes.h"
 #include "SharedMemoryFile.h"
 
 #include <QCryptographicHash>
@@ -41,7 +42,7 @@ std::optional<QByteArray> nextMessage(int descriptor) {
 }
 
 // The filter classes of this process: the built-in ones from its catalogue, those of the user's files read
-// from the files, again whenever a file's text has changed.
+// from the files, again whenever a file's text, or that of a file it includes, has changed.
 class Classes {
 public:
     std::optional<FilterClass> find(const FilterClass& wanted) {
@@ -55,7 +56,9 @@ public:
         QFile file(shader);
         if (!file.open(QIODevice::ReadOnly))
             return std::nullopt;
-        const QByteArray hash = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1);
+        const QByteArray hash =
+            QCryptographicHash::hash(expandIncludes(shader, QString::fromUtf8(file.readAll())).text.toUtf8(),
+                                     QCryptographicHash::Sha1);
         FromFile& known = fromFiles_[shader];
         if (known.hash != hash) {
             known = {hash, readCatalogueFile(shader).filter};

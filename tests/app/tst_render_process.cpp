@@ -76,6 +76,7 @@ private slots:
     void eachJobRendersFromItsOwnPictures();
     void aRendererEndedWhileItWritesAPictureEndsCleanly();
     void aRenderProcessThatCannotStartIsTold();
+    void aSavedIncludedFileReachesTheRenderProcess();
     void theTimeLimitIsChosenInThePreviewsMenuAndKept(); // last: a limit chosen holds for the rest of the run
 
 private:
@@ -325,6 +326,26 @@ void RenderProcessTest::aRenderProcessThatCannotStartIsTold() {
                  QStringLiteral("Red cannot run: the render process %1 does not start").arg(missing)),
              qPrintable(window_->panelSettings->notice()));
     QCOMPARE(window_->listFX->selectedText(), QStringLiteral("Red"));
+}
+
+// The shown filter's own file stays as it is: only what it includes is new, and the picture follows that.
+void RenderProcessTest::aSavedIncludedFileReachesTheRenderProcess() {
+    const QString body = folder_.filePath("paint.inc");
+    QVERIFY(writeFile(body, "vec4 effect(vec2 pixel) { return vec4(Level, 0.0, 0.0, 1.0); }\n"));
+    QSignalSpy catalogueChanged(folders_.get(), &FilterFolders::catalogueChanged);
+    QVERIFY(writeFile(folder_.filePath("included.frag"),
+                      header("Included", "Paints what it includes.", "Level: number 0..1 = 1") +
+                          "#include \"paint.inc\"\n"));
+    QVERIFY(catalogueChanged.wait());
+    QVERIFY(choose(*window_, "Faults", "Included"));
+    QVERIFY(waitForPreview(*window_));
+    QCOMPARE(shownColour(*window_), qRgb(255, 0, 0));
+
+    QSignalSpy changed(folders_.get(), &FilterFolders::filterChanged);
+    QVERIFY(writeFile(body, "vec4 effect(vec2 pixel) { return vec4(0.0, 0.0, Level, 1.0); }\n"));
+    QVERIFY(changed.wait());
+    QVERIFY(waitForPreview(*window_));
+    QCOMPARE(shownColour(*window_), qRgb(0, 0, 255));
 }
 
 void RenderProcessTest::theTimeLimitIsChosenInThePreviewsMenuAndKept() {
