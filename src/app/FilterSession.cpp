@@ -69,7 +69,7 @@ RenderJob FilterSession::job(RenderJob::Kind kind) {
     job.input = input_;
     job.target = target_;
     job.scale = kind == RenderJob::Kind::Preview ? viewScale_ : 1.0;
-    if (kind == RenderJob::Kind::Preview && viewScale_ >= 1 && !viewRegion_.contains(input_.rect()))
+    if (kind == RenderJob::Kind::Preview)
         job.region = viewRegion_;
     if (filter_) {
         job.filterClass = filter_->filterClass();

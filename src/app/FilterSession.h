@@ -39,8 +39,8 @@ public:
     void setViewScale(double scale);
     double viewScale() const { return viewScale_; }
     // The part of the picture the view shows, in pixels of the Input (and of a result of another size, drawn
-    // from the same corner); a preview at full resolution renders that part alone. An empty rectangle, or one
-    // that holds the whole Input, renders all of it.
+    // from the same corner); a preview renders that part alone, at the view's scale. An empty rectangle, or
+    // one that holds the whole result, renders all of it.
     void setViewRegion(const QRect& region);
     const QRect& viewRegion() const { return viewRegion_; }
     // Asks for a preview of the current values (or of the bare Input when no filter is chosen); the newest
@@ -64,8 +64,8 @@ public:
     const QString& renderProblem() const { return renderProblem_; }
 
 signals:
-    // The picture is the preview at `scale` of the full size, or at full size the part of it whose top-left
-    // stands at `origin`.
+    // The picture is the result at `scale` of the full size, or the part of it whose top-left stands at
+    // `origin` (in pixels of the result at that scale).
     void previewReady(const QImage& picture, double scale, QPoint origin);
     // A preview could not be rendered: the last good one stays.
     void previewFailed();

@@ -30,6 +30,12 @@ QImage PreviewPicture(const QImage& picture, double scale) {
     return shrinkPicture(picture, PreviewSize(picture.size(), scale));
 }
 
+QRect PreviewRegion(const QRect& region, double scale) {
+    if (region.isEmpty())
+        return {};
+    return QRectF(QPointF(region.topLeft()) * scale, QSizeF(region.size()) * scale).toAlignedRect();
+}
+
 RenderOutcome FailedOutcome(const RenderJob& job, const QString& why) {
     RenderOutcome outcome;
     outcome.kind = job.kind;
@@ -96,7 +102,7 @@ RenderOutcome JobRunner::render(RenderJob& job) {
     // After the pictures, which move points standing at their defaults: the job's values are the ones meant.
     for (const auto& [name, value] : job.values)
         filter->setValue(name, value);
-    filter->setOutputRegion(preview && outcome.scale >= 1 ? job.region : QRect());
+    filter->setOutputRegion(preview ? PreviewRegion(job.region, outcome.scale) : QRect());
     const auto start = std::chrono::steady_clock::now();
     outcome.ok = filter->Apply();
     // A region can miss an output smaller than the Input (a crop scrolled past at 1:1): the whole output then

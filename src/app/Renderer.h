@@ -26,8 +26,8 @@ struct RenderJob {
     // Previews render on a copy of the pictures shrunk to this share of their size, with the values measured
     // in pixels scaled to match; 1 renders at full resolution.
     double scale = 1;
-    // A preview at full resolution of this part of the result alone (what a view at actual size shows of a
-    // large picture), in its pixels; empty for all of it.
+    // A preview of this part of the result alone (what the view shows of a result larger than it), in
+    // pixels of the full-size result; empty for all of it.
     QRect region;
 };
 
@@ -37,7 +37,7 @@ struct RenderOutcome {
     bool ok = false;
     QImage picture;          // the result; for a preview at the job's scale
     double scale = 1;        // the share of the full size the picture has
-    QPoint origin;           // where the picture's top-left stands in the result: a region's corner
+    QPoint origin;           // a region's corner, in pixels of the result at that scale
     double milliseconds = 0; // the time spent in the filter's run (Timed)
     QString filterName;      // the job's filter
     // Why the job failed, in words for the user, when the renderer can tell.
@@ -54,6 +54,8 @@ RenderOutcome FailedOutcome(const RenderJob& job, const QString& why);
 // The copy of a picture a preview at `scale` renders on: shrunk by area averaging to that share of its size.
 QSize PreviewSize(QSize full, double scale);
 QImage PreviewPicture(const QImage& picture, double scale);
+// A region of the full-size result in pixels of the preview at `scale`, grown to whole pixels.
+QRect PreviewRegion(const QRect& region, double scale);
 
 // Renders jobs away from the caller's thread and hands back each outcome through `finished`, on the thread
 // the renderer lives in. Small on purpose: a renderer in another process could take this one's place.

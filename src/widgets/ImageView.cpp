@@ -182,7 +182,8 @@ void ImageView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QImage& picture = shown();
     const QSizeF drawn = drawnSize(picture);
-    const QPointF corner = mapFromPicture(&picture == &bitmap_ ? QPointF(bitmapOrigin_) : QPointF());
+    const QPointF corner =
+        mapFromPicture(&picture == &bitmap_ ? QPointF(bitmapOrigin_) / bitmapScale_ : QPointF());
     const QSize devicePixels = (drawn * devicePixelRatioF()).toSize();
     const bool asItIs = qAbs(picture.width() - devicePixels.width()) <= 1 &&
                         qAbs(picture.height() - devicePixels.height()) <= 1;

@@ -27,9 +27,9 @@ public:
     // A bitmap made at a share of the picture's size (a preview rendered at the size it is shown): it is
     // drawn where the full-size one would be, and positions stay pixels of the full-size picture.
     void setBitmap(const QImage& bitmap, double bitmapScale);
-    // A bitmap at full size that is only the part of the picture whose top-left is `origin` (the part in
-    // view, rendered alone): it is drawn there, and the rest of the picture is left empty. The picture's size
-    // must then be given with setPictureSize().
+    // A bitmap that is only the part of the picture whose top-left is `origin` (the part in view, rendered
+    // alone), in pixels of the picture at the bitmap's scale: it is drawn there, and the rest of the picture
+    // is left empty. The picture's size must then be given with setPictureSize().
     void setBitmap(const QImage& bitmap, double bitmapScale, QPoint origin);
     QPoint bitmapOrigin() const { return bitmapOrigin_; }
     double bitmapScale() const { return bitmapScale_; }

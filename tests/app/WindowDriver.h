@@ -122,8 +122,7 @@ inline QStringList rows(const ListBox* list) {
 }
 
 // The output of a fresh filter object on the window's pictures, with the given values and the others at
-// their defaults, rendered as the preview renders it: at the view's scale, and at full size only the part in
-// view.
+// their defaults, rendered as the preview renders it: at the view's scale, and only the part in view.
 inline QImage outputWith(TfrmMain& window, const QString& filter, const QVariantHash& values) {
     auto reference = prismatica::CreateFilter(filter);
     const double scale = window.session().viewScale();
@@ -137,8 +136,7 @@ inline QImage outputWith(TfrmMain& window, const QString& filter, const QVariant
     reference->Bitmaps["Target"] = &shrunkTarget;
     for (auto value = values.cbegin(); value != values.cend(); ++value)
         reference->Values[value.key()] = value.value();
-    if (const QRect visible = window.Dest->visibleRect(); scale >= 1 && !visible.contains(input.rect()))
-        reference->setOutputRegion(visible);
+    reference->setOutputRegion(PreviewRegion(window.Dest->visibleRect(), scale));
     const QImage* output = reference->Bitmaps["output"];
     return output ? output->convertToFormat(QImage::Format_ARGB32_Premultiplied) : QImage();
 }

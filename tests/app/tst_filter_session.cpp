@@ -33,8 +33,7 @@ QImage expectedPreview(const FilterSession& session) {
     for (const FilterValueRec& value : session.filter()->attributes().Values)
         if (value.ValueType != vtBitmap)
             reference.setValue(value.Name, value.Value);
-    if (scale >= 1 && !session.viewRegion().contains(full.rect()))
-        reference.setOutputRegion(session.viewRegion());
+    reference.setOutputRegion(PreviewRegion(session.viewRegion(), scale));
     return reference.render();
 }
 

@@ -157,6 +157,7 @@ private slots:
     void bigPicturesShrinkToFitAndHandlesMapThroughTheScale();
     void actualSizeRendersThePartInView();
     void scrolledPastASmallerOutputShowsItWhole();
+    void aFittedResultLargerThanTheViewRendersThePartInView();
     void backslashComparesWithTheInput();
     void savedResultsRoundTrip_data();
     void savedResultsRoundTrip();
@@ -674,6 +675,39 @@ void PicturesTest::scrolledPastASmallerOutputShowsItWhole() {
     QVERIFY(whole.width() < scrolled.x() && whole.height() < scrolled.y());
     QCOMPARE(w.Dest->bitmapOrigin(), QPoint(0, 0));
     QCOMPARE(w.Dest->bitmap(), whole);
+}
+
+// Fitted to the Input, a result larger than it (Scale enlarging) reaches past the view, which shows its
+// top-left part: the preview renders only that part, at the view's scale, pixel for pixel that part of the
+// whole preview.
+void PicturesTest::aFittedResultLargerThanTheViewRendersThePartInView() {
+    TfrmMain& w = *window_;
+    const QImage pebbles = QImage(QStringLiteral(":/pictures/pebbles.png"));
+    w.OpenInput(pebbles.scaled(pebbles.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    QVERIFY(choose(w, "Geometry", "Scale"));
+    FindBinding<TrackBar>(w.panelSettings->row(0), "track")->setValue(4);
+    QVERIFY(waitForPreview(w));
+    const double scale = w.session().viewScale();
+    QVERIFY(scale < 0.5);
+
+    const QImage shrunk = PreviewPicture(w.Source->bitmap(), scale);
+    auto reference = CreateFilter(QStringLiteral("Scale"));
+    reference->setPixelScale(shrinkScale(w.Source->bitmap().size(), shrunk.size()),
+                             w.Source->bitmap().size());
+    reference->Bitmaps["Input"] = &shrunk;
+    reference->Values["Scale"] = 4.0;
+    const QImage* output = reference->Bitmaps["output"];
+    QVERIFY(output);
+    const QImage whole = output->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QSize inView = w.Dest->size();
+    QVERIFY(whole.width() > 3 * inView.width() && whole.height() > 3 * inView.height());
+
+    const QImage& part = w.Dest->bitmap();
+    QVERIFY(part.width() >= inView.width() && part.height() >= inView.height());
+    QVERIFY(part.width() <= inView.width() + 2 && part.height() <= inView.height() + 2);
+    QCOMPARE(w.Dest->bitmapOrigin(), QPoint(0, 0));
+    QCOMPARE(part, whole.copy(QRect(QPoint(0, 0), part.size())));
+    QCOMPARE(w.Dest->grab().toImage().pixelColor(700, 500), whole.pixelColor(700, 500));
 }
 
 void PicturesTest::backslashComparesWithTheInput() {
