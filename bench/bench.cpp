@@ -18,6 +18,7 @@
 #include "FilterSettings.h"
 #include "GpuContext.h"
 #include "ImageView.h"
+#include "PictureFile.h"
 #include "ProcessDeadline.h"
 #include "ShrinkPicture.h"
 
@@ -194,8 +195,13 @@ bool writeCsv(const QString& path, const QList<Result>& results) {
     return true;
 }
 
+// Read as the window and prismatica-apply read pictures: photos past Qt's default allocation limit and 16-bit
+// ones open here too.
 QImage loadPicture(const QString& path) {
-    return QImage(path).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const PictureFile read = ReadPictureFile(path);
+    if (!read.ok())
+        std::fprintf(stderr, "prismatica-bench: %s: %s\n", qPrintable(path), qPrintable(read.reason));
+    return read.picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 } // namespace
@@ -205,9 +211,9 @@ int main(int argc, char* argv[]) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Times the filters of the Prismatica catalogue."));
     parser.addHelpOption();
-    const QCommandLineOption inputOption(QStringLiteral("input"), QStringLiteral("Input picture (PNG)."),
+    const QCommandLineOption inputOption(QStringLiteral("input"), QStringLiteral("Input picture."),
                                          QStringLiteral("file"), QStringLiteral(":/pictures/pebbles.png"));
-    const QCommandLineOption targetOption(QStringLiteral("target"), QStringLiteral("Target picture (PNG)."),
+    const QCommandLineOption targetOption(QStringLiteral("target"), QStringLiteral("Target picture."),
                                           QStringLiteral("file"), QStringLiteral(":/pictures/petals.png"));
     const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Timed runs per filter."),
                                         QStringLiteral("n"), QStringLiteral("200"));
