@@ -1,10 +1,11 @@
 // prismatica-window-bench: what a user of the window meets with a picture of their own. For each filter it
 // times, in the real window, the first preview after choosing it and then edits of its first slider, from the
 // edit to the repainted preview, and it records the longest time the window's event loop went without
-// turning.
+// turning. The edits swing the slider between a fifth and four fifths of its range, or with
+// --around-defaults nudge it a step at a time to either side of its default.
 //
 //   prismatica-window-bench PICTURE [FILTER...] [--edits N] [--csv FILE] [--renderer thread|process]
-//                           [--filters DIR] [--actual-size]
+//                           [--filters DIR] [--actual-size] [--around-defaults]
 
 #include "Catalogue.h"
 #include "FilterFolders.h"
@@ -186,8 +187,11 @@ int main(int argc, char* argv[]) {
         QStringLiteral("actual-size"),
         QStringLiteral(
             "views the picture at 1:1 (\"Shrink to Fit\" off), so that previews render the part in view"));
-    options.addOptions(
-        {editsOption, csvOption, rendererOption, filtersOption, compareOption, actualSizeOption});
+    const QCommandLineOption aroundDefaultsOption(
+        QStringLiteral("around-defaults"),
+        QStringLiteral("edits nudge each slider to either side of its default instead of swinging it"));
+    options.addOptions({editsOption, csvOption, rendererOption, filtersOption, compareOption,
+                        actualSizeOption, aroundDefaultsOption});
     options.process(app);
     QStringList names = options.positionalArguments();
     if (names.isEmpty())
@@ -254,6 +258,7 @@ int main(int argc, char* argv[]) {
     std::printf("%-28s %14s %12s %10s %16s\n", "filter", "first preview", "edit median", "edit max",
                 "longest block");
     const int edits = options.value(editsOption).toInt();
+    const bool aroundDefaults = options.isSet(aroundDefaultsOption);
     for (const QString& name : names) {
         const FilterClass* cls = FindFilterClass(name);
         loop.reset();
@@ -262,13 +267,17 @@ int main(int argc, char* argv[]) {
             continue;
         const double first = untilShown(window, clock);
         std::vector<double> editTimes;
-        if (TrackBar* track = firstSlider(window))
+        if (TrackBar* track = firstSlider(window)) {
+            const double span = track->max() - track->min(), start = track->value();
             for (int i = 0; i < edits; ++i) {
-                const double span = track->max() - track->min();
                 clock.restart();
-                track->setValue(track->min() + span * (0.2 + 0.6 * (i % 2)) + span * 0.01 * i);
+                track->setValue(aroundDefaults
+                                    ? std::clamp(start + span * 0.01 * (i / 2 + 1) * (i % 2 ? 1 : -1),
+                                                 track->min(), track->max())
+                                    : track->min() + span * (0.2 + 0.6 * (i % 2)) + span * 0.01 * i);
                 editTimes.push_back(untilShown(window, clock));
             }
+        }
         const double worst = editTimes.empty() ? 0 : *std::max_element(editTimes.begin(), editTimes.end());
         std::printf("%-28s %14.0f %12.1f %10.1f %16.1f\n", qPrintable(name), first, median(editTimes), worst,
                     loop.longest());

@@ -182,6 +182,12 @@ const QList<Fidelity>& fidelityTable() {
          "round dots anti-aliased on the pixel grid: the preview draws dots of 3 pixels, where the full "
          "result's shrunk dots are softer"},
         {"Halftone", {{"Size", 16}}, 6.8, 131},
+        {"Halftone",
+         {{"Size", 3}},
+         15.7,
+         133,
+         "cells of 1.2 pixels in the preview, too fine for dots: it shows each pixel's share of ink as "
+         "grey, where the full result's dots shrunk keep some of their pattern"},
         {"Crosshatch", defaults, 27.1, 255,
          "hatch lines a pixel or so wide, drawn on the pixel grid; shrunk, the full result's lines blur into "
          "grey, the preview draws them anew, and its Sobel outlines are thicker"},

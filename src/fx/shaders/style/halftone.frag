@@ -10,8 +10,10 @@
 //! uniform Sine: abs(sin(radians(Angle)))
 //! uniform ReachAcross: ceil((in.w / 2 * Cosine + in.h / 2 * Sine) / Size) + 1
 //! uniform ReachDown: ceil((in.w / 2 * Sine + in.h / 2 * Cosine) / Size) + 1
+//! uniform FineGrid: clamp(floor(1.9 / Size), 0, 1)
+//! define FINE_GRID: FineGrid
 //! pass dotDarkness
-//!     size: 2 * ReachAcross, 2 * ReachDown
+//!     size: 2 * ReachAcross * (1 - FineGrid), 2 * ReachDown * (1 - FineGrid)
 //!     format: float
 //! pass dots
 // The dots reach over the picture, in cells of the turned grid, to at most ReachAcross and ReachDown cells
@@ -48,6 +50,14 @@ float dotRadius(float darkness) {
 // Input holds the darkness under each dot, texel t for the dot centred at t - InputSize / 2 + 0.5 cells;
 // Original is the picture.
 vec4 dots(vec2 pixel) {
+#if FINE_GRID
+    // Cells under two pixels wide, as in a preview of a large picture: a pixel then spans most of a dot or
+    // more, whose ink covers the darkness's share of its cell, so it shows that share as grey. That is closer
+    // to the dots drawn at full size and shrunk than dots drawn here, which would alias, and the darkness
+    // pass shrinks to a single texel. (FineGrid's 1.9 keeps the smallest Size, 2, in dots at full size.)
+    vec4 colour = originalPixel(pixel);
+    float ink = clamp(1.0 - luminance(colour.rgb + (1.0 - colour.a)), 0.0, 1.0);
+#else
     // The dot grid is turned by Angle around the picture's centre; q is in cells, dot centres at k + 0.5.
     vec2 q = rotateDegrees(pixel - OriginalSize * 0.5, -Angle) / Size;
     vec2 corner = floor(q - 0.5) + 0.5;
@@ -61,5 +71,6 @@ vec4 dots(vec2 pixel) {
             ink = max(ink, clamp(reach, 0.0, 1.0) * min(radius, 1.0));
         }
     }
+#endif
     return premultiply(vec4(vec3(1.0 - ink), originalPixel(pixel).a));
 }
