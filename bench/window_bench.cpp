@@ -2,10 +2,11 @@
 // times, in the real window, the first preview after choosing it and then edits of its first slider, from the
 // edit to the repainted preview, and it records the longest time the window's event loop went without
 // turning. The edits swing the slider between a fifth and four fifths of its range, or with
-// --around-defaults nudge it a step at a time to either side of its default.
+// --around-defaults nudge it a step at a time to either side of its default. With --save it then saves the
+// last filter's result at full resolution, as the window's Save does, and times that too.
 //
 //   prismatica-window-bench PICTURE [FILTER...] [--edits N] [--csv FILE] [--renderer thread|process]
-//                           [--filters DIR] [--actual-size] [--around-defaults]
+//                           [--filters DIR] [--actual-size] [--around-defaults] [--save FILE]
 
 #include "Catalogue.h"
 #include "FilterFolders.h"
@@ -13,6 +14,7 @@
 #include "GpuContext.h"
 #include "Main.h"
 #include "PictureFile.h"
+#include "PictureFiles.h"
 #include "PreviewActions.h"
 #include "RenderProcess.h"
 #include "RenderThread.h"
@@ -30,6 +32,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <future>
 #include <unistd.h>
 #include <vector>
 
@@ -117,6 +120,30 @@ bool choose(TfrmMain& window, const QString& category, const QString& filter) {
     return selectRow(window.listCat, category) && selectRow(window.listFX, filter);
 }
 
+// Milliseconds a save takes as the window makes one: the result at full resolution from the renderer, then
+// encoded into the file away from the window's thread; negative if it failed.
+double timedSave(TfrmMain& window, const QString& path) {
+    QElapsedTimer clock;
+    clock.start();
+    const quint64 serial = window.session().renderFull();
+    QImage result;
+    bool arrived = false;
+    const QMetaObject::Connection rendered = QObject::connect(
+        &window.session(), &FilterSession::fullRendered, [&](quint64 done, const QImage& picture, bool ok) {
+            arrived = arrived || done == serial;
+            if (done == serial && ok)
+                result = picture;
+        });
+    const bool inTime = QTest::qWaitFor([&] { return arrived; }, 600000);
+    QObject::disconnect(rendered);
+    if (!inTime || result.isNull())
+        return -1;
+    std::future<QString> written = std::async(std::launch::async, [&] { return SavePicture(result, path); });
+    while (written.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        QTest::qWait(5); // the event loop turns while the file is written
+    return written.get().isEmpty() ? clock.nsecsElapsed() / 1e6 : -1;
+}
+
 TrackBar* firstSlider(TfrmMain& window) {
     for (int i = 0; i < window.panelSettings->rowCount(); ++i)
         if (auto* track = FindBinding<TrackBar>(window.panelSettings->row(i), QStringLiteral("track")))
@@ -190,8 +217,11 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption aroundDefaultsOption(
         QStringLiteral("around-defaults"),
         QStringLiteral("edits nudge each slider to either side of its default instead of swinging it"));
+    const QCommandLineOption saveOption(QStringLiteral("save"),
+                                        QStringLiteral("then saves the last filter's result here, timed"),
+                                        QStringLiteral("FILE"));
     options.addOptions({editsOption, csvOption, rendererOption, filtersOption, compareOption,
-                        actualSizeOption, aroundDefaultsOption});
+                        actualSizeOption, aroundDefaultsOption, saveOption});
     options.process(app);
     QStringList names = options.positionalArguments();
     if (names.isEmpty())
@@ -292,5 +322,15 @@ int main(int argc, char* argv[]) {
     if (options.isSet(csvOption))
         if (QFile csv(options.value(csvOption)); csv.open(QIODevice::WriteOnly))
             csv.write(table.toUtf8());
+    if (options.isSet(saveOption)) {
+        loop.reset();
+        const double saveMs = timedSave(window, options.value(saveOption));
+        if (saveMs < 0) {
+            std::fprintf(stderr, "the save failed\n");
+            return 5;
+        }
+        std::printf("saved %s in %.0f ms, longest loop block %.1f ms\n",
+                    qPrintable(options.value(saveOption)), saveMs, loop.longest());
+    }
     return 0;
 }
