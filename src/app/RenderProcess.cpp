@@ -26,6 +26,9 @@ constexpr double limitPixels = 1920.0 * 1080.0;
 // Pictures in the shared file start on page boundaries.
 constexpr qint64 pageBytes = 4096;
 constexpr int endMs = 3000;
+// A result this large (a picture of 2 MP, larger than any preview) is read off the window's thread: reading a
+// photo's takes hundreds of milliseconds. Smaller ones are read at once, which costs less than the hop.
+constexpr qint64 readAwayFromBytes = 8 << 20;
 
 std::optional<double> chosenTimeLimit;
 
@@ -76,6 +79,7 @@ RenderProcess::RenderProcess(const QString& program, QObject* parent)
                     .arg(watchdog_.interval() / 1000.0, 0, 'g', 3));
     });
     connect(&writing_, &QFutureWatcher<SharedPictures>::finished, this, &RenderProcess::picturesWritten);
+    connect(&reading_, &QFutureWatcher<QImage>::finished, this, &RenderProcess::resultRead);
     startProcess(); // its OpenGL start-up overlaps the window's
 }
 
@@ -83,6 +87,8 @@ RenderProcess::~RenderProcess() {
     queue_.clear();
     writing_.disconnect(this);
     writing_.waitForFinished(); // it writes into the pictures' file
+    reading_.disconnect(this);
+    reading_.waitForFinished(); // it reads the results' file
     endProcess();
     for (QProcess* dismissed : findChildren<QProcess*>(Qt::FindDirectChildrenOnly))
         dismissed->waitForFinished(endMs); // killed already
@@ -190,7 +196,7 @@ void RenderProcess::dismissProcess() {
 }
 
 void RenderProcess::sendNext() {
-    while (!running_ && !waiting_ && !queue_.empty()) {
+    while (!running_ && !waiting_ && !readingFor_ && !queue_.empty()) {
         const RenderJob job = *queue_.take();
         if (!process_ && !startProcess()) {
             report(FailedOutcome(job, cannotStart(job)));
@@ -258,12 +264,27 @@ void RenderProcess::readOutcomes() {
 void RenderProcess::take(const OutcomeMessage& message) {
     watchdog_.stop();
     running_.reset();
+    for (const auto& [shader, problem] : message.buildProblems)
+        GpuContext::noteBuildProblem(shader, problem);
     RenderOutcome outcome = message.outcome;
+    if (message.picture.bytes() >= readAwayFromBytes) {
+        readingFor_ = outcome;
+        reading_.setFuture(
+            QtConcurrent::run([file = &results_, where = message.picture] { return file->read(where); }));
+        return;
+    }
     outcome.picture = results_.read(message.picture);
     if (outcome.picture.isNull() != message.picture.isNull())
         outcome.ok = false;
-    for (const auto& [shader, problem] : message.buildProblems)
-        GpuContext::noteBuildProblem(shader, problem);
+    report(outcome);
+    sendNext();
+}
+
+void RenderProcess::resultRead() {
+    RenderOutcome outcome = *std::exchange(readingFor_, std::nullopt);
+    outcome.picture = reading_.result();
+    if (outcome.picture.isNull())
+        outcome.ok = false;
     report(outcome);
     sendNext();
 }

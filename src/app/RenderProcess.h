@@ -59,6 +59,7 @@ private:
                                   const QImage& target);
     void readOutcomes();
     void take(const RenderMessages::OutcomeMessage& message);
+    void resultRead();
     void processEnded(int exitCode, QProcess::ExitStatus status);
     void abandon(const QString& why);
     // Hands an outcome on from the event loop, as a render thread does, never from inside submit().
@@ -80,4 +81,8 @@ private:
     // Writes new pictures into the file off the window's thread (a photo's take tens of milliseconds), while
     // the process waits for the job that needs them.
     QFutureWatcher<SharedPictures> writing_;
+    // Reads a large result (a photo's, for a save) out of the results' file off the window's thread; the next
+    // job, which would write over it, waits until it is read.
+    QFutureWatcher<QImage> reading_;
+    std::optional<RenderOutcome> readingFor_; // the outcome whose picture is being read
 };
