@@ -416,15 +416,18 @@ Exit run(const Request& request, Animation& animation) {
         return animate(animation, picture, target);
     }
 
+    // Each filter takes the picture and reads its result back into the same buffer, and its textures go
+    // with it before the next one uploads: the picture is in memory once, beside the driver's texture and
+    // framebuffer.
     for (const FilterChoice& choice : request.chain) {
         const std::unique_ptr<Filter> filter = CreateFilter(choice.filterClass->Name);
         choice.applyTo(*filter);
-        filter->setInput(picture);
+        const QSize inputSize = picture.size();
+        filter->takeInput(std::move(picture));
         filter->setTarget(target);
-        const QImage& output = filter->render();
-        if (output.isNull())
-            return filterFailed(choice.filterClass->Name, picture.size());
-        picture = output;
+        picture = filter->render();
+        if (picture.isNull())
+            return filterFailed(choice.filterClass->Name, inputSize);
     }
     return writePicture(picture, request.output);
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace prismatica {
 
@@ -67,6 +68,11 @@ Filter::ValueWrite Filter::setValue(const QString& name, const QVariant& value) 
 
 void Filter::setInput(const QImage& picture) {
     setBitmap(QStringLiteral("Input"), &picture);
+}
+
+void Filter::takeInput(QImage picture) {
+    ownedInput_ = std::move(picture);
+    setInput(ownedInput_);
 }
 
 bool Filter::setTarget(const QImage& picture) {
@@ -157,14 +163,31 @@ void Filter::placePoints() {
     placedFor_ = inputSize;
 }
 
+bool Filter::renderInto(QImage& output) {
+    return renderer_->render(class_.Passes, class_.Params, values_, pixelScale_, *input_, target_,
+                             outputRegion_, output);
+}
+
 bool Filter::Apply() {
     modified_ = false;
     if (!input_ || input_->isNull())
         return false;
-    // The run goes into the spare buffer, then the two swap: a picture that still shares the last output (a
-    // preview showing it) is never written to, so it never has to be copied first.
-    if (!renderer_->render(class_.Passes, class_.Params, values_, pixelScale_, *input_, target_,
-                           outputRegion_, spare_))
+    if (input_ == &ownedInput_) {
+        if (!renderInto(ownedInput_))
+            return false;
+        output_ = std::exchange(ownedInput_, QImage());
+        spare_ = QImage();
+        input_ = nullptr;
+        return true;
+    }
+    // Nothing else holds the last output: the run overwrites it, and no second buffer is kept.
+    if (output_.isDetached()) {
+        spare_ = QImage();
+        return renderInto(output_);
+    }
+    // A picture still shares the last output (a preview showing it), and is never written to, so that it
+    // never has to be copied first: the run goes into the spare buffer, then the two swap.
+    if (!renderInto(spare_))
         return false;
     output_.swap(spare_);
     return true;

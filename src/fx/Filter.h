@@ -50,6 +50,11 @@ public:
     // refused at compile time.
     void setInput(const QImage& picture);
     void setInput(QImage&&) = delete;
+    // Takes the picture as the Input, for a program that renders it once and needs it no more: the run reads
+    // its result back into the picture's own buffer, after it is on the GPU, so that the picture and its
+    // result never take memory at once (16384 x 16384 pixels are 1 GB each). The Input is gone after a run
+    // that succeeds; a failed one keeps it.
+    void takeInput(QImage picture);
     // False, and nothing changed, when the filter declares no Target.
     bool setTarget(const QImage& picture);
     bool setTarget(QImage&&) = delete;
@@ -145,6 +150,7 @@ private:
     void setBitmap(const QString& name, const QImage* bitmap);
     void placePoints();
     QSize fullInputSize() const;
+    bool renderInto(QImage& output);
 
     FilterClass class_;
     QList<QVariant> values_; // of the class's parameters, in their order
@@ -154,8 +160,9 @@ private:
     double pixelScale_ = 1;
     std::optional<QSize> fullSize_; // given with the pixel scale; none: derived from the Input's size
     QRect outputRegion_;
+    QImage ownedInput_; // given to takeInput()
     QImage output_;
-    QImage spare_; // the output before last, written by the next run
+    QImage spare_; // the output before last, written by the next run while a preview still shows the last
     bool modified_ = true;
     std::unique_ptr<FilterRenderer> renderer_;
     static inline std::atomic<int> liveCount_ = 0;

@@ -19,8 +19,9 @@ public:
     FilterRenderer& operator=(const FilterRenderer&) = delete;
 
     // Runs the passes and reads the result back into `output` (premultiplied ARGB32), reusing its buffer
-    // when it has the size and no other picture shares it. `values` holds one value for each of the
-    // `declared` parameters, in their order. `input` is the picture the values are meant for
+    // when it has the size and no other picture shares it. `output` may be `input` itself: it is written
+    // only once the input is on the GPU, and the input is not read after that. `values` holds one value for
+    // each of the `declared` parameters, in their order. `input` is the picture the values are meant for
     // shrunk by `pixelScale` (1: the picture itself); the passes see the values scaled to it (scaledValue).
     // A non-empty `region` (in pixels of the last pass's output) has the last pass draw that part alone, and
     // `output` is that part; false when it lies wholly outside the output. Earlier passes that say what they

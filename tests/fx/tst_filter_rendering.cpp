@@ -28,6 +28,10 @@ private slots:
     void rotate90TurnsClockwise();
     void outputRunsOnlyWhenSomethingChanged();
     void aFilterThatCannotRunKeepsItsPreviousOutput();
+    void aTakenPictureHoldsItsResult_data();
+    void aTakenPictureHoldsItsResult();
+    void aRunWritesAnotherBufferOnlyWhileTheLastOutputIsHeld_data();
+    void aRunWritesAnotherBufferOnlyWhileTheLastOutputIsHeld();
 
 private:
     QImage pebbles_;
@@ -193,6 +197,58 @@ void FilterRenderingTest::aFilterThatCannotRunKeepsItsPreviousOutput() {
     const QImage* kept = invert->Bitmaps["output"];
     QVERIFY(kept);
     QCOMPARE(maxChannelDifference(*kept, first), 0);
+}
+
+void FilterRenderingTest::aTakenPictureHoldsItsResult_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("sameSize");
+    QTest::newRow("one pass") << "Invert" << true;
+    QTest::newRow("several passes") << "Gaussian Blur" << true;
+    QTest::newRow("another size") << "Rotate 90" << false;
+}
+
+// A picture given away is overwritten by its result, after it is on the GPU, so that the two are never in
+// memory at once; the result is what the picture lent by reference gives.
+void FilterRenderingTest::aTakenPictureHoldsItsResult() {
+    QFETCH(QString, name);
+    QFETCH(bool, sameSize);
+    const QImage lent = noisePicture({61, 37}, false).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    auto reference = CreateFilter(name);
+    const QImage expected = render(*reference, lent);
+
+    QImage given = lent.copy();
+    const uchar* givenPixels = given.constBits();
+    auto filter = CreateFilter(name);
+    filter->takeInput(std::move(given));
+    const QImage output = filter->render();
+    QCOMPARE(maxChannelDifference(output.convertToFormat(QImage::Format_RGBA8888_Premultiplied), expected),
+             0);
+    QCOMPARE(output.constBits() == givenPixels, sameSize);
+    QCOMPARE(static_cast<const QImage*>(filter->Bitmaps["Input"]), nullptr);
+}
+
+void FilterRenderingTest::aRunWritesAnotherBufferOnlyWhileTheLastOutputIsHeld_data() {
+    QTest::addColumn<bool>("held");
+    QTest::newRow("held by a preview") << true;
+    QTest::newRow("held by nothing else") << false;
+}
+
+// The last output is written over by the next run unless a picture still shares it, which keeps its pixels.
+void FilterRenderingTest::aRunWritesAnotherBufferOnlyWhileTheLastOutputIsHeld() {
+    QFETCH(bool, held);
+    const QImage input = noisePicture({32, 24}, true);
+    auto filter = CreateFilter("Threshold");
+    filter->setValue("Level", 0.0); // all white
+    filter->setInput(input);
+    const uchar* firstPixels = filter->render().constBits();
+    const QImage shown = held ? filter->render() : QImage();
+    const QImage shownBefore = shown.copy();
+
+    filter->setValue("Level", 1.0); // all black
+    const QImage& second = filter->render();
+    QCOMPARE(second.constBits() == firstPixels, !held);
+    QCOMPARE(second.pixel(5, 5), qRgb(0, 0, 0));
+    QCOMPARE(shown, shownBefore);
 }
 
 QTEST_MAIN(FilterRenderingTest)
