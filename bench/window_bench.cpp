@@ -3,11 +3,15 @@
 // edit to the repainted preview, and it records the longest time the window's event loop went without
 // turning. The edits swing the slider between a fifth and four fifths of its range, or with
 // --around-defaults nudge it a step at a time to either side of its default. With --save it then saves the
-// last filter's result at full resolution, as the window's Save does, and times that too.
+// last filter's result at full resolution, as the window's Save does, and times that too; with --export it
+// exports an animation of the last filter, 60 frames at full resolution, as "Export Animation..." does.
 //
 //   prismatica-window-bench PICTURE [FILTER...] [--edits N] [--csv FILE] [--renderer thread|process]
 //                           [--filters DIR] [--actual-size] [--around-defaults] [--save FILE]
+//                           [--export FILE]
 
+#include "AnimationExport.h"
+#include "AnimationExportDialog.h"
 #include "Catalogue.h"
 #include "FilterFolders.h"
 #include "FloatTrackBar.h"
@@ -144,6 +148,25 @@ double timedSave(TfrmMain& window, const QString& path) {
     return written.get().isEmpty() ? clock.nsecsElapsed() / 1e6 : -1;
 }
 
+// Milliseconds an export of 60 frames takes, from its start until the file is written; negative if it failed
+// or took more than ten minutes. Every frame renders as the first: no parameter moves.
+double timedExport(TfrmMain& window, const QString& path) {
+    auto* exporter = window.findChild<AnimationExporter*>();
+    AnimationExportSettings settings;
+    settings.path = path;
+    settings.animation.frames = 60;
+    settings.animation.fps = 30;
+    bool failed = false;
+    QObject::connect(exporter, &AnimationExporter::told,
+                     [&](const QString&, bool problem) { failed = problem; });
+    QElapsedTimer clock;
+    clock.start();
+    exporter->start(settings);
+    if (!QTest::qWaitFor([&] { return !exporter->exporting(); }, 600000) || failed)
+        return -1;
+    return clock.nsecsElapsed() / 1e6;
+}
+
 TrackBar* firstSlider(TfrmMain& window) {
     for (int i = 0; i < window.panelSettings->rowCount(); ++i)
         if (auto* track = FindBinding<TrackBar>(window.panelSettings->row(i), QStringLiteral("track")))
@@ -220,8 +243,11 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption saveOption(QStringLiteral("save"),
                                         QStringLiteral("then saves the last filter's result here, timed"),
                                         QStringLiteral("FILE"));
+    const QCommandLineOption exportOption(
+        QStringLiteral("export"), QStringLiteral("then exports 60 frames of the last filter here, timed"),
+        QStringLiteral("FILE"));
     options.addOptions({editsOption, csvOption, rendererOption, filtersOption, compareOption,
-                        actualSizeOption, aroundDefaultsOption, saveOption});
+                        actualSizeOption, aroundDefaultsOption, saveOption, exportOption});
     options.process(app);
     QStringList names = options.positionalArguments();
     if (names.isEmpty())
@@ -331,6 +357,16 @@ int main(int argc, char* argv[]) {
         }
         std::printf("saved %s in %.0f ms, longest loop block %.1f ms\n",
                     qPrintable(options.value(saveOption)), saveMs, loop.longest());
+    }
+    if (options.isSet(exportOption)) {
+        loop.reset();
+        const double exportMs = timedExport(window, options.value(exportOption));
+        if (exportMs < 0) {
+            std::fprintf(stderr, "the export failed\n");
+            return 6;
+        }
+        std::printf("exported 60 frames to %s in %.0f ms, longest loop block %.1f ms\n",
+                    qPrintable(options.value(exportOption)), exportMs, loop.longest());
     }
     return 0;
 }

@@ -1,37 +1,75 @@
 #include "AnimationExport.h"
 
 #include "AnimationExportDialog.h"
-#include "GpuContext.h"
 #include "Main.h"
 
 #include <QAction>
 #include <QEvent>
 #include <QFileInfo>
-#include <QOffscreenSurface>
 #include <QProgressDialog>
 
 #include <limits>
 
 using namespace prismatica;
 
+// The frames as the job's renderer hands them back.
+class AnimationExportJob::RenderedFrames : public AnimationFrames {
+public:
+    explicit RenderedFrames(AnimationExportJob& job) : job_(job) {}
+
+    const QImage* render(qint64 frame) override {
+        outcome_ = job_.renderFrame(frame);
+        if (!outcome_ || !outcome_->ok)
+            return nullptr;
+        return &outcome_->picture;
+    }
+
+    AnimationOutcome failure() const override {
+        if (!outcome_)
+            return {AnimationOutcome::Cancelled, {}, {}, {}};
+        return {AnimationOutcome::FilterFailed, outcome_->problem, job_.filterClass_.Name,
+                job_.input_.size()};
+    }
+
+private:
+    AnimationExportJob& job_;
+    std::optional<RenderOutcome> outcome_;
+};
+
 AnimationExportJob::AnimationExportJob(const FilterClass& filterClass,
                                        const QList<QPair<QString, QVariant>>& values,
                                        AnimationRequest request, const QImage& input, const QImage& target,
-                                       std::unique_ptr<AnimationWriter> writer, QObject* parent)
+                                       std::unique_ptr<AnimationWriter> writer,
+                                       std::unique_ptr<Renderer> renderer, QObject* parent)
     : QObject(parent), filterClass_(filterClass), request_(std::move(request)), input_(input),
-      target_(target) {
+      target_(target), renderer_(std::move(renderer)) {
     request_.chain = {FilterChoice{&filterClass_, values}};
-    // The surface must be made on the GUI thread; the job's thread adopts it for its context.
-    thread_ = std::thread([this, surface = GpuContext::makeSurface(), writer = std::move(writer)]() mutable {
-        GpuContext::adoptSurface(std::move(surface));
-        run(*writer);
-        GpuContext::releaseForThisThread();
+    connect(renderer_.get(), &Renderer::finished, this, [this](const RenderOutcome& outcome) {
+        const std::lock_guard lock(mutex_);
+        rendered_ = outcome;
+        changed_.notify_all();
     });
+    thread_ = std::thread([this, writer = std::move(writer)] { run(*writer); });
 }
 
 AnimationExportJob::~AnimationExportJob() {
     cancel();
     thread_.join();
+}
+
+// The renderer goes with the frame it renders: a filter that never finishes ends with it.
+void AnimationExportJob::cancel() {
+    {
+        const std::lock_guard lock(mutex_);
+        cancelled_ = true;
+        changed_.notify_all();
+    }
+    renderer_.reset();
+}
+
+bool AnimationExportJob::cancelled() {
+    const std::lock_guard lock(mutex_);
+    return cancelled_;
 }
 
 void AnimationExportJob::run(AnimationWriter& writer) {
@@ -40,17 +78,43 @@ void AnimationExportJob::run(AnimationWriter& writer) {
     const auto report = [this](auto&& call) {
         QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
     };
-    AnimationOutcome outcome;
-    if (!GpuContext::instance())
-        outcome = {AnimationOutcome::FilterFailed, GpuContext::unavailableReason(), filterClass_.Name,
-                   input_.size()};
-    else
-        outcome = renderAnimation(request_, input_, target_, writer, [&](qint64 done) {
-            report([this, done] { emit progressed(done); });
-            return !cancelled_;
-        });
+    RenderedFrames frames(*this);
+    const AnimationOutcome outcome = writeAnimation(request_, frames, writer, [&](qint64 done) {
+        report([this, done] { emit progressed(done); });
+        return !cancelled();
+    });
     const QString note = outcome.status == AnimationOutcome::Written ? writer.note() : QString();
     report([this, outcome, note] { emit finished(outcome, note); });
+}
+
+// One filter object renders every frame: the frames share the job's generation.
+RenderJob AnimationExportJob::frameJob(qint64 frame) const {
+    const FilterChoice& choice = request_.chain.front();
+    RenderJob job;
+    job.kind = RenderJob::Kind::Full;
+    job.serial = quint64(frame);
+    job.generation = 1;
+    job.filterClass = *choice.filterClass;
+    job.values = choice.values;
+    job.values.append({request_.sweep.parameter, animationValue(request_, frame)});
+    job.input = input_;
+    job.target = target_;
+    return job;
+}
+
+std::optional<RenderOutcome> AnimationExportJob::renderFrame(qint64 frame) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, job = frameJob(frame)] {
+            if (renderer_)
+                renderer_->submit(job);
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return cancelled_ || rendered_; });
+    if (cancelled_)
+        return std::nullopt;
+    return std::exchange(rendered_, std::nullopt);
 }
 
 AnimationExporter::AnimationExporter(TfrmMain& window, QAction& action, QObject* parent)
@@ -98,7 +162,7 @@ void AnimationExporter::start(const AnimationExportSettings& settings) {
     }
     job_ = new AnimationExportJob(filter->filterClass(), filter->namedValues(), settings.animation,
                                   window_.session().input(), window_.session().target(), std::move(writer),
-                                  this);
+                                  window_.session().renderer().another(), this);
 
     auto* progress = new QProgressDialog(
         QStringLiteral("Exporting %1\u2026").arg(QFileInfo(settings.path).fileName()),
@@ -130,7 +194,7 @@ void AnimationExporter::end(const AnimationOutcome& outcome, const QString& note
             emit told(note, false);
         break;
     case AnimationOutcome::FilterFailed:
-        if (!outcome.message.isEmpty()) { // no GPU context on the export's thread
+        if (!outcome.message.isEmpty()) { // the renderer's reason: it stopped the filter, or cannot run it
             emit told(QStringLiteral("The animation was not written: %1.").arg(outcome.message), true);
             break;
         }

@@ -1,21 +1,26 @@
 #pragma once
 
 #include "AnimationRender.h"
+#include "Renderer.h"
 
 #include <QObject>
 #include <QPointer>
 
-#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 class QAction;
 class TfrmMain;
 struct AnimationExportSettings;
 
-// One animation written on a thread of its own, with its own OpenGL context, at full resolution: the window
-// goes on meanwhile. Destroying the job cancels it and waits for the frame in progress; the writer then
-// removes what it wrote, as it does for any export that fails or is cancelled.
+// One animation at full resolution, written while the window goes on: a renderer of its own (in the
+// application, a render process with its watchdog) renders the frames one job at a time, and a thread of the
+// job's hands them to the writer. A frame the renderer gives up on ends the export with the renderer's
+// reason. Cancelling, or destroying the job, ends its renderer at once, with the frame it renders however
+// long that would take; the writer then removes what it wrote, as it does for any export that fails.
 class AnimationExportJob : public QObject {
     Q_OBJECT
 
@@ -25,12 +30,12 @@ public:
     AnimationExportJob(const prismatica::FilterClass& filterClass,
                        const QList<QPair<QString, QVariant>>& values, AnimationRequest request,
                        const QImage& input, const QImage& target, std::unique_ptr<AnimationWriter> writer,
-                       QObject* parent = nullptr);
+                       std::unique_ptr<Renderer> renderer, QObject* parent = nullptr);
     ~AnimationExportJob() override;
 
     qint64 frames() const { return request_.frames; }
-    // Stops before the next frame; finished() follows with Cancelled.
-    void cancel() { cancelled_ = true; }
+    // Stops at once; finished() follows with Cancelled.
+    void cancel();
 
 signals:
     void progressed(qint64 framesDone);
@@ -38,13 +43,23 @@ signals:
     void finished(const AnimationOutcome& outcome, const QString& note);
 
 private:
+    class RenderedFrames;
+
     void run(AnimationWriter& writer);
+    RenderJob frameJob(qint64 frame) const;
+    // On the job's thread: has the renderer render the frame and waits for it; none once cancelled.
+    std::optional<RenderOutcome> renderFrame(qint64 frame);
+    bool cancelled();
 
     prismatica::FilterClass filterClass_;
     AnimationRequest request_;
     QImage input_;
     QImage target_;
-    std::atomic<bool> cancelled_{false};
+    std::unique_ptr<Renderer> renderer_; // used on the window's thread only
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::optional<RenderOutcome> rendered_; // the frame the renderer handed back, until the thread takes it
+    bool cancelled_ = false;
     std::thread thread_;
 };
 

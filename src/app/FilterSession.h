@@ -21,6 +21,8 @@ public:
     explicit FilterSession(std::unique_ptr<Renderer> renderer = {}, QObject* parent = nullptr);
     ~FilterSession() override;
 
+    // What renders the session's jobs.
+    const Renderer& renderer() const { return *renderer_; }
     const QImage& input() const { return input_; }
     const QImage& target() const { return target_; }
     // A new Input moves the filter's points that stand at their defaults onto it.

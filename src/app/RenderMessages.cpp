@@ -12,7 +12,7 @@ namespace RenderMessages {
 namespace {
 
 constexpr char magic[4] = {'P', 'R', 'S', 'M'};
-enum class Type : quint16 { Job = 1, Outcome = 2 };
+enum class Type : quint16 { Job = 1, Outcome = 2, Ready = 3 };
 
 // Bounds far beyond real jobs, which keep a decoder from making large lists out of a few bytes.
 constexpr quint32 mostListItems = 4096;
@@ -281,7 +281,7 @@ template <class Message> QByteArray framed(Type type, const Message& message) {
     Writer writer(bytes);
     if constexpr (std::is_same_v<Message, JobMessage>)
         fields(writer, message);
-    else
+    else if constexpr (std::is_same_v<Message, OutcomeMessage>)
         outcomeFields(writer, message);
     std::memcpy(bytes.data(), magic, sizeof magic);
     qToLittleEndian(version, bytes.data() + 4);
@@ -300,6 +300,10 @@ QByteArray encode(const OutcomeMessage& message) {
     return framed(Type::Outcome, message);
 }
 
+QByteArray encode(const ReadyMessage& message) {
+    return framed(Type::Ready, message);
+}
+
 qsizetype messageLength(const QByteArray& bytes) {
     if (std::memcmp(bytes.constData(), magic, std::min(sizeof magic, size_t(bytes.size()))) != 0)
         return -1;
@@ -307,8 +311,8 @@ qsizetype messageLength(const QByteArray& bytes) {
         return 0;
     const auto type = headerField<quint16>(bytes, 6);
     const auto bodySize = headerField<quint32>(bytes, 8);
-    if (headerField<quint16>(bytes, 4) != version ||
-        (type != quint16(Type::Job) && type != quint16(Type::Outcome)) || bodySize > mostBodyBytes)
+    if (headerField<quint16>(bytes, 4) != version || type < quint16(Type::Job) ||
+        type > quint16(Type::Ready) || bodySize > mostBodyBytes)
         return -1;
     return headerSize + qsizetype(bodySize);
 }
@@ -329,14 +333,22 @@ Decoded decode(const QByteArray& bytes) {
         return {{}, QStringLiteral("bytes after the message")};
     Reader reader(QByteArrayView(bytes).sliced(headerSize));
     Decoded decoded;
-    if (headerField<quint16>(bytes, 6) == quint16(Type::Job)) {
+    switch (Type(headerField<quint16>(bytes, 6))) {
+    case Type::Job: {
         JobMessage job;
         fields(reader, job);
         decoded.message = std::move(job);
-    } else {
+        break;
+    }
+    case Type::Outcome: {
         OutcomeMessage outcome;
         outcomeFields(reader, outcome);
         decoded.message = std::move(outcome);
+        break;
+    }
+    case Type::Ready:
+        decoded.message = ReadyMessage{};
+        break;
     }
     if (!reader.ok() || !reader.atEnd()) {
         decoded.message.reset();

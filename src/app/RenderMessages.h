@@ -16,7 +16,7 @@
 // outside what it was given.
 namespace RenderMessages {
 
-inline constexpr quint16 version = 1;
+inline constexpr quint16 version = 2;
 inline constexpr int headerSize = 12;
 // Far beyond any message: a body longer than this is refused before it is read.
 inline constexpr quint32 mostBodyBytes = 4u << 20;
@@ -52,10 +52,15 @@ struct OutcomeMessage {
     QList<QPair<QString, QString>> buildProblems;
 };
 
-using Message = std::variant<JobMessage, OutcomeMessage>;
+// The render process can render: it has made its OpenGL context. Sent once, before any outcome; its body is
+// empty.
+struct ReadyMessage {};
+
+using Message = std::variant<JobMessage, OutcomeMessage, ReadyMessage>;
 
 QByteArray encode(const JobMessage& message);
 QByteArray encode(const OutcomeMessage& message);
+QByteArray encode(const ReadyMessage& message);
 
 // How many bytes the message at the start of `bytes` takes, header and body, once its header has arrived;
 // 0 before that, -1 when the start is no message of this version (the stream cannot be trusted after that).

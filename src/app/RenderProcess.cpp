@@ -26,6 +26,9 @@ constexpr double limitPixels = 1920.0 * 1080.0;
 // Pictures in the shared file start on page boundaries.
 constexpr qint64 pageBytes = 4096;
 constexpr int endMs = 3000;
+// How long a render process may take to start before the job that waits for it fails: far longer than any
+// start-up, which takes well under a second (a few in the sanitizer build).
+constexpr int startUpMs = 30000;
 // A result this large (a picture of 2 MP, larger than any preview) is read off the window's thread: reading a
 // photo's takes hundreds of milliseconds. Smaller ones are read at once, which costs less than the hop.
 constexpr qint64 readAwayFromBytes = 8 << 20;
@@ -73,11 +76,7 @@ RenderProcess::RenderProcess(const QString& program, QObject* parent)
     watchdog_.setSingleShot(true);
     watchdog_.setTimerType(
         Qt::PreciseTimer); // a coarse timer may fire 5 % early: before the deadline it names
-    connect(&watchdog_, &QTimer::timeout, this, [this] {
-        abandon(QStringLiteral("%1 stopped after %2 s: it may loop without end")
-                    .arg(running_->filterClass.Name)
-                    .arg(watchdog_.interval() / 1000.0, 0, 'g', 3));
-    });
+    connect(&watchdog_, &QTimer::timeout, this, &RenderProcess::watchdogFired);
     connect(&writing_, &QFutureWatcher<SharedPictures>::finished, this, &RenderProcess::picturesWritten);
     connect(&reading_, &QFutureWatcher<QImage>::finished, this, &RenderProcess::resultRead);
     startProcess(); // its OpenGL start-up overlaps the window's
@@ -121,6 +120,10 @@ void RenderProcess::dropPreview() {
     queue_.dropPreview();
 }
 
+std::unique_ptr<Renderer> RenderProcess::another() const {
+    return std::make_unique<RenderProcess>(program_);
+}
+
 qint64 RenderProcess::processId() const {
     return process_ ? process_->processId() : 0;
 }
@@ -146,6 +149,7 @@ bool RenderProcess::startProcess() {
             startFailed();
     });
     received_.clear();
+    ready_ = false;
     process->start();
     return process_ != nullptr;
 }
@@ -239,16 +243,24 @@ void RenderProcess::send(const RenderJob& job) {
     message.job.input = message.job.target = QImage();
     process_->write(encode(message));
     running_ = job;
-    watchdog_.start(deadlineMs(job));
+    watchdog_.start(ready_ ? deadlineMs(job) : startUpMs);
 }
 
+// What comes while no job runs waits for the next job, which it then fails.
 void RenderProcess::readOutcomes() {
     received_ += process_->readAllStandardOutput();
-    while (process_ && running_) {
+    while (process_) {
         const qsizetype length = messageLength(received_);
         if (length == 0 || length > received_.size())
             return;
         const Decoded decoded = decode(length < 0 ? received_ : received_.left(length));
+        if (decoded.message && std::holds_alternative<ReadyMessage>(*decoded.message)) {
+            received_.remove(0, length);
+            processReady();
+            continue;
+        }
+        if (!running_)
+            return;
         received_.remove(0, std::max<qsizetype>(length, 0));
         const auto* outcome = decoded.message ? std::get_if<OutcomeMessage>(&*decoded.message) : nullptr;
         if (!outcome || outcome->outcome.serial != running_->serial) {
@@ -306,11 +318,37 @@ void RenderProcess::processEnded(int exitCode, QProcess::ExitStatus status) {
     sendNext();
 }
 
-// Kills the process and starts another at once, so that the next job does not wait for its start.
+void RenderProcess::processReady() {
+    ready_ = true;
+    if (running_)
+        watchdog_.start(deadlineMs(*running_));
+}
+
+void RenderProcess::watchdogFired() {
+    const QString& name = running_->filterClass.Name;
+    if (ready_)
+        abandon(QStringLiteral("%1 stopped after %2 s: it may loop without end")
+                    .arg(name)
+                    .arg(watchdog_.interval() / 1000.0, 0, 'g', 3));
+    else // the filter never ran: it is not to blame
+        restart(FailedOutcome(*running_, QStringLiteral("%1 cannot run: the render process %2 did not start "
+                                                        "within %3 s")
+                                             .arg(name, program_)
+                                             .arg(startUpMs / 1000)));
+}
+
+// The job's filter is to blame: it is reported as stopped.
 void RenderProcess::abandon(const QString& why) {
-    dismissProcess();
-    RenderOutcome outcome = FailedOutcome(*std::exchange(running_, std::nullopt), why);
+    RenderOutcome outcome = FailedOutcome(*running_, why);
     outcome.stopped = true;
+    restart(outcome);
+}
+
+// Kills the process and starts another at once, so that the next job does not wait for its start; the job
+// it had ends with `outcome`.
+void RenderProcess::restart(const RenderOutcome& outcome) {
+    dismissProcess();
+    running_.reset();
     report(outcome);
     startProcess();
     sendNext();

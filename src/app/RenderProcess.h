@@ -14,7 +14,8 @@
 // renderer down costs a restart of that process, not the window. Jobs go one at a time, in the order of a
 // RenderQueue; pictures go through shared memory. A watchdog abandons a job that runs past its deadline: the
 // process is killed and started again, and the job is reported as failed with the reason. A process that
-// crashes is treated the same.
+// crashes is treated the same. A job's deadline counts from when the process is ready to render: its start-up
+// (an OpenGL context to make, slow in the sanitizer build) has a limit of its own.
 class RenderProcess : public Renderer {
     Q_OBJECT
 
@@ -34,6 +35,7 @@ public:
 
     void submit(const RenderJob& job) override;
     void dropPreview() override;
+    std::unique_ptr<Renderer> another() const override;
 
     // The render process's id; 0 while none runs.
     qint64 processId() const;
@@ -61,7 +63,10 @@ private:
     void take(const RenderMessages::OutcomeMessage& message);
     void resultRead();
     void processEnded(int exitCode, QProcess::ExitStatus status);
+    void processReady();
+    void watchdogFired();
     void abandon(const QString& why);
+    void restart(const RenderOutcome& outcome);
     // Hands an outcome on from the event loop, as a render thread does, never from inside submit().
     void report(const RenderOutcome& outcome);
     int deadlineMs(const RenderJob& job) const;
@@ -72,6 +77,8 @@ private:
     std::optional<RenderJob> waiting_; // the job whose pictures are being written for it
     QTimer watchdog_;
     std::unique_ptr<QProcess> process_;
+    // Whether the process has said that it can render: the watchdog gives a job its deadline from then on.
+    bool ready_ = false;
     QString startProblem_; // why the last start failed
     QByteArray received_;
     SharedMemoryFile pictures_;

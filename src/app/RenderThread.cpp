@@ -40,6 +40,10 @@ void RenderThread::dropPreview() {
     queue_.dropPreview();
 }
 
+std::unique_ptr<Renderer> RenderThread::another() const {
+    return std::make_unique<RenderThread>();
+}
+
 std::optional<RenderJob> RenderThread::takeNext() {
     std::unique_lock guard(lock_);
     wake_.wait(guard, [this] { return ending_ || !queue_.empty(); });

@@ -19,6 +19,7 @@ public:
 
     void submit(const RenderJob& job) override;
     void dropPreview() override;
+    std::unique_ptr<Renderer> another() const override;
 
 private:
     void run();

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QObject>
 
+#include <memory>
+
 // What a renderer is asked to do: run one filter with given values on given pictures.
 struct RenderJob {
     enum class Kind {
@@ -70,6 +72,8 @@ public:
     virtual void submit(const RenderJob& job) = 0;
     // Drops the preview that has not begun; one that runs now still reports.
     virtual void dropPreview() = 0;
+    // A new renderer of the same kind, for work that must not wait behind this one's jobs nor stop them.
+    virtual std::unique_ptr<Renderer> another() const = 0;
 
 signals:
     void finished(const RenderOutcome& outcome);

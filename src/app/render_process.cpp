@@ -109,6 +109,11 @@ public:
         : pictures_(picturesDescriptor), results_(resultDescriptor), output_(output) {}
 
     int run() {
+        // The window counts a job's time from this message on: starting up, which the context's making
+        // dominates, is no part of any job.
+        GpuContext::instance();
+        if (!send(encode(ReadyMessage{})))
+            return 2;
         while (const std::optional<QByteArray> bytes = nextMessage(STDIN_FILENO)) {
             Decoded decoded = decode(*bytes);
             auto* job = decoded.message ? std::get_if<JobMessage>(&*decoded.message) : nullptr;
@@ -118,8 +123,7 @@ public:
                     qPrintable(decoded.problem.isEmpty() ? QStringLiteral("not a job") : decoded.problem));
                 return 2;
             }
-            if (const QByteArray message = encode(render(*job));
-                !writeFully(output_, message.constData(), message.size()))
+            if (!send(encode(render(*job))))
                 return 2;
         }
         runner_.releaseFilters();
@@ -127,6 +131,8 @@ public:
     }
 
 private:
+    bool send(const QByteArray& message) { return writeFully(output_, message.constData(), message.size()); }
+
     OutcomeMessage render(JobMessage& message) {
         RenderJob& job = message.job;
         OutcomeMessage answer;

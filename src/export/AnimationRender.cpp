@@ -29,11 +29,15 @@ double animationProgress(qint64 frame, qint64 frames, bool pingPong) {
     return frames < 2 ? 0 : double(frame) / double(frames - 1);
 }
 
+double animationValue(const AnimationRequest& request, qint64 frame) {
+    return request.sweep.at(request.easing.at(animationProgress(frame, request.frames, request.pingPong)));
+}
+
 namespace {
 
 // The chain's filters, alive through the whole animation: those before the last keep their output from the
 // first run, as nothing of theirs changes, and each filter's shaders and textures are set up once.
-class ChainRun {
+class ChainRun : public AnimationFrames {
 public:
     ChainRun(const AnimationRequest& request, const QImage& input, const QImage& target)
         : request_(request), input_(input) {
@@ -47,13 +51,11 @@ public:
         }
     }
 
-    // The picture of frame `frame`, or null when a filter did not run (failure() says which).
-    const QImage* render(qint64 frame) {
+    // Null when a filter did not run (failure() says which).
+    const QImage* render(qint64 frame) override {
         if (!filters_.back())
             return failedAt(filters_.size() - 1);
-        const double progress =
-            request_.easing.at(animationProgress(frame, request_.frames, request_.pingPong));
-        filters_.back()->setValue(request_.sweep.parameter, request_.sweep.at(progress));
+        filters_.back()->setValue(request_.sweep.parameter, animationValue(request_, frame));
         // The first run goes through the whole chain, each filter reading the output of the one before (the
         // same picture object from then on); later runs need the last filter only.
         for (std::size_t i = ranOnce_ ? filters_.size() - 1 : 0; i < filters_.size(); ++i) {
@@ -66,7 +68,7 @@ public:
         return &filters_.back()->render();
     }
 
-    const AnimationOutcome& failure() const { return failure_; }
+    AnimationOutcome failure() const override { return failure_; }
 
 private:
     const QImage& inputOf(std::size_t i) { return i == 0 ? input_ : filters_[i - 1]->render(); }
@@ -167,6 +169,12 @@ private:
 
 AnimationOutcome renderAnimation(const AnimationRequest& request, const QImage& input, const QImage& target,
                                  AnimationWriter& writer, const std::function<bool(qint64 done)>& keepGoing) {
+    ChainRun chain(request, input, target);
+    return writeAnimation(request, chain, writer, keepGoing);
+}
+
+AnimationOutcome writeAnimation(const AnimationRequest& request, AnimationFrames& frames,
+                                AnimationWriter& writer, const std::function<bool(qint64 done)>& keepGoing) {
     EncoderThread encoder(writer);
     const auto fail = [&](const AnimationOutcome& outcome) {
         encoder.stop(EncoderThread::Drop);
@@ -178,10 +186,9 @@ AnimationOutcome renderAnimation(const AnimationRequest& request, const QImage& 
     };
     const auto cancelled = [&] { return fail({AnimationOutcome::Cancelled, {}, {}, {}}); };
 
-    ChainRun chain(request, input, target);
-    const QImage* picture = chain.render(0);
+    const QImage* picture = frames.render(0);
     if (!picture)
-        return fail(chain.failure());
+        return fail(frames.failure());
     // Frames of another size than the first are handed on as they are, for the writer to refuse.
     const QSize rendered = picture->size();
     const QSize size = request.size.isEmpty() ? rendered : request.size;
@@ -196,16 +203,16 @@ AnimationOutcome renderAnimation(const AnimationRequest& request, const QImage& 
         if (keepGoing && !keepGoing(0))
             return cancelled();
         const double spread = samples < 2 ? 0 : double(k) * double(request.frames - 1) / double(samples - 1);
-        if (!(picture = chain.render(std::llround(spread))))
-            return fail(chain.failure());
+        if (!(picture = frames.render(std::llround(spread))))
+            return fail(frames.failure());
         if (!encoder.add(sized(*picture), EncoderThread::Sample))
             return writeFailed();
     }
     for (qint64 frame = 0; frame < request.frames; ++frame) {
         if (keepGoing && !keepGoing(frame))
             return cancelled();
-        if (!(picture = chain.render(frame)))
-            return fail(chain.failure());
+        if (!(picture = frames.render(frame)))
+            return fail(frames.failure());
         if (!encoder.add(sized(*picture), EncoderThread::Frame))
             return writeFailed();
     }

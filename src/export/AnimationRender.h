@@ -34,10 +34,28 @@ struct AnimationOutcome {
     QSize failedInputSize; // ... and the size of the picture it did not run on
 };
 
-// Renders the frames one after the other into `writer` (not yet opened), each handed on at once. `keepGoing`
+// The value of the swept parameter at frame `frame`: along the sweep, eased.
+double animationValue(const AnimationRequest& request, qint64 frame);
+
+// Where the frames of an animation come from, one at a time.
+class AnimationFrames {
+public:
+    virtual ~AnimationFrames() = default;
+    // Frame `frame`'s picture, valid until the next call; null when it could not be rendered.
+    virtual const QImage* render(qint64 frame) = 0;
+    // Why the last render() gave null.
+    virtual AnimationOutcome failure() const = 0;
+};
+
+// Writes the frames one after the other into `writer` (not yet opened), each handed on at once. `keepGoing`
 // is asked before every frame with the number done so far; false cancels, and the writer removes what it
-// wrote, as it does on any failure. Needs the calling thread's GPU context; reads no catalogue, so that it
-// can run on a thread of its own while the catalogue changes.
+// wrote, as it does on any failure.
+AnimationOutcome writeAnimation(const AnimationRequest& request, AnimationFrames& frames,
+                                AnimationWriter& writer,
+                                const std::function<bool(qint64 done)>& keepGoing = {});
+
+// writeAnimation() with the frames of `request.chain` rendered in the calling thread's GPU context, which it
+// needs; reads no catalogue, so that it can run on a thread of its own while the catalogue changes.
 AnimationOutcome renderAnimation(const AnimationRequest& request, const QImage& input, const QImage& target,
                                  AnimationWriter& writer,
                                  const std::function<bool(qint64 done)>& keepGoing = {});

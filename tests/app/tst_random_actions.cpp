@@ -122,6 +122,7 @@ private:
     void exportAnimation();
     void answerExportDialog(AnimationExportDialog& dialog);
     QString exportLeftovers();
+    void cancelALongExport();
     void benchmark();
     void chooseDuringStripFade();
     void resizeWindow();
@@ -156,6 +157,7 @@ const QList<Session::Choice>& Session::choices() {
         {"press Play or Stop", &Session::pressPlay, 10},
         {"pick an easing beside Play", &Session::pickEasing, 3},
         {"export an animation, or cancel one", &Session::exportAnimation, 4},
+        {"cancel a long export", &Session::cancelALongExport, 2},
         {"run the benchmark", &Session::benchmark, 1},
         {"choose while the strip fades", &Session::chooseDuringStripFade, 4},
         {"resize the window", &Session::resizeWindow, 3},
@@ -528,6 +530,30 @@ void Session::answerExportDialog(AnimationExportDialog& dialog) {
                      [](const QAbstractButton* button) { return button->text() == QLatin1String("Export"); });
     if (exportButton != buttons.cend() && (*exportButton)->isEnabled())
         QTest::mouseClick(*exportButton, Qt::LeftButton);
+}
+
+// An export of a minute's frames, cancelled soon after it starts (or before, while its renderer starts): it
+// ends, whatever its frame was doing, before anything else happens.
+void Session::cancelALongExport() {
+    const QPointer<AnimationExporter> exporter = window_->findChild<AnimationExporter*>();
+    if (!window_->currentFilter() || exporter->exporting())
+        return;
+    AnimationExportSettings settings;
+    settings.path = QDir(exports_.path()).filePath(QStringLiteral("clip%1.gif").arg(step_));
+    settings.animation.frames = 1800; // every frame alike: no parameter moves
+    settings.animation.fps = 30;
+    exporter->start(settings);
+    if (!exporter->exporting())
+        return;
+    QTimer::singleShot(below(500), &timers_, [this] {
+        if (!windowOpen())
+            return;
+        for (QProgressDialog* progress : window_->findChildren<QProgressDialog*>())
+            if (progress->isVisible())
+                QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+    });
+    if (!QTest::qWaitFor([&] { return !windowOpen() || !exporter || !exporter->exporting(); }, 60000))
+        failure_ = QStringLiteral("seed %1, step %2: a cancelled export went on").arg(seed_).arg(step_);
 }
 
 // Anything in the export folder but finished clips and frames (no export running): what a cancelled,

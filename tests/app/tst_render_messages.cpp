@@ -67,6 +67,7 @@ class RenderMessagesTest : public QObject {
 private slots:
     void aJobDecodesAsItWasEncoded();
     void anOutcomeDecodesAsItWasEncoded();
+    void readyIsAHeaderAlone();
     void theLengthIsKnownOnceTheHeaderHasArrived();
     void everyCutShortMessageIsRefused();
     void badMessagesAreRefusedWithAReason_data();
@@ -111,6 +112,15 @@ void RenderMessagesTest::anOutcomeDecodesAsItWasEncoded() {
     QCOMPARE(got->buildProblems, sent.buildProblems);
 }
 
+void RenderMessagesTest::readyIsAHeaderAlone() {
+    const QByteArray ready = encode(ReadyMessage{});
+    QCOMPARE(ready.size(), headerSize);
+    const Decoded decoded = decode(ready);
+    QVERIFY2(decoded.message, qPrintable(decoded.problem));
+    QVERIFY(std::holds_alternative<ReadyMessage>(*decoded.message));
+    QCOMPARE(messageLength(ready + encode(sampleOutcome())), headerSize);
+}
+
 // Messages arrive through a pipe in pieces, and several may arrive at once.
 void RenderMessagesTest::theLengthIsKnownOnceTheHeaderHasArrived() {
     const QByteArray one = encode(sampleJob()), two = encode(sampleOutcome());
@@ -150,7 +160,8 @@ void RenderMessagesTest::badMessagesAreRefusedWithAReason_data() {
         << QStringLiteral("a message of version %1, not %2").arg(version + 1).arg(version);
     QTest::newRow("version 0") << withHeaderField(job, 4, 0)
                                << QStringLiteral("a message of version 0, not %1").arg(version);
-    QTest::newRow("an unknown type") << withHeaderField(job, 6, 3) << "not a message of the render process";
+    QTest::newRow("an unknown type") << withHeaderField(job, 6, 4) << "not a message of the render process";
+    QTest::newRow("type 0") << withHeaderField(job, 6, 0) << "not a message of the render process";
     QByteArray huge = job;
     qToLittleEndian(quint32(mostBodyBytes + 1), huge.data() + 8);
     QTest::newRow("a body too long to take") << huge << "not a message of the render process";
@@ -204,6 +215,9 @@ void RenderMessagesTest::badMessagesAreRefusedWithAReason_data() {
     QByteArray padded = job + QByteArray(1, '\0');
     qToLittleEndian(quint32(padded.size() - headerSize), padded.data() + 8);
     QTest::newRow("a byte left over in the body") << padded << "bytes left over in the message";
+    QByteArray readyWithBody = encode(ReadyMessage{}) + QByteArray(1, '\0');
+    qToLittleEndian(quint32(1), readyWithBody.data() + 8);
+    QTest::newRow("ready with a body") << readyWithBody << "bytes left over in the message";
 }
 
 void RenderMessagesTest::badMessagesAreRefusedWithAReason() {

@@ -1,18 +1,26 @@
 // The window with its render process: user shaders that never end, take too long or bring the render process
 // down, and a render process killed from outside. Each gives its message above the settings, the last good
 // preview stays, the filter stays chosen, and the next filter renders. A stopped filter is not run again
-// unasked, and closing the window ends its render process.
+// unasked, and closing the window ends its render process. A job's deadline counts from when the render
+// process is ready, whenever the job comes. An animation export renders in a process of its own, which
+// Cancel and closing the window end, and stops at the time limit as a preview does.
+#include "AnimationExport.h"
+#include "AnimationExportDialog.h"
 #include "Catalogue.h"
 #include "FilterFolders.h"
 #include "FloatTrackBar.h"
 #include "RenderProcess.h"
 #include "WindowDriver.h"
 
+#include <QDir>
 #include <QMenu>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
 
 using namespace prismatica;
@@ -58,6 +66,44 @@ const QByteArray crash = header("Crash", "Brings its renderer down.", "Level: nu
 
 const QStringList faults{"Endless", "Slow", "Crash"};
 
+// The render program, started this many seconds late, as a slow machine or the sanitizer build starts it.
+constexpr int lateStartSeconds = 2;
+
+// The render processes this program has started and not reaped yet.
+QList<pid_t> renderProcesses() {
+    QList<pid_t> found;
+    for (const QFileInfo& task :
+         QDir(QStringLiteral("/proc/self/task")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(task.filePath() + QStringLiteral("/children"));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& pid : children.readAll().split(' ')) {
+            QFile name(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(pid)));
+            if (!pid.isEmpty() && name.open(QIODevice::ReadOnly) &&
+                QFileInfo(QStringLiteral(PRISMATICA_RENDER))
+                    .fileName()
+                    .startsWith(QString::fromLatin1(name.readAll().trimmed())))
+                found << pid_t(pid.toInt());
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// An animation of the filter shown that holds `parameter` at `value` through all its frames.
+AnimationExportSettings holding(const QString& parameter, double value, const QString& path) {
+    AnimationExportSettings settings;
+    settings.path = path;
+    settings.animation.sweep = {parameter, value, value};
+    settings.animation.frames = 3;
+    settings.animation.fps = 10;
+    return settings;
+}
+
+QStringList entries(const QTemporaryDir& folder) {
+    return QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
 } // namespace
 
 class RenderProcessTest : public QObject {
@@ -77,6 +123,12 @@ private slots:
     void aRendererEndedWhileItWritesAPictureEndsCleanly();
     void aRenderProcessThatCannotStartIsTold();
     void aSavedIncludedFileReachesTheRenderProcess();
+    void aJobAroundARestartRendersOnceTheProcessIsReady_data();
+    void aJobAroundARestartRendersOnceTheProcessIsReady();
+    void aRenderProcessThatNeverGetsReadyFailsTheJobWithoutBlamingTheFilter();
+    void anEndlessExportEndsAtCancelAndWithTheWindow_data();
+    void anEndlessExportEndsAtCancelAndWithTheWindow();
+    void anExportPastTheTimeLimitSaysSoAndWritesNothing();
     void theTimeLimitIsChosenInThePreviewsMenuAndKept(); // last: a limit chosen holds for the rest of the run
 
 private:
@@ -84,6 +136,7 @@ private:
 
     QTemporaryDir settings_;
     QTemporaryDir folder_;
+    QTemporaryDir exports_;
     std::unique_ptr<FilterFolders> folders_;
     std::unique_ptr<TfrmMain> window_;
     RenderProcess* renderer_ = nullptr; // the window's
@@ -96,6 +149,14 @@ void RenderProcessTest::initTestCase() {
     QVERIFY(writeFile(folder_.filePath("endless.frag"), endless));
     QVERIFY(writeFile(folder_.filePath("slow.frag"), slow));
     QVERIFY(writeFile(folder_.filePath("crash.frag"), crash));
+    for (const auto& [script, body] : {std::pair{"late-start", QStringLiteral("sleep %1\nexec %2 \"$@\"\n")
+                                                                   .arg(lateStartSeconds)
+                                                                   .arg(QStringLiteral(PRISMATICA_RENDER))},
+                                       std::pair{"never-starts", QStringLiteral("exec sleep 600\n")}}) {
+        const QString path = settings_.filePath(script);
+        QVERIFY(writeFile(path, "#!/bin/sh\n" + body.toUtf8()));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner));
+    }
     folders_ = std::make_unique<FilterFolders>(QStringList{folder_.path()});
     folders_->load();
     QVERIFY2(folders_->problemLines().isEmpty(), qPrintable(folders_->problemLines().join('\n')));
@@ -346,6 +407,128 @@ void RenderProcessTest::aSavedIncludedFileReachesTheRenderProcess() {
     QVERIFY(changed.wait());
     QVERIFY(waitForPreview(*window_));
     QCOMPARE(shownColour(*window_), qRgb(0, 0, 255));
+}
+
+namespace {
+
+// A job of the user filter Endless at its defaults, which would take minutes: llvmpipe ends a loop after
+// 65535 turns, but a picture of this size runs it for each of its pixels.
+RenderJob endlessJob(quint64 serial) {
+    RenderJob job = redJob(serial, {640, 480}, Qt::white, 1.0);
+    job.filterClass = *FindFilterClass(QStringLiteral("Endless"));
+    job.values.clear();
+    return job;
+}
+
+enum class Submitted { WhileTheStoppedJobRuns, AsTheProcessRestarts, OnceTheNewProcessRendered };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Submitted)
+
+// A job stopped for its time restarts the render process, which starts late. The next job, whenever it
+// comes, renders in the new process, with its time counted from when that process is ready.
+void RenderProcessTest::aJobAroundARestartRendersOnceTheProcessIsReady_data() {
+    QTest::addColumn<Submitted>("submitted");
+    QTest::newRow("while the stopped job runs") << Submitted::WhileTheStoppedJobRuns;
+    QTest::newRow("as the process restarts") << Submitted::AsTheProcessRestarts;
+    QTest::newRow("once the new process has rendered") << Submitted::OnceTheNewProcessRendered;
+}
+
+void RenderProcessTest::aJobAroundARestartRendersOnceTheProcessIsReady() {
+    QFETCH(Submitted, submitted);
+    qputenv("PRISMATICA_RENDER_TIMEOUT", "1"); // less than the start takes
+    RenderProcess renderer(settings_.filePath("late-start"));
+    QList<RenderOutcome> outcomes;
+    const RenderJob next = redJob(3, {40, 30}, Qt::black, 0.6);
+    connect(&renderer, &Renderer::finished, this, [&](const RenderOutcome& outcome) {
+        outcomes << outcome;
+        if (outcome.serial == 1 && submitted == Submitted::AsTheProcessRestarts)
+            renderer.submit(next); // the new process has been started, and sleeps before it runs
+        if (outcome.serial == 2)
+            renderer.submit(next);
+    });
+    renderer.submit(endlessJob(1));
+    if (submitted == Submitted::WhileTheStoppedJobRuns)
+        renderer.submit(next);
+    if (submitted == Submitted::OnceTheNewProcessRendered)
+        renderer.submit(redJob(2, {40, 30}, Qt::black, 1.0));
+    QTRY_VERIFY_WITH_TIMEOUT(!outcomes.isEmpty() && outcomes.last().serial == next.serial, 60000);
+
+    QCOMPARE(outcomes.first().serial, quint64(1));
+    QCOMPARE(outcomes.first().problem, QStringLiteral("Endless stopped after 1 s: it may loop without end"));
+    QVERIFY(outcomes.first().stopped);
+    for (const RenderOutcome& outcome : outcomes.sliced(1)) {
+        QVERIFY2(outcome.ok, qPrintable(outcome.problem));
+        QVERIFY(!outcome.stopped);
+    }
+    QCOMPARE(qRed(outcomes.last().picture.pixel(0, 0)), qRound(0.6 * 255));
+    QCOMPARE(outcomes.size(), submitted == Submitted::OnceTheNewProcessRendered ? 3 : 2);
+}
+
+// A start that never ends is no fault of the job's filter: the job fails with the reason, and the filter is
+// not taken for one that stopped.
+void RenderProcessTest::aRenderProcessThatNeverGetsReadyFailsTheJobWithoutBlamingTheFilter() {
+    RenderProcess renderer(settings_.filePath("never-starts"));
+    QSignalSpy finished(&renderer, &Renderer::finished);
+    renderer.submit(redJob(1, {40, 30}, Qt::black, 1.0));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+    const auto outcome = finished.first().first().value<RenderOutcome>();
+    QVERIFY(!outcome.ok);
+    QVERIFY(!outcome.stopped);
+    QCOMPARE(outcome.problem,
+             QStringLiteral("Red cannot run: the render process %1 did not start within 30 s")
+                 .arg(settings_.filePath("never-starts")));
+}
+
+void RenderProcessTest::anEndlessExportEndsAtCancelAndWithTheWindow_data() {
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("Cancel, then close the window") << true;
+    QTest::newRow("close the window while it exports") << false;
+}
+
+// The first frame never finishes and the time limit is far off: Cancel ends the export at once, and then
+// the window closes; or the window closes in the middle, and takes the export with it. Nothing is left.
+void RenderProcessTest::anEndlessExportEndsAtCancelAndWithTheWindow() {
+    QFETCH(bool, cancel);
+    qputenv("PRISMATICA_RENDER_TIMEOUT", "600");
+    TfrmMain& window = *window_;
+    QVERIFY(clickRow(window.listCat, "Faults"));
+    QVERIFY(clickRow(window.listFX, "Endless"));
+    QTRY_COMPARE(renderProcesses().size(), 1); // the window's, which renders Endless's preview
+    const QList<pid_t> windowsOwn = renderProcesses();
+    auto* exporter = window.findChild<AnimationExporter*>();
+    exporter->start(holding("Stop", 0, exports_.filePath("endless-%04d.png")));
+    QVERIFY(exporter->exporting());
+    QTRY_COMPARE(renderProcesses().size(), 2); // the export's
+
+    if (cancel) {
+        QProgressDialog* progress = window.findChild<QProgressDialog*>();
+        QVERIFY(progress && progress->isVisible());
+        QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+        QTRY_VERIFY(!exporter->exporting());
+        QCOMPARE(renderProcesses(), windowsOwn); // the export's is gone, and reaped
+        QVERIFY(visibleMessages(window).isEmpty());
+    }
+    window_.reset();
+    QCOMPARE(renderProcesses(), QList<pid_t>());
+    QCOMPARE(entries(exports_), QStringList());
+}
+
+// Slow takes seconds a frame: its export stops at the first, says why as its preview does, and writes
+// nothing.
+void RenderProcessTest::anExportPastTheTimeLimitSaysSoAndWritesNothing() {
+    TfrmMain& window = *window_;
+    QVERIFY(clickRow(window.listCat, "Faults"));
+    QVERIFY(clickRow(window.listFX, "Slow"));
+    auto* exporter = window.findChild<AnimationExporter*>();
+    exporter->start(holding("Work", 1, exports_.filePath("slow-%04d.png")));
+    QTRY_VERIFY_WITH_TIMEOUT(!exporter->exporting(), 20000);
+    QTRY_COMPARE(visibleMessages(window).size(), 1);
+    QCOMPARE(visibleMessages(window).first()->text(),
+             "The animation was not written: Slow stopped after 2 s: it may loop without end.");
+    QCOMPARE(entries(exports_), QStringList());
+    visibleMessages(window).first()->close();
 }
 
 void RenderProcessTest::theTimeLimitIsChosenInThePreviewsMenuAndKept() {
