@@ -251,14 +251,20 @@ int main(int argc, char* argv[]) {
     for (const QString& problem : userFilters.problemLines())
         std::fprintf(stderr, "prismatica-bench: %s\n", qPrintable(problem));
 
-    const QImage input = loadPicture(parser.value(inputOption));
-    const QImage target = loadPicture(parser.value(targetOption));
     bool runsOk = false;
     const int runs = parser.value(runsOption).toInt(&runsOk);
-    if (input.isNull() || target.isNull() || !runsOk || runs < 1) {
-        std::fprintf(stderr, "prismatica-bench: unreadable picture or bad --runs\n");
+    if (!runsOk || runs < 1) {
+        std::fprintf(stderr, "prismatica-bench: --runs takes a positive whole number, not \"%s\"\n",
+                     qPrintable(parser.value(runsOption)));
         return 2;
     }
+    // A picture that cannot be read has said why.
+    const QImage input = loadPicture(parser.value(inputOption));
+    if (input.isNull())
+        return 2;
+    const QImage target = loadPicture(parser.value(targetOption));
+    if (target.isNull())
+        return 2;
 
     bool timeoutOk = false;
     const double timeout = parser.value(timeoutOption).toDouble(&timeoutOk);

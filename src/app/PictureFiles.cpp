@@ -4,9 +4,7 @@
 
 #include <QFileInfo>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QMimeData>
-#include <QSaveFile>
 #include <QUrl>
 
 namespace {
@@ -98,23 +96,10 @@ QString SavePicture(const QImage& picture, const QString& path, const std::funct
         return cannotSave(path, QStringLiteral("results are saved as .png, .jpg, .webp or .tif files, and "
                                                "\u201c.%1\u201d is none of them")
                                     .arg(suffix));
-    // The picture goes to a temporary file that replaces the old one only once it is complete.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return cannotSave(path, file.errorString());
-    QImageWriter writer(&file, format->writer);
-    writer.setQuality(savedQuality);
-    if (!writer.write(picture)) {
-        file.cancelWriting();
-        return cannotSave(path, writer.errorString());
-    }
-    if (cancelled && cancelled()) {
-        file.cancelWriting();
+    const PictureWrite written = WritePictureFile(picture, path, format->writer, savedQuality, cancelled);
+    if (written.cancelled)
         return cannotSave(path, QStringLiteral("the save was cancelled"));
-    }
-    if (!file.commit())
-        return cannotSave(path, file.errorString());
-    return {};
+    return written.ok() ? QString() : cannotSave(path, written.reason);
 }
 
 QString OpenDialogFilter() {

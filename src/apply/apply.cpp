@@ -7,6 +7,7 @@
 #include "FilterFolders.h"
 #include "FilterSettings.h"
 #include "GpuContext.h"
+#include "OutputFile.h"
 #include "ParameterKind.h"
 #include "PictureFile.h"
 #include "ProcessDeadline.h"
@@ -19,7 +20,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
-#include <QSaveFile>
 
 #include <cmath>
 #include <csignal>
@@ -66,7 +66,7 @@ constexpr ExitMeaning exitMeanings[] = {
     {NotANumber, "the parameter that --animate names is not a number"},
     {BadTiming, "the --duration or --fps is not a positive number, or they make no frame"},
     {TooManyFrames, "more frames than OUT's format holds (e.g. 10000 for a name with %04d)"},
-    {Interrupted, "interrupted (Ctrl+C) while writing an animation (nothing is left behind)"},
+    {Interrupted, "interrupted (Ctrl+C or SIGTERM): OUT is not written, and nothing is left behind"},
     {TimedOut, "still running after --timeout SECONDS (a shader that may never end); OUT is not written"},
 };
 
@@ -195,6 +195,27 @@ Exit readPicture(const QString& path, const char* role, QImage& picture) {
     return Success;
 }
 
+volatile std::sig_atomic_t interrupted = 0;
+
+bool wasInterrupted() {
+    return interrupted != 0;
+}
+
+// Ctrl+C or SIGTERM stops the run at its next step (between filters, frames or writes), so that its files can
+// be removed; a second one ends the program at once, as a shader that never ends cannot be stopped otherwise.
+void stopOnSignals() {
+    struct sigaction action = {};
+    action.sa_handler = [](int) { interrupted = 1; };
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+Exit interruptedRun() {
+    return fail(Interrupted, QStringLiteral("interrupted: nothing written"));
+}
+
 Exit writePicture(const QImage& picture, const QString& path) {
     const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
     if (!QImageWriter::supportedImageFormats().contains(format))
@@ -202,20 +223,11 @@ Exit writePicture(const QImage& picture, const QString& path) {
             UnwritableOutput,
             QStringLiteral("cannot write \"%1\": unknown picture format \"%2\" (use png, jpg, bmp, ...)")
                 .arg(path, QString::fromLatin1(format)));
-    // The picture appears under its name only once it is complete.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(UnwritableOutput,
-                    QStringLiteral("cannot write \"%1\": %2").arg(path, file.errorString()));
-    QImageWriter writer(&file, format);
-    if (!writer.write(picture)) {
-        file.cancelWriting();
-        return fail(UnwritableOutput,
-                    QStringLiteral("cannot write \"%1\": %2").arg(path, writer.errorString()));
-    }
-    if (!file.commit())
-        return fail(UnwritableOutput,
-                    QStringLiteral("cannot write \"%1\": %2").arg(path, file.errorString()));
+    const PictureWrite written = WritePictureFile(picture, path, format, -1, wasInterrupted);
+    if (written.cancelled)
+        return interruptedRun();
+    if (!written.ok())
+        return fail(UnwritableOutput, QStringLiteral("cannot write \"%1\": %2").arg(path, written.reason));
     return Success;
 }
 
@@ -363,8 +375,6 @@ Exit parseAnimation(const QCommandLineParser& parser, const AnimationOptions& op
     return Success;
 }
 
-volatile std::sig_atomic_t interrupted = 0;
-
 // The frames' size for --width: that many pixels wide, the height in the picture's proportion.
 Exit sizeFrames(Animation& animation, QSize picture) {
     if (!animation.width)
@@ -380,12 +390,8 @@ Exit sizeFrames(Animation& animation, QSize picture) {
 }
 
 Exit animate(Animation& animation, const QImage& input, const QImage& target) {
-    // Ctrl+C stops the animation between frames, so that its files can be removed.
-    const auto stop = [](int) { interrupted = 1; };
-    std::signal(SIGINT, stop);
-    std::signal(SIGTERM, stop);
     const AnimationOutcome outcome = renderAnimation(animation.request, input, target, *animation.writer,
-                                                     [](qint64) { return interrupted == 0; });
+                                                     [](qint64) { return !wasInterrupted(); });
     switch (outcome.status) {
     case AnimationOutcome::Written:
         break;
@@ -394,7 +400,7 @@ Exit animate(Animation& animation, const QImage& input, const QImage& target) {
     case AnimationOutcome::WriteFailed:
         return fail(UnwritableOutput, outcome.message);
     case AnimationOutcome::Cancelled:
-        return fail(Interrupted, QStringLiteral("interrupted: nothing written"));
+        return interruptedRun();
     }
     if (!animation.writer->note().isEmpty())
         say(animation.writer->note());
@@ -402,6 +408,7 @@ Exit animate(Animation& animation, const QImage& input, const QImage& target) {
 }
 
 Exit run(const Request& request, Animation& animation) {
+    stopOnSignals();
     QImage picture, target;
     if (Exit e = readPicture(request.input, "IN", picture); e != Success)
         return e;
@@ -428,6 +435,8 @@ Exit run(const Request& request, Animation& animation) {
         picture = filter->render();
         if (picture.isNull())
             return filterFailed(choice.filterClass->Name, inputSize);
+        if (wasInterrupted())
+            return interruptedRun();
     }
     return writePicture(picture, request.output);
 }
@@ -523,7 +532,8 @@ int main(int argc, char* argv[]) {
             "prismatica-apply: stopped after %1 s: a filter may loop without end; %2 was not written")
             .arg(timeout)
             .arg(request.output)
-            .toLocal8Bit());
+            .toLocal8Bit(),
+        removeUnfinishedOutputFiles);
 
     avoidAbortWithoutDisplay();
     qInstallMessageHandler(keepMessage);

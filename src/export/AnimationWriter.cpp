@@ -34,13 +34,6 @@ QString AnimationWriter::sizeText(QSize size) {
     return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
 }
 
-void AnimationWriter::discard(QSaveFile& file) {
-    if (!file.isOpen())
-        return;
-    file.cancelWriting();
-    file.commit(); // fails, as cancelled, and so removes the temporary file
-}
-
 std::unique_ptr<AnimationWriter> createAnimationWriter(const QString& path, QString& problem) {
     if (PngFramesWriter::isFramePattern(path))
         return std::make_unique<PngFramesWriter>(path);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QImage>
-#include <QSaveFile>
 #include <QString>
 
 #include <limits>
@@ -51,8 +50,6 @@ protected:
 
     // False, with the error "cannot write "PATH": why".
     bool fail(const QString& why);
-    // Removes a file not committed yet, at once rather than when it is destroyed.
-    static void discard(QSaveFile& file);
     static QString sizeText(QSize size);
 
     const QString& path() const { return path_; }

@@ -36,18 +36,18 @@ constexpr FfmpegFormat formats[] = {
      "[coarse][palette]paletteuse=dither=bayer:bayer_scale=3"},
 };
 
-// libavformat writes through these into the QSaveFile.
+// libavformat writes through these into the OutputFile.
 #if LIBAVFORMAT_VERSION_MAJOR >= 61
 int writeToFile(void* file, const uint8_t* data, int size) {
 #else
 int writeToFile(void* file, uint8_t* data, int size) {
 #endif
-    const qint64 written = static_cast<QSaveFile*>(file)->write(reinterpret_cast<const char*>(data), size);
+    const qint64 written = static_cast<OutputFile*>(file)->write(reinterpret_cast<const char*>(data), size);
     return written == size ? size : AVERROR(EIO);
 }
 
 int64_t seekInFile(void* opaque, int64_t offset, int whence) {
-    auto* file = static_cast<QSaveFile*>(opaque);
+    auto* file = static_cast<OutputFile*>(opaque);
     if (whence & AVSEEK_SIZE)
         return file->size();
     whence &= ~AVSEEK_FORCE;
@@ -102,8 +102,8 @@ bool FfmpegWriter::start(QSize size, double fps) {
                     "%1 has an odd side, which H.264 in 4:2:0 cannot hold: the video is %2, without the "
                     "last column or row")
                     .arg(sizeText(size), sizeText(size_));
-    if (!file_.open(QIODevice::WriteOnly))
-        return fail(file_.errorString());
+    if (!file_.create())
+        return fail(file_.reason());
     if (!openMuxer() || !openEncoder(fps))
         return false;
     if (format_.paletteFrom && !makeGraph(paletteGraph_, format_.paletteFrom, qimagePixels, false))
@@ -400,7 +400,7 @@ bool FfmpegWriter::finish() {
     avio_flush(muxer_->pb);
     release();
     if (!file_.commit())
-        return fail(file_.errorString());
+        return fail(file_.reason());
     return true;
 }
 
@@ -410,13 +410,13 @@ void FfmpegWriter::abort() {
     if (std::exchange(trailerOwed_, false))
         av_write_trailer(muxer_);
     release();
-    discard(file_);
+    file_.discard();
 }
 
 bool FfmpegWriter::ffmpegFailed(const char* what, int error) {
     // A write that failed has the file's own reason (e.g. a full disk).
-    if (file_.error() != QFileDevice::NoError)
-        return fail(QStringLiteral("%1: %2").arg(QString::fromLatin1(what), file_.errorString()));
+    if (!file_.reason().isEmpty())
+        return fail(QStringLiteral("%1: %2").arg(QString::fromLatin1(what), file_.reason()));
     char reason[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(error, reason, sizeof reason);
     QString why = QString::fromUtf8(reason);

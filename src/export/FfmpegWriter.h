@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AnimationWriter.h"
+#include "OutputFile.h"
 
 #include <future>
 #include <map>
@@ -38,7 +39,7 @@ struct FfmpegFormat {
 };
 
 // MP4, WebM and GIF: frames converted by swscale (or a libavfilter graph), encoded by libavcodec and muxed by
-// libavformat into a QSaveFile, which puts the file under its name only once it is complete.
+// libavformat into an OutputFile, which puts the file under its name only once it is complete.
 class FfmpegWriter final : public AnimationWriter {
 public:
     FfmpegWriter(const QString& path, const FfmpegFormat& format);
@@ -84,7 +85,7 @@ private:
     void release();
 
     const FfmpegFormat& format_;
-    QSaveFile file_;
+    OutputFile file_;
     AVFormatContext* muxer_ = nullptr;
     AVCodecContext* encoder_ = nullptr;
     AVStream* stream_ = nullptr;

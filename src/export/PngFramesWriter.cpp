@@ -1,15 +1,14 @@
 #include "PngFramesWriter.h"
 
+#include "PictureFile.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 
-#include <cerrno>
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -55,44 +54,33 @@ bool PngFramesWriter::start(QSize, double) {
 }
 
 bool PngFramesWriter::write(const QImage& frame) {
-    const QString name = frameName(written_.size());
-    const auto frameFailed = [&](const QString& why) {
-        return fail(QStringLiteral("%1: %2").arg(name, why));
-    };
-    QTemporaryFile file(name + QStringLiteral(".XXXXXX"));
-    file.setAutoRemove(false);
-    if (!file.open())
-        return frameFailed(file.errorString());
-    written_ << file.fileName();
-    QImageWriter writer(&file, "png");
+    const QString name = frameName(qint64(written_.size()));
+    auto& file = written_.emplace_back(std::make_unique<OutputFile>(name));
+    QImageWriter writer;
+    writer.setFormat("png");
     // zlib's fastest level: at the default one, 60 frames of 1280x720 took ten times as long to write.
     writer.setCompression(1);
-    if (!writer.write(frame))
-        return frameFailed(writer.errorString());
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        return frameFailed(file.errorString());
+    QString reason = file->create() ? EncodePicture(frame, writer, *file) : file->reason();
+    if (!reason.isEmpty())
+        return fail(QStringLiteral("%1: %2").arg(name, reason));
     return true;
 }
 
 bool PngFramesWriter::finish() {
-    for (qsizetype i = 0; i < written_.size(); ++i) {
-        // rename(2) replaces an older frame of the same name in one step.
-        if (std::rename(QFile::encodeName(written_[i]).constData(),
-                        QFile::encodeName(frameName(i)).constData()) != 0) {
-            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-            for (qsizetype done = 0; done < i; ++done)
-                QFile::remove(frameName(done));
-            written_.remove(0, i);
-            return fail(QStringLiteral("%1: %2").arg(frameName(i), reason));
-        }
+    std::vector<OutputFile*> files;
+    for (const auto& file : written_)
+        files.push_back(file.get());
+    if (OutputFile::commitAll(files)) {
+        written_.clear();
+        return true;
     }
-    written_.clear();
-    return true;
+    const auto failed = std::find_if(files.cbegin(), files.cend(),
+                                     [](const OutputFile* file) { return !file->reason().isEmpty(); });
+    const QString why = QStringLiteral("%1: %2").arg((*failed)->path(), (*failed)->reason());
+    abort();
+    return fail(why);
 }
 
 void PngFramesWriter::abort() {
-    for (const QString& name : std::as_const(written_))
-        QFile::remove(name);
-    written_.clear();
+    written_.clear(); // each removes its temporary file
 }

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "AnimationWriter.h"
+#include "OutputFile.h"
 
-#include <QStringList>
+#include <memory>
+#include <vector>
 
 // One PNG file per frame, numbered from 0 where the name has %d or %0Nd (frame%04d.png: frame0000.png,
 // frame0001.png, ...; at most 10000 frames for 4 digits). Frames are written under temporary names beside
-// the final ones and renamed only by finish(), so that an export that stops half way leaves no frame and
-// older files of the same names stay as they were until it succeeds.
+// the final ones and renamed only by finish(), all or none, so that an export that stops or fails half way
+// leaves no frame and older files of the same names stay as they were unless it succeeds.
 class PngFramesWriter final : public AnimationWriter {
 public:
     explicit PngFramesWriter(const QString& pattern);
@@ -27,5 +29,5 @@ private:
     bool write(const QImage& frame) override;
     QString frameName(qint64 frame) const { return frameName(path(), frame); }
 
-    QStringList written_; // the temporary files, one per frame so far
+    std::vector<std::unique_ptr<OutputFile>> written_; // one per frame so far, under temporary names
 };

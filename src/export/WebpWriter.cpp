@@ -26,8 +26,8 @@ bool WebpWriter::start(QSize size, double fps) {
         return fail(QStringLiteral("WebP takes at most %1 pixels a side, not %2")
                         .arg(WEBP_MAX_DIMENSION)
                         .arg(sizeText(size)));
-    if (!file_.open(QIODevice::WriteOnly))
-        return fail(file_.errorString());
+    if (!file_.create())
+        return fail(file_.reason());
     WebPAnimEncoderOptions options;
     if (!WebPAnimEncoderOptionsInit(&options))
         return fail(QStringLiteral("libwebp's version differs"));
@@ -84,13 +84,13 @@ bool WebpWriter::finish() {
     if (!assembled)
         return fail(encoderError);
     if (!written || !file_.commit())
-        return fail(file_.errorString());
+        return fail(file_.reason());
     return true;
 }
 
 void WebpWriter::abort() {
     release();
-    discard(file_);
+    file_.discard();
 }
 
 void WebpWriter::release() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AnimationWriter.h"
+#include "OutputFile.h"
 
 struct WebPAnimEncoder;
 
@@ -22,7 +23,7 @@ private:
     int timestamp(qint64 frame) const;
     void release();
 
-    QSaveFile file_;
+    OutputFile file_;
     WebPAnimEncoder* encoder_ = nullptr;
     double fps_ = 0;
     qint64 frames_ = 0;

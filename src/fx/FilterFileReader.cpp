@@ -1,6 +1,7 @@
 #include "FilterFileReader.h"
 
 #include "FilterHeader.h"
+#include "RegularFile.h"
 #include "TransitionFile.h"
 
 #include <QDirIterator>
@@ -23,12 +24,11 @@ FilterFileRead problem(const QString& path, const QString& message) {
 } // namespace
 
 FilterFileRead readFilterFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return problem(path, QStringLiteral("cannot be read: %1").arg(file.errorString()));
-    if (file.size() > maxFilterFileSize)
-        return problem(path, QStringLiteral("is %1 bytes long, too long for a shader").arg(file.size()));
-    const QByteArray source = file.readAll();
+    QString unread;
+    const std::optional<QByteArray> contents = readRegularFile(path, maxFilterFileSize, unread);
+    if (!contents)
+        return problem(path, QStringLiteral("cannot be read: %1").arg(unread));
+    const QByteArray& source = *contents;
     if (hasFilterHeader(source) || source.trimmed().isEmpty() || source.contains('\0'))
         return readFilterHeader(path, source);
     static const QRegularExpression transitionCall(QStringLiteral(R"(\btransition\s*\()"));

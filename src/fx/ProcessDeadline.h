@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -13,8 +14,9 @@ namespace prismatica {
 // (or llvmpipe) without a watchdog of its own, so the process as a whole is ended.
 class ProcessDeadline {
 public:
-    // No deadline for `seconds` <= 0.
-    ProcessDeadline(double seconds, int status, QByteArray line);
+    // No deadline for `seconds` <= 0. `beforeExit` runs on the deadline's own thread just before the process
+    // ends (to remove unfinished files, say).
+    ProcessDeadline(double seconds, int status, QByteArray line, std::function<void()> beforeExit = {});
     ~ProcessDeadline();
     ProcessDeadline(const ProcessDeadline&) = delete;
     ProcessDeadline& operator=(const ProcessDeadline&) = delete;

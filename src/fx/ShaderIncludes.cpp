@@ -1,6 +1,7 @@
 #include "ShaderIncludes.h"
 
-#include <QFile>
+#include "RegularFile.h"
+
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringConverter>
@@ -33,11 +34,12 @@ std::optional<QString> includedName(const QString& line) {
 }
 
 QStringList includedFiles(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > largestIncluded) // too long for the reader too
+    QString unread;
+    const std::optional<QByteArray> contents = readRegularFile(path, largestIncluded, unread);
+    if (!contents) // the reader says why
         return {};
     QStringList paths;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
+    for (const QString& line : QString::fromUtf8(*contents).split(QLatin1Char('\n')))
         if (const std::optional<QString> name = includedName(line); name && namesAFileBeside(*name))
             paths.append(besideFile(path, *name));
     return paths;
@@ -49,19 +51,15 @@ std::optional<QString> readIncluded(const QString& includingPath, const QString&
             QStringLiteral("\"%1\" is not a file name: an include names a file in the same folder").arg(name);
         return std::nullopt;
     }
-    QFile file(besideFile(includingPath, name));
-    if (!file.open(QIODevice::ReadOnly)) {
-        problem = QStringLiteral("cannot include \"%1\": %2").arg(name, file.errorString());
-        return std::nullopt;
-    }
-    if (file.size() > largestIncluded) {
-        problem = QStringLiteral("cannot include \"%1\": %2 bytes is too long for a shader")
-                      .arg(name)
-                      .arg(file.size());
+    QString unread;
+    const std::optional<QByteArray> contents =
+        readRegularFile(besideFile(includingPath, name), largestIncluded, unread);
+    if (!contents) {
+        problem = QStringLiteral("cannot include \"%1\": %2").arg(name, unread);
         return std::nullopt;
     }
     auto decode = QStringDecoder(QStringDecoder::Utf8);
-    const QByteArray bytes = file.readAll();
+    const QByteArray& bytes = *contents;
     QString text = decode(bytes);
     if (decode.hasError() || bytes.contains('\0')) {
         problem = QStringLiteral("cannot include \"%1\": it is not UTF-8 text").arg(name);

@@ -2,11 +2,14 @@
 
 #include "FilterClass.h"
 #include "GpuContext.h"
+#include "LibraryChatter.h"
+#include "OutputFile.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QMimeDatabase>
 #include <QThread>
 #include <QtEndian>
@@ -75,6 +78,10 @@ QString openProblem(const QString& path) {
         return QStringLiteral("there is no such file");
     if (info.isDir())
         return QStringLiteral("it is a folder, not a picture");
+    // A named pipe, a device or a socket: opening a pipe to read waits for a writer, and a device may never
+    // end. Nothing opens it.
+    if (!info.isFile())
+        return QStringLiteral("it is not a regular file");
     if (!info.isReadable())
         return QStringLiteral("you have no permission to read it");
     if (info.size() == 0)
@@ -126,6 +133,8 @@ void AllowPicturesThisMachineHolds() {
 }
 
 QSize PictureFileSize(const QString& path) {
+    if (!QFileInfo(path).isFile())
+        return {};
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
@@ -135,6 +144,8 @@ QSize PictureFileSize(const QString& path) {
 }
 
 QImage QuickLook(const QString& path, QSize atLeast) {
+    if (!QFileInfo(path).isFile())
+        return {};
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     if (reader.format() != "jpeg" || !reader.size().isValid() || cutShort(path, reader.format()))
@@ -164,14 +175,46 @@ PictureFile ReadPictureFile(const QString& path) {
     if (const QSize size = reader.size(); size.isValid())
         if (QString problem = PictureSizeProblem(size); !problem.isEmpty())
             return {{}, problem};
+    const LibraryChatter chatter;
     QImage picture = reader.read();
-    if (picture.isNull())
+    if (picture.isNull()) {
+        const QString said = chatter.lastError();
         return {{},
-                QStringLiteral("it could not be decoded; it may be damaged (%1)").arg(reader.errorString())};
+                QStringLiteral("it could not be decoded; it may be damaged (%1)")
+                    .arg(said.isEmpty() ? reader.errorString() : said)};
+    }
     if (QString problem = PictureSizeProblem(picture.size()); !problem.isEmpty())
         return {{}, problem};
-    // Filters work on premultiplied 8 bits a channel: converted once, here, on whichever thread reads, so that
-    // the window never copies a large picture to show or upload it. A 16-bit picture takes half the memory so.
+    // Filters work on premultiplied 8 bits a channel: converted once, here, on whichever thread reads, so
+    // that the window never copies a large picture to show or upload it. A 16-bit picture takes half the
+    // memory so.
     picture.convertTo(QImage::Format_ARGB32_Premultiplied);
     return {picture, {}};
+}
+
+QString EncodePicture(const QImage& picture, QImageWriter& writer, OutputFile& file) {
+    const LibraryChatter chatter;
+    writer.setDevice(&file);
+    if (writer.write(picture) && file.finishWriting())
+        return {};
+    // The file's own reason first (a full disk), then what the library said, then what Qt did.
+    if (!file.reason().isEmpty())
+        return file.reason();
+    const QString said = chatter.lastError();
+    return said.isEmpty() ? writer.errorString() : said;
+}
+
+PictureWrite WritePictureFile(const QImage& picture, const QString& path, const QByteArray& format,
+                              int quality, const std::function<bool()>& cancelled) {
+    OutputFile file(path, cancelled);
+    QImageWriter writer;
+    writer.setFormat(format);
+    writer.setQuality(quality);
+    if (!file.create())
+        return {file.reason(), false};
+    if (QString reason = EncodePicture(picture, writer, file); !reason.isEmpty())
+        return {reason, file.wasCancelled()};
+    if (!file.commit())
+        return {file.reason(), file.wasCancelled()};
+    return {};
 }

@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+
 // A picture file read for use as a filter's Input or Target, or why there is none.
 struct PictureFile {
     QImage picture;
@@ -14,9 +16,10 @@ struct PictureFile {
     bool ok() const { return reason.isEmpty(); }
 };
 
-// Reads a picture file with the orientation its EXIF data gives. Refuses what cannot be read, what is
-// truncated, and what would be too large to allocate or to render on the GPU. A truncated PNG or JPEG is
-// refused before it is decoded, so that the decoders say nothing of it on the terminal.
+// Reads a picture file with the orientation its EXIF data gives. Refuses what cannot be read, what is not a
+// regular file (a named pipe or a device, without opening it), what is truncated, and what would be too large
+// to allocate or to render on the GPU. A truncated PNG or JPEG is refused before it is decoded, so that the
+// decoders say nothing of it on the terminal.
 PictureFile ReadPictureFile(const QString& path);
 
 // Why a picture of this size cannot be used (as a clause), or an empty string. Filters work on 32-bit pixels.
@@ -31,8 +34,32 @@ void AllowPicturesThisMachineHolds();
 // before its picture does; false for other formats, whose decoders say so themselves.
 bool PictureCutShort(QByteArrayView contents, QByteArrayView format);
 
-// The size a picture file says it has, without decoding it; invalid when it cannot tell.
+// The size a picture file says it has, without decoding it; invalid when it cannot tell or it is not a
+// regular file.
 QSize PictureFileSize(const QString& path);
 // A quick look at a JPEG: decoded at a reduced size no smaller than `atLeast` (libjpeg scales while it
 // decodes, so this takes a fraction of a full decode); null for other formats or when it fails.
 QImage QuickLook(const QString& path, QSize atLeast);
+
+class OutputFile;
+class QImageWriter;
+
+// Encodes `picture` with `writer`, whose format and settings the caller chose, into `file` (created already)
+// and finishes writing it; why it could not, as a clause, or an empty string. What the image libraries print
+// themselves goes into the reason instead of onto the terminal.
+QString EncodePicture(const QImage& picture, QImageWriter& writer, OutputFile& file);
+
+// What came of writing a picture file: why it was not written, as a clause, or nothing.
+struct PictureWrite {
+    QString reason; // the system's own when it has one ("No space left on device"); empty when written
+    bool cancelled = false;
+
+    bool ok() const { return reason.isEmpty(); }
+};
+
+// Writes a picture file in `format` as QImageWriter names it ("png", "jpeg", ...), at `quality` as
+// QImageWriter::setQuality takes it (-1: the format's default). The file appears under its name only once
+// complete: a failed write, or one that `cancelled` calls off on the way, leaves an older file of that name
+// as it was and nothing else behind. Safe to call on any thread.
+PictureWrite WritePictureFile(const QImage& picture, const QString& path, const QByteArray& format,
+                              int quality = -1, const std::function<bool()>& cancelled = {});
