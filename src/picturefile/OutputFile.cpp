@@ -66,14 +66,28 @@ QString temporaryName(const QString& path) {
 }
 
 // Opens a new temporary file beside `path` with the permissions a new file gets; its descriptor, or -1 with
-// errno set.
+// errno set. Its name is among the unfinished ones before it exists (a deadline may come while it is
+// opened, which may take long on a slow file system), and no longer there if it could not be opened.
 int createTemporary(const QString& path, QString& created) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         created = temporaryName(path);
-        const int fd =
-            ::open(QFile::encodeName(created).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
+        const QByteArray name = QFile::encodeName(created);
+        {
+            const std::lock_guard guard(unfinishedLock);
+            unfinished.insert(name);
+        }
+        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0)
             return fd;
+        const int error = errno;
+        {
+            const std::lock_guard guard(unfinishedLock);
+            unfinished.erase(name);
+        }
+        if (error != EEXIST) {
+            errno = error;
+            return -1;
+        }
     }
     return -1;
 }
@@ -137,14 +151,12 @@ bool OutputFile::create() {
     removeLeftovers(finalPath_);
     struct stat older;
     const bool replaces = stat(QFile::encodeName(finalPath_).constData(), &older) == 0;
-    const std::lock_guard guard(unfinishedLock);
     fd_ = createTemporary(finalPath_, temporaryPath_);
     if (fd_ < 0) {
         const int error = errno;
         temporaryPath_.clear();
         return fail(systemReason(error));
     }
-    unfinished.insert(QFile::encodeName(temporaryPath_));
     if (replaces)
         fchmod(fd_, older.st_mode & 07777);
     return QIODevice::open(QIODevice::ReadWrite | QIODevice::Unbuffered);

@@ -165,6 +165,7 @@ PictureFile ReadPictureFile(const QString& path) {
     AllowPicturesThisMachineHolds();
     if (QString problem = openProblem(path); !problem.isEmpty())
         return {{}, problem};
+    const LibraryChatter chatter; // libtiff speaks as soon as the header is read
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true); // a misnamed extension does not stop a good picture
     reader.setAutoTransform(true);
@@ -175,7 +176,6 @@ PictureFile ReadPictureFile(const QString& path) {
     if (const QSize size = reader.size(); size.isValid())
         if (QString problem = PictureSizeProblem(size); !problem.isEmpty())
             return {{}, problem};
-    const LibraryChatter chatter;
     QImage picture = reader.read();
     if (picture.isNull()) {
         const QString said = chatter.lastError();

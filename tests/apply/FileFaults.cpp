@@ -38,8 +38,9 @@ bool faultIs(const char* kind) {
 
 bool inFolder(const std::string& path) {
     const std::string folder = setting("PRISMATICA_FAULT_FOLDER");
-    return !folder.empty() && path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-           path[folder.size()] == '/';
+    // The folder itself too: a file made with O_TMPFILE is opened as its folder.
+    return !folder.empty() && path.compare(0, folder.size(), folder) == 0 &&
+           (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
 // The tests give the programs absolute paths.

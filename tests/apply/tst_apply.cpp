@@ -10,8 +10,44 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
+
+#include <sys/stat.h>
 
 using namespace prismatica;
+
+namespace {
+
+quint32 crc32(QByteArrayView bytes) {
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray bigEndian(quint32 value) {
+    QByteArray bytes(4, Qt::Uninitialized);
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray pngChunk(const QByteArray& type, const QByteArray& data) {
+    return bigEndian(quint32(data.size())) + type + data + bigEndian(crc32(type + data));
+}
+
+// A complete PNG (every chunk whole, with its checksum) of an RGB picture of `width` x `height` pixels whose
+// compressed data holds `rows`, each a filter type and its pixels: libpng finds the fault only as it decodes.
+QByteArray pngHolding(quint32 width, quint32 height, const QByteArray& rows) {
+    const QByteArray header = bigEndian(width) + bigEndian(height) + QByteArray("\x08\x02\x00\x00\x00", 5);
+    const QByteArray zlibStream = qCompress(rows).mid(4); // without Qt's length in front
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", zlibStream) +
+           pngChunk("IEND", {});
+}
+
+} // namespace
 
 Q_DECLARE_METATYPE(Chain)
 
@@ -32,6 +68,8 @@ private slots:
     void helpDocumentsEveryExitStatus();
     void theBenchmarkRefusesBadSettingsAlike_data();
     void theBenchmarkRefusesBadSettingsAlike();
+    void theBenchmarkSaysWhyAPictureIsRefused_data();
+    void theBenchmarkSaysWhyAPictureIsRefused();
 
 private:
     QString path(const QString& name) const { return dir_.filePath(name); }
@@ -66,6 +104,25 @@ void ApplyTest::initTestCase() {
         half.write(bytes.left(bytes.size() / 2));
     }
     QVERIFY(QDir(dir_.path()).mkdir("folder"));
+    // Files that are not regular files: opening the pipe to read would wait for a writer for ever, and
+    // /dev/zero never ends.
+    QCOMPARE(mkfifo(QFile::encodeName(path("fifo.png")).constData(), 0600), 0);
+    QVERIFY(QFile::link("/dev/zero", path("zero.png")));
+    // Damage only the decoders see: a row filter that does not exist, and fewer rows than the header says.
+    const QByteArray row = '\x00' + QByteArray(12, '\x80');
+    QFile badFilter(path("badfilter.png"));
+    QVERIFY(badFilter.open(QIODevice::WriteOnly));
+    badFilter.write(pngHolding(4, 4, QByteArray(row).replace(0, 1, "\x07").repeated(4)));
+    QFile fewRows(path("fewrows.png"));
+    QVERIFY(fewRows.open(QIODevice::WriteOnly));
+    fewRows.write(pngHolding(4, 64, row.repeated(4)));
+    // A TIFF cut short: its directory, written after the pixels, is missing.
+    QByteArray tiff;
+    QBuffer tiffBuffer(&tiff);
+    QVERIFY(tiffBuffer.open(QIODevice::WriteOnly) && input_.save(&tiffBuffer, "tiff"));
+    QFile cutTiff(path("cut.tif"));
+    QVERIFY(cutTiff.open(QIODevice::WriteOnly));
+    cutTiff.write(tiff.left(600));
 }
 
 QStringList ApplyTest::expand(const QStringList& arguments) const {
@@ -79,6 +136,11 @@ QStringList ApplyTest::expand(const QStringList& arguments) const {
                         .replace("{half.png}", path("half.png"))
                         .replace("{half.jpg}", path("half.jpg"))
                         .replace("{folder}", path("folder"))
+                        .replace("{fifo}", path("fifo.png"))
+                        .replace("{zero}", path("zero.png"))
+                        .replace("{badfilter}", path("badfilter.png"))
+                        .replace("{fewrows}", path("fewrows.png"))
+                        .replace("{cut.tif}", path("cut.tif"))
                         .replace("{nowhere}", path("no/such/dir/out.png"));
     return expanded;
 }
@@ -204,6 +266,18 @@ void ApplyTest::badInputEndsWithOneLineAndItsOwnStatus_data() {
         R"(^cannot read IN ".*half\.jpg": it is truncated)");
     row("a truncated PNG, without libpng's own line", {"{half.png}", "{out}", "Invert"}, 6,
         R"(^cannot read IN ".*half\.png": it is truncated)");
+    row("a named pipe", {"{fifo}", "{out}", "Invert"}, 6,
+        R"(^cannot read IN ".*fifo\.png": it is not a regular file$)");
+    row("a link to /dev/zero", {"{zero}", "{out}", "Invert"}, 6,
+        R"(^cannot read IN ".*zero\.png": it is not a regular file$)");
+    row("a named pipe as --target", {"--target", "{fifo}", "{in}", "{out}", "Fade"}, 6,
+        R"(^cannot read --target ".*fifo\.png": it is not a regular file$)");
+    row("a damaged PNG, with libpng's reason in the line", {"{badfilter}", "{out}", "Invert"}, 6,
+        R"(^cannot read IN ".*badfilter\.png": it could not be decoded; it may be damaged \(libpng error: bad adaptive filter value\)$)");
+    row("a PNG with fewer rows than its header says", {"{fewrows}", "{out}", "Invert"}, 6,
+        R"(^cannot read IN ".*fewrows\.png": it could not be decoded; it may be damaged \(libpng error: Not enough image data\)$)");
+    row("a truncated TIFF, with libtiff's reason in the line", {"{cut.tif}", "{out}", "Invert"}, 6,
+        R"(^cannot read IN ".*cut\.tif": it could not be decoded; it may be damaged \(TIFF\w+: .+\)$)");
     row("a truncated --target", {"--target", "{half.jpg}", "{in}", "{out}", "Fade"}, 6,
         R"(^cannot read --target ".*half\.jpg": it is truncated)");
     row("unreadable target", {"--target", "{text}", "{in}", "{out}", "Fade"}, 6, R"(^cannot read --target)");
@@ -394,6 +468,35 @@ void ApplyTest::theBenchmarkRefusesBadSettingsAlike() {
     QVERIFY2(outcome.err.contains(
                  QRegularExpression("(^|\n)prismatica-bench: " + QRegularExpression::escape(message))),
              qPrintable(outcome.err));
+    QVERIFY(!QFile::exists(path("bench.csv")));
+}
+
+void ApplyTest::theBenchmarkSaysWhyAPictureIsRefused_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a named pipe") << QStringList{"--input", "{fifo}"} << "{fifo}: it is not a regular file";
+    QTest::newRow("not a picture") << QStringList{"--target", "{text}"} << "{text}: it is not a picture";
+    QTest::newRow("a damaged PNG")
+        << QStringList{"--input", "{badfilter}"}
+        << "{badfilter}: it could not be decoded; it may be damaged (libpng error: "
+           "bad adaptive filter value)";
+    QTest::newRow("--runs not a number")
+        << QStringList{"--runs", "many"} << "--runs takes a positive whole number, not \"many\"";
+}
+
+// One line, the reason, and nothing vaguer after it.
+void ApplyTest::theBenchmarkSaysWhyAPictureIsRefused() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    const Outcome outcome =
+        runProgram(QStringLiteral(PRISMATICA_BENCH),
+                   expand(QStringList{"--csv", path("bench.csv")} + arguments + QStringList{"Invert"}));
+    QCOMPARE(outcome.status, 2);
+    // Qt itself may have said something about the environment before.
+    const QStringList said = outcome.err.split('\n').filter(QRegularExpression("^prismatica-bench: "));
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.first().startsWith("prismatica-bench: " + expand({message}).first()),
+             qPrintable(said.first()));
     QVERIFY(!QFile::exists(path("bench.csv")));
 }
 

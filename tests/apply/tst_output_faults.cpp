@@ -60,7 +60,7 @@ void OutputFaultsTest::initTestCase() {
         for (int x = 0; x < noise.width(); ++x)
             noise.setPixel(x, y, random.generate() | 0xFF000000u);
     QVERIFY(noise.save(pictures_.filePath("a.png")));
-    QVERIFY(QImage(":/pictures/petals.png").scaled(noise.size()).save(pictures_.filePath("b.png")));
+    QVERIFY(noise.mirrored(true, false).save(pictures_.filePath("b.png")));
 }
 
 void OutputFaultsTest::aFaultLeavesOlderFilesAndNothingElse_data() {
@@ -207,8 +207,9 @@ void OutputFaultsTest::aKilledRunsLeftoversGoWithTheNextRun() {
     const Outcome outcome = apply({pictures_.filePath("a.png"), folder.filePath("out.png"), "Invert"});
     QCOMPARE(outcome.err, QString());
     QCOMPARE(outcome.status, 0);
-    QCOMPARE(QDir(folder.path()).entryList(QDir::Files),
-             (QStringList{"out.png", "out.png.prismatica-notes", running}));
+    QStringList kept{"out.png", "out.png.prismatica-notes", running};
+    kept.sort();
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files, QDir::Name), kept);
 }
 
 QTEST_MAIN(OutputFaultsTest)
