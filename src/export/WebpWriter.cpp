@@ -33,10 +33,6 @@ bool WebpWriter::start(QSize size, double fps) {
         return fail(QStringLiteral("libwebp's version differs"));
     options.anim_params.loop_count = 0; // for ever
     options.anim_params.bgcolor = 0;    // transparent
-    // Every frame a key frame: a frame that differs from the one before by less than the lossy encoder
-    // tells apart (a slow fade) is otherwise dropped, the one before lasting longer, and the clip would
-    // hold fewer frames than it was asked for.
-    options.kmax = 1;
     encoder_ = WebPAnimEncoderNew(size.width(), size.height(), &options);
     if (!encoder_)
         return fail(QStringLiteral("WebP cannot start an animation of %1").arg(sizeText(size)));

@@ -5,11 +5,10 @@
 
 struct WebPAnimEncoder;
 
-// Animated WebP through libwebp's WebPAnimEncoder, lossy with alpha, every frame given kept as a key frame.
-// The encoder keeps the compressed frames until finish() assembles the file; the pictures themselves are not
-// kept. A frame's display time is a whole number of milliseconds: each frame starts at its own time rounded
-// to the millisecond, so the clip's length is exact and the frames of a rate like 30 a second last 33 or 34
-// ms.
+// Animated WebP through libwebp's WebPAnimEncoder, lossy with alpha. The encoder keeps the compressed frames
+// until finish() assembles the file; the pictures themselves are not kept. A frame's display time is a
+// whole number of milliseconds: each frame starts at its own time rounded to the millisecond, so the clip's
+// length is exact and the frames of a rate like 30 a second last 33 or 34 ms.
 class WebpWriter final : public AnimationWriter {
 public:
     explicit WebpWriter(const QString& path);

@@ -14,7 +14,13 @@
 #include <QTest>
 #include <QTextStream>
 
+#include <chrono>
 #include <cstdio>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace prismatica;
 
@@ -109,6 +115,8 @@ private slots:
     void headersSavedByOtherEditorsAreFound_data();
     void headersSavedByOtherEditorsAreFound();
     void foldersLoadGoodFilesAndListTheRest();
+    void specialFilesAreRefusedUnopened_data();
+    void specialFilesAreRefusedUnopened();
     void savingAFileReloadsItAndCompileErrorsNameTheirLines();
     void savingAnIncludedFileReloadsTheFilesThatIncludeIt();
 };
@@ -530,6 +538,55 @@ void FilterFilesTest::foldersLoadGoodFilesAndListTheRest() {
         QCOMPARE(FindFilterClass("Emboss")->Category, QString("Style"));
     }
     QCOMPARE(FindFilterClass("Green Paint"), nullptr); // the folders' filters leave with them
+}
+
+void FilterFilesTest::specialFilesAreRefusedUnopened_data() {
+    QTest::addColumn<QString>("kind");  // fifo, zero (a link to /dev/zero) or folder
+    QTest::addColumn<bool>("included"); // the special file is what a filter file includes, or the filter file
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a named pipe as the filter file")
+        << "fifo" << false << "special.frag: cannot be read: it is not a regular file";
+    QTest::newRow("a link to /dev/zero as the filter file")
+        << "zero" << false << "special.frag: cannot be read: it is not a regular file";
+    QTest::newRow("an include of a named pipe")
+        << "fifo" << true << "uses.frag:7: cannot include \"special.frag\": it is not a regular file";
+    QTest::newRow("an include of a link to /dev/zero")
+        << "zero" << true << "uses.frag:7: cannot include \"special.frag\": it is not a regular file";
+    QTest::newRow("an include of a folder")
+        << "folder" << true << "uses.frag:7: cannot include \"special.frag\": it is a folder";
+}
+
+// Opening a named pipe to read waits for a writer, and /dev/zero never ends: such files are refused before
+// they are opened, with one problem naming them.
+void FilterFilesTest::specialFilesAreRefusedUnopened() {
+    QFETCH(QString, kind);
+    QFETCH(bool, included);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString special = dir.filePath("special.frag");
+    if (kind == "fifo")
+        QCOMPARE(mkfifo(QFile::encodeName(special).constData(), 0600), 0);
+    else if (kind == "zero")
+        QVERIFY(QFile::link("/dev/zero", special));
+    else
+        QVERIFY(QDir().mkpath(special));
+    const QString filter = included ? dir.filePath("uses.frag") : special;
+    if (included)
+        writeFile(filter, paintFilter("Uses").replace("uniform vec4 Paint;\n",
+                                                      "uniform vec4 Paint;\n#include \"special.frag\"\n"));
+
+    std::future<FilterFileRead> read =
+        std::async(std::launch::async, [filter] { return readFilterFile(filter); });
+    // A reader left waiting on the pipe is let go (it reads the end of the file) before the test ends.
+    const auto letGo = qScopeGuard([&] {
+        if (const int fd = ::open(QFile::encodeName(special).constData(), O_WRONLY | O_NONBLOCK); fd >= 0)
+            ::close(fd);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(read.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 10000);
+    const FilterFileRead result = read.get();
+    QVERIFY(!result.filter);
+    QCOMPARE(result.problems.size(), 1);
+    QCOMPARE(result.problems.first().text(), dir.filePath(message));
 }
 
 // The watcher re-reads a saved file at once; the new shader runs, not the cached program of the old one. A
