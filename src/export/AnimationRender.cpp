@@ -216,7 +216,12 @@ AnimationOutcome writeAnimation(const AnimationRequest& request, AnimationFrames
         if (!encoder.add(sized(*picture), EncoderThread::Frame))
             return writeFailed();
     }
-    if (!encoder.stop(EncoderThread::Finish) || !writer.finish())
+    if (!encoder.stop(EncoderThread::Finish))
+        return writeFailed();
+    // The last frames were being encoded: a cancel meanwhile still keeps the file from its name.
+    if (keepGoing && !keepGoing(request.frames))
+        return cancelled();
+    if (!writer.finish())
         return writeFailed();
     return {};
 }
