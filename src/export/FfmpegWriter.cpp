@@ -377,7 +377,7 @@ bool FfmpegWriter::encode(AVFrame* frame) {
         packet_->duration = end - packet_->pts;
         lastDuration_ = packet_->duration;
         packet_->stream_index = stream_->index;
-        if (int e = av_interleaved_write_frame(muxer_, packet_); e < 0)
+        if (int e = av_interleaved_write_frame(muxer_, packet_); e < 0 || !file_.reason().isEmpty())
             return ffmpegFailed("the file", e);
     }
 }

@@ -184,14 +184,18 @@ qint64 OutputFile::readData(char* data, qint64 maxSize) {
 }
 
 qint64 OutputFile::writeData(const char* data, qint64 size) {
-    if (!reason_.isEmpty() || checkCancelled())
+    if (checkCancelled())
         return -1;
+    // After a failed write the rest is let go, unwritten: the encoder ends as usual (libpng, told of a failed
+    // write, jumps out of Qt's writer past what it has to free), and finishWriting() says why.
+    if (!reason_.isEmpty())
+        return size;
     // A write that is cut short (the disk filled up) says why only when the rest is tried.
     for (qint64 done = 0; done < size;) {
         const ssize_t written = ::write(fd_, data + done, std::size_t(size - done));
         if (written < 0 && errno != EINTR) {
             fail(systemReason(errno));
-            return -1;
+            break;
         }
         done += std::max<ssize_t>(written, 0);
     }

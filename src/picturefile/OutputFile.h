@@ -14,7 +14,8 @@
 // - the temporary name, "NAME.prismatica-PID-XXXXXX", says which process wrote it: creating one removes such
 //   files beside it whose process is gone (a SIGKILL cannot be caught), and removeUnfinishedOutputFiles()
 //   removes this process's own.
-// Writes are unbuffered: a failure shows at the write that causes it.
+// Writes are unbuffered: a failure is known at the write that causes it; the writes after it are let go, and
+// finishWriting() fails with its reason.
 class OutputFile final : public QIODevice {
 public:
     explicit OutputFile(const QString& path, std::function<bool()> cancelled = {});
