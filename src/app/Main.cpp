@@ -185,10 +185,15 @@ void TfrmMain::FollowView() {
 
 // With no filter the view shows the Input itself, shrunk away from the window's thread when it is large.
 void TfrmMain::ShowInput() {
-    if (Session->viewScale() < 1)
+    if (Session->viewScale() < 1) {
         Session->requestPreview();
-    else
-        Dest->setBitmap(Source->bitmap());
+        return;
+    }
+    Dest->setBitmap(Source->bitmap());
+    // A shrunk Input asked for at an earlier scale (a quick look's) would be shown over it when it arrives;
+    // a newer request wins over it.
+    if (Session->previewPending())
+        Session->requestPreview();
 }
 
 // A preview that takes a while spins the indicator the benchmark uses, unless a benchmark already does.

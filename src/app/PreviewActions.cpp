@@ -42,6 +42,12 @@ QString suggestedName(const QString& filterName) {
     return base + QStringLiteral(".png");
 }
 
+// On a reading thread, as a read of a large picture ends.
+void readEnds(PreviewActions::BackgroundRead read) {
+    if (PreviewActions::backgroundReadEnding)
+        PreviewActions::backgroundReadEnding(read);
+}
+
 } // namespace
 
 PreviewActions::PreviewActions(TfrmMain& window) : QObject(&window), window_(window) {
@@ -136,6 +142,7 @@ void PreviewActions::pasteFromClipboard() {
         tell(QStringLiteral("There is no picture on the clipboard to paste."), true);
         return;
     }
+    startOpening(Role::Input);
     use(PictureFromMimeData(*data), Role::Input);
 }
 
@@ -159,10 +166,12 @@ void PreviewActions::save(const QString& path) {
                    auto* encoding = new QFutureWatcher<QString>(this);
                    connect(encoding, &QFutureWatcher<QString>::finished, this,
                            [this, encoding, cancelled, progress = QPointer(progress)] {
+                               // Read before closing the dialog: closing it emits canceled() as well.
+                               const bool cancelledByUser = *cancelled;
                                if (progress)
                                    progress->close();
                                if (const QString problem = encoding->result();
-                                   !problem.isEmpty() && !*cancelled)
+                                   !problem.isEmpty() && !cancelledByUser)
                                    tell(problem, true);
                                encoding->deleteLater();
                            });
@@ -214,50 +223,72 @@ void PreviewActions::withResult(const QString& doing,
         });
 }
 
+int PreviewActions::startOpening(Role role) {
+    return ++opening_[int(role)];
+}
+
+bool PreviewActions::stillWanted(Role role, int opening) const {
+    return opening_[int(role)] == opening;
+}
+
 void PreviewActions::open(const QString& path, Role role) {
-    ++opening_;
+    const int opening = startOpening(role);
     const QSize size = PictureFileSize(path);
     if (size.isValid() && qint64(size.width()) * size.height() >= readInBackgroundFrom)
-        readInBackground(path, size, role);
+        readInBackground(path, size, role, opening);
     else
         use(ReadPicture(path), role);
 }
 
-// The quick look shows until the whole picture has been read; an open that comes later wins over both.
-void PreviewActions::readInBackground(const QString& path, QSize size, Role role) {
-    const int opening = opening_;
+// The quick look shows until the whole picture has been read; an open that comes later wins over both. The
+// two reads end in either order: a picture refused by its header is read to its end before its quick look.
+void PreviewActions::readInBackground(const QString& path, QSize size, Role role, int opening) {
+    const auto wholeReadEnded = std::make_shared<bool>(false);
     auto* reading = new QFutureWatcher<LoadedPicture>(this);
-    connect(reading, &QFutureWatcher<LoadedPicture>::finished, this, [this, reading, role, opening, path] {
-        reading->deleteLater();
-        if (opening != opening_)
-            return;
-        LoadedPicture loaded = reading->result();
-        // The GPU's limit is known on this thread only.
-        if (const QString problem = loaded.ok() ? PictureSizeProblem(loaded.picture.size()) : QString();
-            !problem.isEmpty())
-            loaded = {{}, CannotOpen(path, problem), {}};
-        if (!loaded.ok() && std::exchange(quickLookShown_, false))
-            window_.OpenInput(window_.Source->bitmap()); // back to the picture that was open
-        quickLookShown_ = false;
-        use(loaded, role);
-    });
-    reading->setFuture(QtConcurrent::run([path] { return ReadPicture(path); }));
+    connect(reading, &QFutureWatcher<LoadedPicture>::finished, this,
+            [this, reading, wholeReadEnded, role, opening, path] {
+                *wholeReadEnded = true;
+                reading->deleteLater();
+                if (!stillWanted(role, opening))
+                    return;
+                LoadedPicture loaded = reading->result();
+                // The GPU's limit is known on this thread only.
+                if (const QString problem =
+                        loaded.ok() ? PictureSizeProblem(loaded.picture.size()) : QString();
+                    !problem.isEmpty())
+                    loaded = {{}, CannotOpen(path, problem), {}};
+                use(loaded, role);
+            });
+    reading->setFuture(QtConcurrent::run([path] {
+        LoadedPicture loaded = ReadPicture(path);
+        readEnds(BackgroundRead::Whole);
+        return loaded;
+    }));
     if (role != Role::Input)
         return;
     auto* looking = new QFutureWatcher<QImage>(this);
-    connect(looking, &QFutureWatcher<QImage>::finished, this, [this, looking, reading, size, opening] {
-        if (opening == opening_ && !reading->isFinished() && !looking->result().isNull()) {
-            window_.ShowQuickLook(looking->result(), size);
-            quickLookShown_ = true;
-        }
+    connect(looking, &QFutureWatcher<QImage>::finished, this, [this, looking, wholeReadEnded, size, opening] {
         looking->deleteLater();
+        if (*wholeReadEnded || !stillWanted(Role::Input, opening) || looking->result().isNull())
+            return;
+        window_.ShowQuickLook(looking->result(), size);
+        quickLookShown_ = true;
     });
     const QSize view = window_.Dest->size() * window_.Dest->devicePixelRatioF();
-    looking->setFuture(QtConcurrent::run([path, view] { return QuickLook(path, view); }));
+    looking->setFuture(QtConcurrent::run([path, view] {
+        QImage look = QuickLook(path, view);
+        readEnds(BackgroundRead::QuickLook);
+        return look;
+    }));
 }
 
 void PreviewActions::use(const LoadedPicture& loaded, Role role) {
+    // Whatever this open brings, a quick look at an earlier one goes: the new picture replaces it, or the
+    // picture that was open comes back.
+    const bool quickLookShown = role == Role::Input && std::exchange(quickLookShown_, false);
     if (!loaded.ok()) {
+        if (quickLookShown)
+            window_.OpenInput(window_.Source->bitmap());
         tell(loaded.problem, true);
         return;
     }
@@ -311,10 +342,12 @@ bool PreviewActions::handleDrop(QEvent* event) {
         return true;
     const Role role = drop->modifiers() & Qt::ShiftModifier ? Role::Target : Role::Input;
     const QMimeData& data = *drop->mimeData();
-    if (!data.hasImage() && data.urls().size() == 1 && data.urls().first().isLocalFile())
+    if (!data.hasImage() && data.urls().size() == 1 && data.urls().first().isLocalFile()) {
         open(data.urls().first().toLocalFile(), role);
-    else
-        use(PictureFromMimeData(data), role);
+        return true;
+    }
+    startOpening(role);
+    use(PictureFromMimeData(data), role);
     return true;
 }
 

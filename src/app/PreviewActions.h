@@ -25,6 +25,12 @@ public:
     // Opens the pictures of the command line: the Input, then the second picture.
     void openFiles(const QStringList& paths);
 
+    // The two reads of a large picture, which run at the same time away from the window's thread.
+    enum class BackgroundRead { Whole, QuickLook };
+    // Called on the reading thread as a read of a large picture ends, before the window hears of it; a test
+    // holds one read back here to choose which of the two ends first. Empty in the application.
+    static inline std::function<void(BackgroundRead)> backgroundReadEnding;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -40,8 +46,10 @@ private:
     void save(const QString& path);
     void copyResult();
     void withResult(const QString& doing, const std::function<void(const QImage&, QProgressDialog*)>& use);
+    int startOpening(Role role);
+    bool stillWanted(Role role, int opening) const;
     void open(const QString& path, Role role);
-    void readInBackground(const QString& path, QSize size, Role role);
+    void readInBackground(const QString& path, QSize size, Role role, int opening);
     void use(const LoadedPicture& loaded, Role role);
     void tell(const QString& message, bool problem);
     bool handleDrop(QEvent* event);
@@ -51,7 +59,8 @@ private:
     bool handleRowDoubleClick(QObject* watched);
 
     TfrmMain& window_;
-    bool comparing_ = false; // backslash is held: the preview shows the Input
-    bool quickLookShown_ = false;
-    int opening_ = 0; // counts the pictures opened; a slow read that a later one overtook is dropped
+    bool comparing_ = false;      // backslash is held: the preview shows the Input
+    bool quickLookShown_ = false; // the preview shows a reduced look at an Input still being read
+    // Counts the pictures opened in each role; a slow read that a later one of its role overtook is dropped.
+    int opening_[2] = {};
 };

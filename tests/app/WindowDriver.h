@@ -4,8 +4,10 @@
 #include "RenderThread.h"
 #include "ShrinkPicture.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileDialog>
+#include <QImageWriter>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +30,23 @@ inline bool waitForPreview(const TfrmMain& window);
 inline bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// A complete small JPEG whose header claims `side` x `side` pixels, so that it is refused by its size only
+// once it is read.
+inline QByteArray jpegClaimingSide(int side) {
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, "jpeg").write(picture);
+    const qsizetype frame = jpeg.indexOf("\xFF\xC0"); // baseline frame: length, precision, height, width
+    for (const qsizetype at : {frame + 5, frame + 7}) {
+        jpeg[at] = char(side >> 8);
+        jpeg[at + 1] = char(side & 0xFF);
+    }
+    return jpeg;
 }
 
 // The colour in the middle of the preview.

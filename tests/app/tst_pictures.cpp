@@ -22,9 +22,12 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QOpenGLExtraFunctions>
+#include <QPainter>
 #include <QProcess>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -131,6 +134,63 @@ bool openEnlargedAtActualSize(TfrmMain& w, const QString& category, const QStrin
     return true;
 }
 
+// A photo large enough to be read away from the window's thread, with a quick look first: 8 MP.
+QByteArray largeJpeg() {
+    QImage photo(4000, 2000, QImage::Format_RGB32);
+    photo.fill(red);
+    QPainter(&photo).fillRect(0, 0, 2000, 2000, blue);
+    return encoded(photo, "jpeg");
+}
+
+// Holds the two reads of a large picture at their end until released, so that a test chooses which the
+// window hears of first.
+class HeldReads {
+public:
+    using Read = PreviewActions::BackgroundRead;
+
+    HeldReads(bool holdWhole, bool holdQuickLook)
+        : whole_(holdWhole ? 0 : free), quickLook_(holdQuickLook ? 0 : free),
+          threads_(QThreadPool::globalInstance()->maxThreadCount()) {
+        // Two held reads must not keep the window's other work off the pool.
+        QThreadPool::globalInstance()->setMaxThreadCount(std::max(threads_, 4));
+        PreviewActions::backgroundReadEnding = [this](Read read) { gate(read).acquire(); };
+    }
+    ~HeldReads() {
+        release(Read::Whole);
+        release(Read::QuickLook);
+        QThreadPool::globalInstance()->waitForDone();
+        PreviewActions::backgroundReadEnding = nullptr;
+        QThreadPool::globalInstance()->setMaxThreadCount(threads_);
+    }
+    void release(Read read) { gate(read).release(free); }
+    // Lets every released read end and the window hear of it.
+    static void settle() {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+    }
+
+private:
+    static constexpr int free = 1000;
+    QSemaphore& gate(Read read) { return read == Read::Whole ? whole_ : quickLook_; }
+
+    QSemaphore whole_;
+    QSemaphore quickLook_;
+    const int threads_;
+};
+
+// Saves the result as a user does: Ctrl+S, the file's name in the dialog, and Save. Replacing a file is
+// confirmed beforehand.
+bool SaveFromTheWindow(TfrmMain& w, const QString& path) {
+    QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
+    const bool shown = QTest::qWaitFor([&] {
+        const auto dialogs = w.findChildren<QFileDialog*>();
+        return std::any_of(dialogs.cbegin(), dialogs.cend(), [](QFileDialog* d) { return d->isVisible(); });
+    });
+    for (QFileDialog* dialog : w.findChildren<QFileDialog*>())
+        dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    return shown && acceptFileDialog(w, path);
+}
+
 } // namespace
 
 class PicturesTest : public QObject {
@@ -147,6 +207,8 @@ private slots:
     void badFilesGiveOneMessageAndChangeNothing_data();
     void badFilesGiveOneMessageAndChangeNothing();
     void theCommandLineOpensBothPictures();
+    void theTwoReadsOfALargePictureEndInEitherOrder_data();
+    void theTwoReadsOfALargePictureEndInEitherOrder();
     void ctrlOOpensAFileDialog();
     void droppingOpensTheInputAndWithShiftTheSecondPicture();
     void dropsOfSeveralFilesOrRemoteOnesAreExplained_data();
@@ -163,6 +225,8 @@ private slots:
     void savedResultsRoundTrip();
     void failedSavesKeepTheOldFile_data();
     void failedSavesKeepTheOldFile();
+    void aFailedSaveInTheWindowSaysWhy_data();
+    void aFailedSaveInTheWindowSaysWhy();
     void copyPutsTheResultOnTheClipboard();
     void theHintGoesOnceAPictureIsOpened();
     void aNewUsersFirstPhoto();
@@ -416,6 +480,83 @@ void PicturesTest::theCommandLineOpensBothPictures() {
     QCOMPARE(w.Target->bitmap().size(), QSize(100, 80));
     QVERIFY(waitForPreview(w));
     QCOMPARE(w.Dest->bitmap(), defaultOutput(w, "Fade"));
+}
+
+void PicturesTest::theTwoReadsOfALargePictureEndInEitherOrder_data() {
+    QTest::addColumn<QString>("order");
+    QTest::newRow("quick look first") << "quick look first";
+    QTest::newRow("whole read first: refused by its size") << "whole read first";
+    QTest::newRow("a newer open in between") << "newer open";
+    QTest::newRow("a newer open that fails, under the quick look") << "newer open fails";
+    QTest::newRow("the second picture opened in between") << "second picture";
+}
+
+// A large picture is read whole and, at once, looked at reduced; the window hears of the two in either order,
+// and an open that comes later wins over both.
+void PicturesTest::theTwoReadsOfALargePictureEndInEitherOrder() {
+    QFETCH(QString, order);
+    using Read = PreviewActions::BackgroundRead;
+    TfrmMain& w = *window_;
+    const QString large = file("large.jpg"), refused = file("refused.jpg"), small = file("small.png");
+    QVERIFY(writeFile(large, largeJpeg()));
+    QVERIFY(writeFile(refused, jpegClaimingSide(60000)));
+    QVERIFY(halves({300, 200}).save(small));
+    const QImage input = w.Source->bitmap();
+    const QImage shown = w.Dest->bitmap();
+    const auto quickLookShows = [&] { return w.Source->bitmap() == input && w.Dest->bitmap() != shown; };
+
+    if (order == "quick look first") {
+        HeldReads held(true, false);
+        w.Actions().openFiles({large});
+        QTRY_VERIFY(quickLookShows());
+        held.release(Read::Whole);
+        QTRY_COMPARE(w.Source->bitmap().size(), QSize(4000, 2000));
+        QVERIFY(visibleMessages(w).isEmpty());
+    } else if (order == "whole read first") {
+        HeldReads held(false, true);
+        w.Actions().openFiles({refused});
+        QTRY_COMPARE(visibleMessages(w).size(), 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // what the refusal let go
+        held.release(Read::QuickLook);
+        HeldReads::settle();
+        const QString message = visibleMessages(w).value(0)->text();
+        QVERIFY2(message.contains("refused.jpg") && message.contains("60000"), qPrintable(message));
+        QCOMPARE(w.Source->bitmap(), input);
+        QCOMPARE(w.Dest->bitmap(), shown);
+    } else if (order == "newer open") {
+        HeldReads held(true, true);
+        w.Actions().openFiles({large});
+        w.Actions().openFiles({small});
+        QCOMPARE(w.Source->bitmap().size(), QSize(300, 200));
+        const QImage newer = w.Dest->bitmap();
+        held.release(Read::QuickLook);
+        held.release(Read::Whole);
+        HeldReads::settle();
+        QCOMPARE(w.Source->bitmap().size(), QSize(300, 200));
+        QCOMPARE(w.Dest->bitmap(), newer);
+        QVERIFY(visibleMessages(w).isEmpty());
+    } else if (order == "newer open fails") {
+        HeldReads held(true, false);
+        w.Actions().openFiles({large});
+        QTRY_VERIFY(quickLookShows());
+        w.Actions().openFiles({file("missing.png")});
+        QVERIFY(waitForPreview(w));
+        QCOMPARE(w.Dest->bitmap(), shown); // back to the picture that is open
+        held.release(Read::Whole);
+        HeldReads::settle();
+        QVERIFY(waitForPreview(w));
+        QCOMPARE(w.Source->bitmap(), input);
+        QCOMPARE(w.Dest->bitmap(), shown);
+        QCOMPARE(visibleMessages(w).size(), 1);
+    } else {
+        HeldReads held(true, false);
+        w.Actions().openFiles({large, small});
+        QCOMPARE(w.Target->bitmap().size(), QSize(300, 200));
+        held.release(Read::Whole);
+        QTRY_COMPARE(w.Source->bitmap().size(), QSize(4000, 2000));
+        QCOMPARE(w.Target->bitmap().size(), QSize(300, 200));
+        QVERIFY(visibleMessages(w).isEmpty());
+    }
 }
 
 void PicturesTest::ctrlOOpensAFileDialog() {
@@ -829,6 +970,87 @@ void PicturesTest::failedSavesKeepTheOldFile() {
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), oldBytes);
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"old.png"}); // no temporary file left behind
+}
+
+void PicturesTest::aFailedSaveInTheWindowSaysWhy_data() {
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("name"); // of the file saved, in the folder "out"
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("unknown extension") << "extension"
+                                       << "old.bmp"
+                                       << "\u201c.bmp\u201d is none of them";
+    QTest::newRow("missing folder") << "missing folder"
+                                    << "missing/new.png"
+                                    << "";
+    QTest::newRow("folder is a file") << "not a folder"
+                                      << "old.png/new.png"
+                                      << "";
+    QTest::newRow("read-only folder") << "read-only"
+                                      << "old.png"
+                                      << "";
+    QTest::newRow("disk full part-way") << "full"
+                                        << "old.jpg"
+                                        << "";
+}
+
+// Each save goes the window's way, Ctrl+S and the file dialog, and ends in one message naming the file and
+// the reason; the older files stay as they were.
+void PicturesTest::aFailedSaveInTheWindowSaysWhy() {
+    QFETCH(QString, failure);
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    TfrmMain& w = *window_;
+    const QString folder = file("out");
+    QVERIFY(QDir().mkdir(folder));
+    const QByteArray oldBytes = encoded(halves({20, 10}), "png");
+    for (const char* old : {"old.png", "old.bmp", "old.jpg"})
+        QVERIFY(writeFile(folder + "/" + old, oldBytes));
+    // Noise compresses badly, so the new file is far larger than the old ones.
+    QImage noise(800, 600, QImage::Format_ARGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y,
+                           qRgba((x * 7919 + y * 104729) % 251, (x * y) % 253, (x + y * 31) % 255, 255));
+    w.OpenInput(noise);
+    QVERIFY(choose(w, "Color", "Invert"));
+
+    rlimit unlimited{};
+    getrlimit(RLIMIT_FSIZE, &unlimited);
+    if (failure == "read-only") {
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+        if (QFileInfo(folder).isWritable() && ::geteuid() == 0) {
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QSKIP("running as root, which may write into read-only folders");
+        }
+    } else if (failure == "full") {
+        // The result once in full, so that the render's shared memory has grown to it before the limit.
+        QVERIFY(!fullResult(w).isNull());
+        // The file size limit makes the write fail part-way, as a full disk does.
+        rlimit small = unlimited;
+        small.rlim_cur = 64 * 1024;
+        std::signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+
+    const bool saved = SaveFromTheWindow(w, folder + "/" + name);
+    const bool told = QTest::qWaitFor([&] { return !visibleMessages(w).isEmpty(); }, 30000);
+    setrlimit(RLIMIT_FSIZE, &unlimited);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QVERIFY(saved);
+    QVERIFY(told);
+    QCOMPARE(visibleMessages(w).size(), 1);
+    const QString message = visibleMessages(w).first()->text();
+    const QString named = QStringLiteral("Cannot save \u201c%1\u201d: ").arg(QFileInfo(name).fileName());
+    QVERIFY2(message.startsWith(named) && message.size() > named.size() + 2 && message.contains(reason),
+             qPrintable(message));
+    for (const char* old : {"old.png", "old.bmp", "old.jpg"}) {
+        QFile kept(folder + "/" + old);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), oldBytes);
+    }
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList({"old.bmp", "old.jpg", "old.png"})); // no temporary file left behind
 }
 
 void PicturesTest::copyPutsTheResultOnTheClipboard() {

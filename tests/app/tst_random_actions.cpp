@@ -2,8 +2,8 @@
 // part of the lists, slider and handle drags, colour picks, choices, check boxes, Play/Stop and its easing,
 // the preview's context menu (an entry picked, or Escape), animation exports (started, cancelled, or running
 // on while everything else goes on), benchmarks with actions arriving between their passes, selections during
-// the transition strip's fades, resizes, and closing the window at any point. After every action the
-// window's invariants are checked.
+// the transition strip's fades, resizes, refused and damaged pictures opened, saves that fail, and closing
+// the window at any point. After every action the window's invariants are checked.
 //
 // A failure names the seed and the step. Environment:
 //   PRISMATICA_RANDOM_SEED=n     replays seed n alone
@@ -19,9 +19,11 @@
 #include "FloatAnimation.h"
 #include "FloatTrackBar.h"
 #include "PointHandle.h"
+#include "PreviewActions.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QContextMenuEvent>
@@ -30,6 +32,7 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -50,6 +53,7 @@ namespace {
 
 constexpr int ciSeeds = 24;
 constexpr int actionsPerSeed = 150;
+const QByteArray takenBytes("an older file that a failed save leaves as it was");
 
 // Every area of the picture the preview has shown, in picture pixels, where a drag may have left a handle:
 // a handle is kept on the preview while it is dragged, and nested resizes and scale changes between two
@@ -126,8 +130,12 @@ private:
     void benchmark();
     void chooseDuringStripFade();
     void resizeWindow();
+    void openARefusedPicture();
+    void saveWhereItFails();
+    void answerTheMessageAbout(const QString& name);
     void wait();
     void closeWindow();
+    void fail(const QString& what);
 
     quint32 seed_;
     QRandomGenerator random_;
@@ -135,6 +143,7 @@ private:
     PreviewAreas reachable_;
     QObject timers_; // context of pending nested actions: they go with the session
     QTemporaryDir exports_;
+    QTemporaryDir pictures_; // pictures the window refuses, and a file a failed save must leave alone
     int step_ = 0;
     QString failure_;
     bool trace_ = qEnvironmentVariableIsSet("PRISMATICA_RANDOM_TRACE");
@@ -161,12 +170,25 @@ const QList<Session::Choice>& Session::choices() {
         {"run the benchmark", &Session::benchmark, 1},
         {"choose while the strip fades", &Session::chooseDuringStripFade, 4},
         {"resize the window", &Session::resizeWindow, 3},
+        {"open a refused or damaged picture", &Session::openARefusedPicture, 2},
+        {"save the result where it fails", &Session::saveWhereItFails, 2},
         {"wait", &Session::wait, 6},
     };
     return all;
 }
 
 QString Session::run(int actions) {
+    const QDir pictures(pictures_.path());
+    QImage gray(64, 48, QImage::Format_RGB32);
+    gray.fill(Qt::gray);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    gray.save(&buffer, "jpeg");
+    if (!writeFile(pictures.filePath("truncated.jpg"), jpeg.left(jpeg.size() / 2)) ||
+        !writeFile(pictures.filePath("huge.jpg"), jpegClaimingSide(60000)) || !pictures.mkdir("folder.png") ||
+        !writeFile(pictures.filePath("taken.png"), takenBytes))
+        return QStringLiteral("seed %1: the test's pictures could not be made").arg(seed_);
     window_ = std::make_unique<TfrmMain>();
     reachable_.watch(window_->Dest);
     window_->show();
@@ -591,6 +613,63 @@ void Session::chooseDuringStripFade() {
 
 void Session::resizeWindow() {
     window_->resize(500 + below(900), 300 + below(600));
+}
+
+// The window's own way of opening a picture, as from the command line: each gives one message naming the
+// file and leaves the picture that is open.
+void Session::openARefusedPicture() {
+    static const char* const names[] = {"truncated.jpg", "huge.jpg", "folder.png", "missing.png"};
+    const QString name = names[below(std::size(names))];
+    const QImage input = window_->Source->bitmap();
+    window_->Actions().openFiles({QDir(pictures_.path()).filePath(name)});
+    answerTheMessageAbout(name);
+    if (windowOpen() && window_->Source->bitmap() != input)
+        fail(QStringLiteral("opening %1 changed the picture").arg(name));
+}
+
+// Ctrl+S and the file dialog, to a format there is no writer for, into a folder that is missing, or under a
+// file taken for a folder. Each gives one message naming the file, and writes nothing.
+void Session::saveWhereItFails() {
+    if (QApplication::activeModalWidget())
+        return; // the window takes no keys while a dialog of its own is open
+    static const char* const paths[] = {"result.bmp", "missing/result.png", "taken.png/result.png"};
+    const QString path = QDir(pictures_.path()).filePath(paths[below(std::size(paths))]);
+    QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier);
+    if (!acceptFileDialog(*window_, path)) {
+        if (windowOpen())
+            fail(QStringLiteral("Ctrl+S showed no file dialog"));
+        return;
+    }
+    answerTheMessageAbout(QFileInfo(path).fileName());
+    QFile taken(QDir(pictures_.path()).filePath("taken.png"));
+    if (QFile::exists(path) || !taken.open(QIODevice::ReadOnly) || taken.readAll() != takenBytes)
+        fail(QStringLiteral("a failed save to %1 wrote a file").arg(path));
+}
+
+// Waits for the message naming the file and presses its OK, as the window takes no clicks while it shows.
+void Session::answerTheMessageAbout(const QString& name) {
+    QMessageBox* message = nullptr;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            if (!windowOpen())
+                return true;
+            for (QMessageBox* box : visibleMessages(*window_))
+                if (box->text().contains(QStringLiteral("\u201c%1\u201d").arg(name)))
+                    message = box;
+            return message != nullptr;
+        },
+        30000);
+    if (!windowOpen())
+        return;
+    if (shown)
+        message->button(QMessageBox::Ok)->click();
+    else
+        fail(QStringLiteral("no message about %1").arg(name));
+}
+
+void Session::fail(const QString& what) {
+    if (failure_.isEmpty())
+        failure_ = QStringLiteral("seed %1, step %2: %3").arg(seed_).arg(step_).arg(what);
 }
 
 void Session::wait() {

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <unistd.h>
 
 using namespace prismatica;
 
@@ -102,6 +103,25 @@ AnimationExportSettings holding(const QString& parameter, double value, const QS
 
 QStringList entries(const QTemporaryDir& folder) {
     return QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// Seconds of processor time a process has used, its threads included; -1 once it is gone.
+double ProcessorSeconds(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // The fields are counted after the program's name, which is in parentheses and may hold spaces: user and
+    // system time are the 12th and 13th.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) /
+           double(sysconf(_SC_CLK_TCK));
+}
+
+// Whether the render process, idle until now, goes on to work: it has the job chosen and renders it.
+bool RenderProcessWorks(qint64 pid) {
+    const double idle = ProcessorSeconds(pid);
+    return idle >= 0 && QTest::qWaitFor([&] { return ProcessorSeconds(pid) > idle + 0.2; }, 20000);
 }
 
 } // namespace
@@ -211,6 +231,7 @@ void RenderProcessTest::aFaultIsToldAndTheLastGoodPreviewStays() {
     QFETCH(QString, message);
     TfrmMain& window = *window_;
     QVERIFY(choose(window, "Faults", "Red"));
+    QVERIFY(waitForWarmUp(window));
     QCOMPARE(shownColour(window), qRgb(255, 0, 0));
     const QImage lastGood = window.Dest->bitmap();
     QSignalSpy stopped(&window.session(), &FilterSession::filterStopped);
@@ -218,7 +239,7 @@ void RenderProcessTest::aFaultIsToldAndTheLastGoodPreviewStays() {
     qputenv("PRISMATICA_RENDER_TIMEOUT", timeLimit);
     QVERIFY(clickRow(window.listFX, filter));
     if (killFromOutside) {
-        QTest::qWait(300); // the job has reached the render process, which renders it for seconds
+        QVERIFY(RenderProcessWorks(renderer_->processId()));
         QVERIFY(window.PreviewPending());
         QCOMPARE(kill(pid_t(renderer_->processId()), SIGKILL), 0);
     }
@@ -303,8 +324,9 @@ void RenderProcessTest::aStoppedFilterIsNotWarmedUpAgainUntilItsFileChanges() {
 
 void RenderProcessTest::closingTheWindowWhileItRendersEndsTheRenderProcess() {
     QVERIFY(clickRow(window_->listCat, "Faults"));
+    QVERIFY(waitForWarmUp(*window_));
     QVERIFY(clickRow(window_->listFX, "Endless"));
-    QTest::qWait(200);
+    QVERIFY(RenderProcessWorks(renderer_->processId()));
     QVERIFY(window_->PreviewPending());
     const pid_t renderProcess = pid_t(renderer_->processId());
     QVERIFY(renderProcess > 0);

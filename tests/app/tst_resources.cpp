@@ -2,6 +2,7 @@
 // framebuffers and programs, all counted through the library and Qt.
 #include "WindowDriver.h"
 
+#include "FloatAnimation.h"
 #include "GpuContext.h"
 
 #include <QApplication>
@@ -40,6 +41,13 @@ QByteArray Describe(const Resources& r) {
         .toUtf8();
 }
 
+// The strip's slide and the button's fade have ended; ended animations are counted as objects like any other.
+bool Settled(const TfrmMain& window) {
+    const auto animations = window.findChildren<FloatAnimation*>();
+    return std::none_of(animations.cbegin(), animations.cend(),
+                        [](const FloatAnimation* animation) { return animation->isRunning(); });
+}
+
 } // namespace
 
 class ResourcesTest : public QObject {
@@ -71,7 +79,7 @@ void ResourcesTest::aThousandSelectionsLeaveNothingBehind() {
         QVERIFY(choose(w, category, filter));
     QTRY_VERIFY(!w.panelTransition->isHidden() && w.panelTransition->height() == 36);
     QVERIFY(choose(w, "Transition", "Fade"));
-    QTest::qWait(1000); // every fade-in has ended
+    QTRY_VERIFY(Settled(w));
     const Resources before = Count(w);
     QCOMPARE(before.filters, 1);
     QVERIFY(before.gpu.textures > 0 && before.gpu.framebuffers > 0 && before.gpu.programs > 0);
@@ -91,7 +99,7 @@ void ResourcesTest::aThousandSelectionsLeaveNothingBehind() {
     }
     QVERIFY(choose(w, "Transition", "Blinds"));
     QVERIFY(choose(w, "Transition", "Fade"));
-    QTest::qWait(1000);
+    QTRY_VERIFY(Settled(w));
 
     const Resources after = Count(w);
     QVERIFY2(after == before, Describe(before) + " before, " + Describe(after) + " after");

@@ -89,6 +89,25 @@ void SampleDuring(const std::function<void()>& action, const std::function<void(
     action();
 }
 
+// The strip's height and the button's opacity while the strip is shown, sampled about every 5 ms, waits
+// included, for as long as the trace lives.
+struct StripTrace {
+    struct Sample {
+        qreal height;
+        qreal opacity;
+    };
+    QList<Sample> samples;
+    QTimer poll;
+
+    explicit StripTrace(const TfrmMain& w) {
+        QObject::connect(&poll, &QTimer::timeout, [this, &w] {
+            if (!w.panelTransition->isHidden())
+                samples.append({w.panelTransition->slideHeight(), w.btnPlay->opacity()});
+        });
+        poll.start(5);
+    }
+};
+
 } // namespace
 
 class TransitionsTest : public QObject {
@@ -175,35 +194,33 @@ void TransitionsTest::theStripFollowsTheChosenCategory() {
         QTRY_VERIFY(!Animating(w.panelTransition) && !Animating(w.btnPlay));
     }
     const qreal settledHeight = w.panelTransition->height();
+    StripTrace trace(w);
 
-    QElapsedTimer clock;
-    clock.start();
-    QVERIFY(choose(w, category, filter));
-    const double seconds = clock.nsecsElapsed() / 1e9;
+    // The choice returns before the event loop turns again, but a hiding waits inside for its fades.
+    QVERIFY(clickRow(w.listCat, category));
+    QVERIFY(clickRow(w.listFX, filter));
 
     QCOMPARE(!w.panelTransition->isHidden(), shown);
-    // Hiding waits for the button's fade-out and the strip's collapse, 0.3 s each, before it returns.
-    if (slidesOut)
-        QVERIFY(seconds >= 0.6);
     QCOMPARE(Animating(w.panelTransition), slidesIn);
     QCOMPARE(Animating(w.btnPlay), slidesIn);
     if (slidesIn) {
-        QVERIFY(w.panelTransition->slideHeight() < 36);
+        QCOMPARE(w.panelTransition->slideHeight(), 0.0);
         QCOMPARE(w.btnPlay->opacity(), 0.0);
-        // The button waits for the strip to open before it fades in.
-        QTest::qWait(150);
-        QCOMPARE(w.btnPlay->opacity(), 0.0);
-        QTRY_COMPARE(w.panelTransition->height(), 36);
-        QTRY_COMPARE(w.btnPlay->opacity(), 1.0);
-    } else if (shown) {
-        QCOMPARE(w.panelTransition->height(), settledHeight);
-        QCOMPARE(w.btnPlay->opacity(), 1.0);
     }
+    if (slidesOut)
+        QVERIFY(!trace.samples.isEmpty()); // still shown while the choice waited
+    QVERIFY(waitForPreview(w));
     if (shown) {
+        QTRY_COMPARE(w.panelTransition->height(), slidesIn ? 36 : settledHeight);
+        QTRY_COMPARE(w.btnPlay->opacity(), 1.0);
         // The parameter list slides down with the strip.
         QCOMPARE(w.panelSettings->y(), w.panelTransition->geometry().bottom() + 1);
         QVERIFY(w.btnPlay->isVisible());
     }
+    // The button fades in once the strip is open, and out before it closes.
+    for (const StripTrace::Sample& sample : trace.samples)
+        if (sample.height < 36)
+            QCOMPARE(sample.opacity, 0.0);
 }
 
 void TransitionsTest::beforePlayTheSliderAndPreviewStandAtTheDefault() {
@@ -439,18 +456,18 @@ void TransitionsTest::benchmarkDuringPlaybackRunsBoth() {
 }
 
 void TransitionsTest::hidingSoonAfterShowingEndsTheButtonsFade_data() {
-    QTest::addColumn<int>("shownForMs");
     QTest::addColumn<bool>("buttonShowsFirst");
-    QTest::newRow("while the button waits") << 100 << false;
-    QTest::newRow("while the button fades in") << 450 << true;
+    QTest::newRow("while the button waits") << false;
+    QTest::newRow("while the button fades in") << true;
 }
 
 void TransitionsTest::hidingSoonAfterShowingEndsTheButtonsFade() {
-    QFETCH(int, shownForMs);
     QFETCH(bool, buttonShowsFirst);
     TfrmMain& w = *window_;
-    QVERIFY(choose(w, "Transition", "Fade"));
-    QTest::qWait(shownForMs);
+    QVERIFY(clickRow(w.listCat, "Transition"));
+    QVERIFY(clickRow(w.listFX, "Fade")); // returns with the button's fade waiting for the strip
+    if (buttonShowsFirst)
+        QVERIFY(QTest::qWaitFor([&] { return w.btnPlay->opacity() > 0 && Animating(w.btnPlay); }));
     QVERIFY(Animating(w.btnPlay));
 
     double brightest = 0, tallest = 0;
