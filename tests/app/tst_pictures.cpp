@@ -134,6 +134,16 @@ bool openEnlargedAtActualSize(TfrmMain& w, const QString& category, const QStrin
     return true;
 }
 
+// Noise compresses badly: saved, it makes a file far larger than a small picture's.
+QImage noise() {
+    QImage picture(800, 600, QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y,
+                             qRgba((x * 7919 + y * 104729) % 251, (x * y) % 253, (x + y * 31) % 255, 255));
+    return picture;
+}
+
 // A photo large enough to be read away from the window's thread, with a quick look first: 8 MP.
 QByteArray largeJpeg() {
     QImage photo(4000, 2000, QImage::Format_RGB32);
@@ -926,11 +936,7 @@ void PicturesTest::failedSavesKeepTheOldFile() {
     const QString old = folder + "/old.png";
     const QByteArray oldBytes = encoded(halves({20, 10}), "png");
     QVERIFY(writeFile(old, oldBytes));
-    // Noise compresses badly, so the new file is far larger than the old one.
-    QImage big(800, 600, QImage::Format_ARGB32);
-    for (int y = 0; y < big.height(); ++y)
-        for (int x = 0; x < big.width(); ++x)
-            big.setPixel(x, y, qRgba((x * 7919 + y * 104729) % 251, (x * y) % 253, (x + y * 31) % 255, 255));
+    const QImage big = noise();
 
     QString problem;
     if (failure == "extension") {
@@ -1005,13 +1011,7 @@ void PicturesTest::aFailedSaveInTheWindowSaysWhy() {
     const QByteArray oldBytes = encoded(halves({20, 10}), "png");
     for (const char* old : {"old.png", "old.bmp", "old.jpg"})
         QVERIFY(writeFile(folder + "/" + old, oldBytes));
-    // Noise compresses badly, so the new file is far larger than the old ones.
-    QImage noise(800, 600, QImage::Format_ARGB32);
-    for (int y = 0; y < noise.height(); ++y)
-        for (int x = 0; x < noise.width(); ++x)
-            noise.setPixel(x, y,
-                           qRgba((x * 7919 + y * 104729) % 251, (x * y) % 253, (x + y * 31) % 255, 255));
-    w.OpenInput(noise);
+    w.OpenInput(noise());
     QVERIFY(choose(w, "Color", "Invert"));
 
     rlimit unlimited{};

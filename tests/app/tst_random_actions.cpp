@@ -627,17 +627,17 @@ void Session::openARefusedPicture() {
         fail(QStringLiteral("opening %1 changed the picture").arg(name));
 }
 
-// Ctrl+S and the file dialog, to a format there is no writer for, into a folder that is missing, or under a
-// file taken for a folder. Each gives one message naming the file, and writes nothing.
+// "Save Result\u2026" and the file dialog, to a format there is no writer for, into a folder that is missing,
+// or under a file taken for a folder. Each gives one message naming the file, and writes nothing.
 void Session::saveWhereItFails() {
     if (QApplication::activeModalWidget())
-        return; // the window takes no keys while a dialog of its own is open
+        return; // the window takes no clicks while a dialog of its own is open
     static const char* const paths[] = {"result.bmp", "missing/result.png", "taken.png/result.png"};
     const QString path = QDir(pictures_.path()).filePath(paths[below(std::size(paths))]);
-    QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier);
+    actionNamed(*window_, QStringLiteral("Save Result\u2026"))->trigger();
     if (!acceptFileDialog(*window_, path)) {
         if (windowOpen())
-            fail(QStringLiteral("Ctrl+S showed no file dialog"));
+            fail(QStringLiteral("Save Result showed no file dialog"));
         return;
     }
     answerTheMessageAbout(QFileInfo(path).fileName());
