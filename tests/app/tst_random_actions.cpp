@@ -302,15 +302,17 @@ QString Session::brokenInvariant() {
         return QStringLiteral("%1 playback animations, field %2")
             .arg(playbacks)
             .arg(w.playback() ? "set" : "empty");
-    if (w.btnPlay->text() != QLatin1String(playing ? "Stop" : "Play"))
+    // Read again: the waits above handle events, which may have stopped or started the playback since.
+    const bool runs = w.playback() && w.playback()->isRunning();
+    if (w.btnPlay->text() != QLatin1String(runs ? "Stop" : "Play"))
         return QStringLiteral("the button reads %1 while playback %2")
-            .arg(w.btnPlay->text(), playing ? "runs" : "stands");
+            .arg(w.btnPlay->text(), runs ? "runs" : "stands");
 
     if (!exporting)
         if (const QString left = exportLeftovers(); !left.isEmpty())
             return left;
 
-    if (playing)
+    if (playing || runs)
         return {}; // the frame shown is an earlier one than the values now
     if (filter) {
         QVariantHash values;
