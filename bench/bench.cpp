@@ -38,7 +38,7 @@ namespace {
 
 struct Job {
     QString text; // as given on the command line
-    FilterChoice choice;
+    Settings settings;
 };
 
 struct Spread {
@@ -69,7 +69,7 @@ Spread spreadOf(std::vector<double> samples) {
 QList<Job> wholeCatalogue() {
     QList<Job> jobs;
     for (const QString& name : allFilterNames())
-        jobs.append({name, {FindFilterClass(name), {}}});
+        jobs.append({name, Settings(*FindFilterClass(name))});
     return jobs;
 }
 
@@ -88,9 +88,7 @@ const FilterClass& pipelineFloor() {
 }
 
 std::unique_ptr<Filter> createFilter(const Job& job) {
-    if (job.choice.filterClass == &pipelineFloor())
-        return GpuContext::instance() ? std::make_unique<Filter>(pipelineFloor()) : nullptr;
-    return CreateFilter(job.choice.filterClass->Name);
+    return GpuContext::instance() ? std::make_unique<Filter>(job.settings) : nullptr;
 }
 
 // One Apply after another of a preview filter, as edits in a view run them; nullopt when it cannot run.
@@ -99,7 +97,6 @@ std::optional<Spread> measureView(const Job& job, const QImage& input, const Pre
     if (!filter)
         return std::nullopt;
     filter->setPixelScale(preview.scale, input.size());
-    job.choice.applyTo(*filter);
     filter->setInput(preview.input);
     filter->setTarget(preview.target);
     if (!filter->Apply())
@@ -122,7 +119,6 @@ std::optional<Result> measure(const Job& job, const QImage& input, const QImage&
     auto filter = createFilter(job);
     if (!filter)
         return std::nullopt;
-    job.choice.applyTo(*filter);
     filter->Bitmaps["Input"] = &input;
     filter->Bitmaps["Target"] = &target;
     if (!filter->Apply())
@@ -286,12 +282,12 @@ int main(int argc, char* argv[]) {
 
     QList<Job> jobs;
     for (const QString& argument : parser.positionalArguments()) {
-        const ParsedFilterChoice parsed = parseFilterChoice(argument);
+        const ParsedSettings parsed = parseSettings(argument);
         if (!parsed.ok()) {
             std::fprintf(stderr, "prismatica-bench: %s\n", qPrintable(parsed.message));
             return 2;
         }
-        jobs.append({argument.trimmed(), parsed.choice});
+        jobs.append({argument.trimmed(), parsed.settings});
     }
     if (jobs.isEmpty())
         jobs = wholeCatalogue();
@@ -317,7 +313,7 @@ int main(int argc, char* argv[]) {
                     view->width(), view->height(), shown.width(), shown.height(), preview->scale, shrinkMs);
     }
 
-    const Job floorJob{pipelineFloor().Name, {&pipelineFloor(), {}}};
+    const Job floorJob{pipelineFloor().Name, Settings(pipelineFloor())};
     const std::optional<Result> floor = measure(floorJob, input, target, runs, preview);
     if (!floor) {
         std::fprintf(stderr, "prismatica-bench: the pipeline floor did not run\n");
@@ -332,7 +328,7 @@ int main(int argc, char* argv[]) {
                 .arg(timeout)
                 .toLocal8Bit());
         if (parser.isSet(warmUpOption))
-            warmUpCategory(job.choice.filterClass->Category, input);
+            warmUpCategory(job.settings.filterClass().Category, input);
         if (const std::optional<Result> result = measure(job, input, target, runs, preview))
             results.append(*result);
         else

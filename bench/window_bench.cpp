@@ -4,11 +4,13 @@
 // turning. The edits swing the slider between a fifth and four fifths of its range, or with
 // --around-defaults nudge it a step at a time to either side of its default. With --save it then saves the
 // last filter's result at full resolution, as the window's Save does, and times that too; with --export it
-// exports an animation of the last filter, 60 frames at full resolution, as "Export Animation..." does.
+// exports an animation of the last filter, 60 frames at full resolution, as "Export Animation..." does. With
+// --stack the filters are kept as a stack instead, one added after another, and it times edits of the top
+// layer and of the bottom one, and reports the memory the window and its render process hold.
 //
 //   prismatica-window-bench PICTURE [FILTER...] [--edits N] [--csv FILE] [--renderer thread|process]
 //                           [--filters DIR] [--actual-size] [--around-defaults] [--save FILE]
-//                           [--export FILE]
+//                           [--export FILE] [--stack]
 
 #include "AnimationExport.h"
 #include "AnimationExportDialog.h"
@@ -207,6 +209,82 @@ void compareRenderers(const QImage& picture, const QString& filter, int runs) {
     std::fflush(stdout);
 }
 
+// Kilobytes resident now and at most so far, in this process and the processes it started (the render
+// process), from the kernel's VmRSS and VmHWM.
+QPair<qint64, qint64> residentKilobytes() {
+    QStringList processes{QStringLiteral("self")};
+    QFile children(QStringLiteral("/proc/self/task/%1/children").arg(getpid()));
+    if (children.open(QIODevice::ReadOnly))
+        processes += QString::fromLatin1(children.readAll()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    qint64 now = 0, peak = 0;
+    for (const QString& process : processes) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(process));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.value(0) == "VmRSS:")
+                now += fields.value(1).toLongLong();
+            else if (fields.value(0) == "VmHWM:")
+                peak += fields.value(1).toLongLong();
+        }
+    }
+    return {now, peak};
+}
+
+// Moves the first slider of the editors shown `edits` times, each timed from the edit to the repainted
+// preview: between a fifth and four fifths of its range, or by small steps around where it starts.
+std::vector<double> timedEdits(TfrmMain& window, int edits, bool aroundDefaults) {
+    std::vector<double> times;
+    TrackBar* track = firstSlider(window);
+    if (!track)
+        return times;
+    const double span = track->max() - track->min(), start = track->value();
+    QElapsedTimer clock;
+    for (int i = 0; i < edits; ++i) {
+        clock.start();
+        track->setValue(aroundDefaults ? std::clamp(start + span * 0.01 * (i / 2 + 1) * (i % 2 ? 1 : -1),
+                                                    track->min(), track->max())
+                                       : track->min() + span * (0.2 + 0.6 * (i % 2)) + span * 0.01 * i);
+        times.push_back(untilShown(window, clock));
+    }
+    return times;
+}
+
+// Keeps the filters as a stack, then times edits of its top layer and of its bottom one.
+int benchStack(TfrmMain& window, const QStringList& names, int edits, bool aroundDefaults, LoopWatch& loop) {
+    QElapsedTimer clock;
+    for (const QString& name : names) {
+        const FilterClass* cls = FindFilterClass(name);
+        clock.start();
+        if (!cls || !choose(window, cls->Category, cls->Name) || untilShown(window, clock) < 0) {
+            std::fprintf(stderr, "%s cannot be added to the stack\n", qPrintable(name));
+            return 7;
+        }
+        window.AddToStack();
+    }
+    std::printf("a stack of %s\n", qPrintable(names.join(QStringLiteral(", "))));
+    for (const int layer : {int(names.size()) - 1, 0}) {
+        window.EditLayer(layer);
+        clock.start();
+        window.session().requestPreview();
+        untilShown(window, clock);
+        loop.reset();
+        std::vector<double> times = timedEdits(window, edits, aroundDefaults);
+        const double worst = times.empty() ? 0 : *std::max_element(times.begin(), times.end());
+        std::printf("edits of layer %d (%s): median %.1f ms, max %.1f ms, longest loop block %.1f ms\n",
+                    layer + 1, qPrintable(names[layer]), median(times), worst, loop.longest());
+    }
+    return 0;
+}
+
+void printResident() {
+    const auto [now, peak] = residentKilobytes();
+    std::printf("resident: %.0f MB now, %.0f MB at most (the window and its render process)\n", now / 1024.0,
+                peak / 1024.0);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -246,8 +324,12 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption exportOption(
         QStringLiteral("export"), QStringLiteral("then exports 60 frames of the last filter here, timed"),
         QStringLiteral("FILE"));
+    const QCommandLineOption stackOption(
+        QStringLiteral("stack"),
+        QStringLiteral("keeps the filters as a stack, times edits of its top and bottom layers, and says the "
+                       "memory held at the end"));
     options.addOptions({editsOption, csvOption, rendererOption, filtersOption, compareOption,
-                        actualSizeOption, aroundDefaultsOption, saveOption, exportOption});
+                        actualSizeOption, aroundDefaultsOption, saveOption, exportOption, stackOption});
     options.process(app);
     QStringList names = options.positionalArguments();
     if (names.isEmpty())
@@ -309,12 +391,17 @@ int main(int argc, char* argv[]) {
             names += filters;
         }
 
+    const int edits = options.value(editsOption).toInt();
+    const bool aroundDefaults = options.isSet(aroundDefaultsOption);
+    if (options.isSet(stackOption)) {
+        if (const int failed = benchStack(window, names, edits, aroundDefaults, loop))
+            return failed;
+        names.clear();
+    }
     QString table =
         QStringLiteral("filter,first preview ms,edit median ms,edit max ms,longest loop block ms\n");
     std::printf("%-28s %14s %12s %10s %16s\n", "filter", "first preview", "edit median", "edit max",
                 "longest block");
-    const int edits = options.value(editsOption).toInt();
-    const bool aroundDefaults = options.isSet(aroundDefaultsOption);
     for (const QString& name : names) {
         const FilterClass* cls = FindFilterClass(name);
         loop.reset();
@@ -322,18 +409,7 @@ int main(int argc, char* argv[]) {
         if (!cls || !choose(window, cls->Category, cls->Name))
             continue;
         const double first = untilShown(window, clock);
-        std::vector<double> editTimes;
-        if (TrackBar* track = firstSlider(window)) {
-            const double span = track->max() - track->min(), start = track->value();
-            for (int i = 0; i < edits; ++i) {
-                clock.restart();
-                track->setValue(aroundDefaults
-                                    ? std::clamp(start + span * 0.01 * (i / 2 + 1) * (i % 2 ? 1 : -1),
-                                                 track->min(), track->max())
-                                    : track->min() + span * (0.2 + 0.6 * (i % 2)) + span * 0.01 * i);
-                editTimes.push_back(untilShown(window, clock));
-            }
-        }
+        const std::vector<double> editTimes = timedEdits(window, edits, aroundDefaults);
         const double worst = editTimes.empty() ? 0 : *std::max_element(editTimes.begin(), editTimes.end());
         std::printf("%-28s %14.0f %12.1f %10.1f %16.1f\n", qPrintable(name), first, median(editTimes), worst,
                     loop.longest());
@@ -368,5 +444,7 @@ int main(int argc, char* argv[]) {
         std::printf("exported 60 frames to %s in %.0f ms, longest loop block %.1f ms\n",
                     qPrintable(options.value(exportOption)), exportMs, loop.longest());
     }
+    if (options.isSet(stackOption))
+        printResident();
     return 0;
 }

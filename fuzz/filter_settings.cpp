@@ -19,46 +19,33 @@ const ParameterDeclaration& declared(const FilterClass& cls, const QString& name
     return *param;
 }
 
-// A parsed value is of its parameter's kind. Refused when out of range, it is stored as it is; let through
-// to be clamped, what is stored stays as it is when stored again (which a number that is not finite is not).
-void checkValue(const ParameterDeclaration& param, const QVariant& value, OutOfRange outOfRange) {
+// A value the settings hold is of its parameter's kind, and stays as it is when stored again.
+void checkValue(const ParameterDeclaration& param, const QVariant& value) {
     const ParameterKind& kind = kindOf(param.ValueType);
-    require(kind.holdsValue, "the Target picture is never a setting");
-    const AcceptedValue stored = kind.accept(param, value);
-    require(stored.value.isValid(), "a parsed value is of its parameter's kind");
-    if (outOfRange == OutOfRange::Refuse)
-        require(!stored.clamped && stored.value == value, "a value refused out of its range is in it");
-    const AcceptedValue again = kind.accept(param, stored.value);
-    require(!again.clamped && again.value == stored.value, "a stored value is stored again as it is");
+    const AcceptedValue again = kind.accept(param, value);
+    require(again.value.isValid(), "a value held is of its parameter's kind");
+    require(!again.clamped && again.value == value, "a value held is stored again as it is");
 }
 
-// What the programs print of a choice (formatSettingValue) is a choice they read back.
-void checkWrittenAgain(const ParsedFilterChoice& parsed) {
-    const FilterClass& cls = *parsed.choice.filterClass;
-    QStringList settings;
-    for (const auto& [name, value] : parsed.choice.values)
-        settings << name + QLatin1Char('=') + formatSettingValue(declared(cls, name), value);
-    const ParsedFilterChoice again =
-        parseFilterChoice(cls.Name + QLatin1Char(':') + settings.join(QLatin1Char(',')), OutOfRange::Clamp);
-    require(again.ok() && again.choice.filterClass == &cls, "a choice as written reads back");
-    require(again.choice.values.size() == parsed.choice.values.size(), "every setting as written reads back");
+// What the programs write of settings (settingsText, settingsJson) reads back as the same settings.
+void checkWrittenAgain(const Settings& settings) {
+    const ParsedSettings text = parseSettings(settingsText(settings));
+    require(text.ok() && text.notes.isEmpty() && text.settings == settings, "settings as written read back");
+    const ParsedSettings json = settingsFromJson(settingsJson(settings));
+    require(json.ok() && json.notes.isEmpty() && json.settings == settings, "settings as JSON read back");
 }
 
-void checkChoice(const ParsedFilterChoice& parsed, OutOfRange outOfRange) {
+void checkSettings(const ParsedSettings& parsed) {
     if (!parsed.ok()) {
         require(!parsed.message.isEmpty(), "a refusal says why");
-        require(!parsed.choice.filterClass && parsed.choice.values.isEmpty(), "a refusal chooses nothing");
+        require(parsed.settings.isEmpty(), "a refusal chooses nothing");
         return;
     }
-    require(parsed.choice.filterClass, "a choice names a filter");
-    const FilterClass& cls = *parsed.choice.filterClass;
-    QStringList names;
-    for (const auto& [name, value] : parsed.choice.values) {
-        require(!names.contains(name), "each parameter is set once");
-        names << name;
-        checkValue(declared(cls, name), value, outOfRange);
-    }
-    checkWrittenAgain(parsed);
+    const FilterClass& cls = parsed.settings.filterClass();
+    require(FindFilterClass(cls.Name), "settings name a filter");
+    for (const auto& [name, value] : parsed.settings.namedValues())
+        checkValue(declared(cls, name), value);
+    checkWrittenAgain(parsed.settings);
 }
 
 void checkSweep(const FilterClass& cls, const QString& text, OutOfRange outOfRange) {
@@ -83,12 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString choice = text.section(QLatin1Char('\n'), 0, 0);
     const qsizetype newline = text.indexOf(QLatin1Char('\n'));
     for (const OutOfRange outOfRange : {OutOfRange::Refuse, OutOfRange::Clamp}) {
-        const ParsedFilterChoice parsed = parseFilterChoice(choice, outOfRange);
-        checkChoice(parsed, outOfRange);
-        if (parsed.error == ChoiceError::UnknownFilter)
+        const ParsedSettings parsed = parseSettings(choice, outOfRange);
+        checkSettings(parsed);
+        if (parsed.error == SettingsError::UnknownFilter)
             break; // the name alone is at fault, whatever is done out of range
         if (parsed.ok() && newline >= 0)
-            checkSweep(*parsed.choice.filterClass, text.mid(newline + 1), outOfRange);
+            checkSweep(parsed.settings.filterClass(), text.mid(newline + 1), outOfRange);
     }
     return 0;
 }

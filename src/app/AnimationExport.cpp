@@ -27,8 +27,7 @@ public:
     AnimationOutcome failure() const override {
         if (!outcome_)
             return {AnimationOutcome::Cancelled, {}, {}, {}};
-        return {AnimationOutcome::FilterFailed, outcome_->problem, job_.filterClass_.Name,
-                job_.input_.size()};
+        return {AnimationOutcome::FilterFailed, outcome_->problem, outcome_->filterName, job_.input_.size()};
     }
 
 private:
@@ -36,14 +35,11 @@ private:
     std::optional<RenderOutcome> outcome_;
 };
 
-AnimationExportJob::AnimationExportJob(const FilterClass& filterClass,
-                                       const QList<QPair<QString, QVariant>>& values,
-                                       AnimationRequest request, const QImage& input, const QImage& target,
+AnimationExportJob::AnimationExportJob(AnimationRequest request, const QImage& input, const QImage& target,
                                        std::unique_ptr<AnimationWriter> writer,
                                        std::unique_ptr<Renderer> renderer, QObject* parent)
-    : QObject(parent), filterClass_(filterClass), request_(std::move(request)), input_(input),
-      target_(target), renderer_(std::move(renderer)) {
-    request_.chain = {FilterChoice{&filterClass_, values}};
+    : QObject(parent), request_(std::move(request)), input_(input), target_(target),
+      renderer_(std::move(renderer)) {
     connect(renderer_.get(), &Renderer::finished, this, [this](const RenderOutcome& outcome) {
         const std::lock_guard lock(mutex_);
         rendered_ = outcome;
@@ -87,16 +83,15 @@ void AnimationExportJob::run(AnimationWriter& writer) {
     report([this, outcome, note] { emit finished(outcome, note); });
 }
 
-// One filter object renders every frame: the frames share the job's generation.
+// The chain with the frame's value of the filter swept; the frames share the job's generation.
 RenderJob AnimationExportJob::frameJob(qint64 frame) const {
-    const FilterChoice& choice = request_.chain.front();
     RenderJob job;
     job.kind = RenderJob::Kind::Full;
     job.serial = quint64(frame);
     job.generation = 1;
-    job.filterClass = *choice.filterClass;
-    job.values = choice.values;
-    job.values.append({request_.sweep.parameter, animationValue(request_, frame)});
+    job.chain = request_.chain;
+    const qsizetype swept = request_.sweptFilter < 0 ? job.chain.size() - 1 : request_.sweptFilter;
+    job.chain[swept].set(request_.sweep.parameter, animationValue(request_, frame));
     job.input = input_;
     job.target = target_;
     return job;
@@ -128,7 +123,16 @@ AnimationExporter::AnimationExporter(TfrmMain& window, QAction& action, QObject*
 // The session says nothing when a filter is chosen, but a preview follows every choice; and the context
 // menu checks again before it shows.
 void AnimationExporter::followFilter() {
-    action_.setEnabled(window_.session().filter() != nullptr);
+    action_.setEnabled(editedFilter() >= 0);
+}
+
+qsizetype AnimationExporter::editedFilter() const {
+    const FilterSession::State& state = window_.session().state();
+    if (state.edited < 0)
+        return state.chosen ? state.chain().size() - 1 : -1;
+    if (state.edited >= state.stack.size() || !state.stack[state.edited].renders())
+        return -1;
+    return renderedSettings(state.stack.first(state.edited)).size();
 }
 
 // The event's type first: the picture still sends events while the window is destroyed, when the window's
@@ -140,10 +144,10 @@ bool AnimationExporter::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void AnimationExporter::ask() {
-    const ::Filter* filter = window_.session().filter();
-    if (!filter || exporting())
+    const Settings* edited = window_.session().edited();
+    if (!edited || editedFilter() < 0 || exporting())
         return;
-    auto* dialog = new AnimationExportDialog(filter->attributes(), window_.session().input().size(),
+    auto* dialog = new AnimationExportDialog(edited->record(), window_.session().input().size(),
                                              window_.comboEasing->currentText(), &window_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, dialog] { start(dialog->settings()); });
@@ -151,8 +155,8 @@ void AnimationExporter::ask() {
 }
 
 void AnimationExporter::start(const AnimationExportSettings& settings) {
-    const ::Filter* filter = window_.session().filter();
-    if (!filter || exporting())
+    const qsizetype swept = editedFilter();
+    if (swept < 0 || exporting())
         return;
     QString problem;
     std::unique_ptr<AnimationWriter> writer = createAnimationWriter(settings.path, problem);
@@ -160,9 +164,11 @@ void AnimationExporter::start(const AnimationExportSettings& settings) {
         emit told(problem, true);
         return;
     }
-    job_ = new AnimationExportJob(filter->filterClass(), filter->namedValues(), settings.animation,
-                                  window_.session().input(), window_.session().target(), std::move(writer),
-                                  window_.session().renderer().another(), this);
+    AnimationRequest request = settings.animation;
+    request.chain = window_.session().state().chain();
+    request.sweptFilter = swept;
+    job_ = new AnimationExportJob(std::move(request), window_.session().input(), window_.session().target(),
+                                  std::move(writer), window_.session().renderer().another(), this);
 
     auto* progress = new QProgressDialog(
         QStringLiteral("Exporting %1\u2026").arg(QFileInfo(settings.path).fileName()),

@@ -25,12 +25,11 @@ class AnimationExportJob : public QObject {
     Q_OBJECT
 
 public:
-    // Starts at once. The job keeps its own copy of the filter class, so a catalogue that changes meanwhile
-    // does not reach it; `request.chain` is replaced by that class with `values`.
-    AnimationExportJob(const prismatica::FilterClass& filterClass,
-                       const QList<QPair<QString, QVariant>>& values, AnimationRequest request,
-                       const QImage& input, const QImage& target, std::unique_ptr<AnimationWriter> writer,
-                       std::unique_ptr<Renderer> renderer, QObject* parent = nullptr);
+    // Starts at once. The job keeps its own copy of the settings with their filter classes, so a catalogue
+    // that changes meanwhile does not reach it.
+    AnimationExportJob(AnimationRequest request, const QImage& input, const QImage& target,
+                       std::unique_ptr<AnimationWriter> writer, std::unique_ptr<Renderer> renderer,
+                       QObject* parent = nullptr);
     ~AnimationExportJob() override;
 
     qint64 frames() const { return request_.frames; }
@@ -51,7 +50,6 @@ private:
     std::optional<RenderOutcome> renderFrame(qint64 frame);
     bool cancelled();
 
-    prismatica::FilterClass filterClass_;
     AnimationRequest request_;
     QImage input_;
     QImage target_;
@@ -64,13 +62,14 @@ private:
 };
 
 // "Export Animation..." of the window's preview: asks for the settings, then writes the animation of the
-// filter shown (with the window's pictures and the filter's current values) through a job, showing its
-// progress with a Cancel button. Problems are told through `told`.
+// stack and the filter shown (with the window's pictures and the filters' current values), a number of the
+// filter edited moving, through a job, showing its progress with a Cancel button. Problems are told through
+// `told`.
 class AnimationExporter : public QObject {
     Q_OBJECT
 
 public:
-    // `action` opens the dialog; it is enabled only while a filter is chosen.
+    // `action` opens the dialog; it is enabled only while the filter edited renders.
     AnimationExporter(TfrmMain& window, QAction& action, QObject* parent);
 
     // Opens the settings dialog for the filter shown; nothing without one.
@@ -87,6 +86,8 @@ protected:
 
 private:
     void followFilter();
+    // The index in the chain rendered of the filter edited; -1 when it does not render.
+    qsizetype editedFilter() const;
     void end(const AnimationOutcome& outcome, const QString& note);
 
     TfrmMain& window_;

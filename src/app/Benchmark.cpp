@@ -7,7 +7,7 @@
 Benchmark::Figures Benchmark::run(int passes) {
     Figures figures;
     for (int pass = 0; pass < passes; ++pass) {
-        if (!session_.filter())
+        if (!session_.hasFilters())
             continue;
         ++figures.runs;
         figures.totalMilliseconds += timeOneRun();

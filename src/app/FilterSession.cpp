@@ -1,7 +1,10 @@
 #include "FilterSession.h"
 
 #include "Catalogue.h"
+#include "GpuContext.h"
 #include "RenderThread.h"
+
+#include <algorithm>
 
 using namespace prismatica;
 
@@ -23,28 +26,140 @@ FilterSession::~FilterSession() {
     renderer_.reset();
 }
 
+// ---- State ----
+
+const Settings* FilterSession::State::editedSettings() const {
+    if (edited < 0)
+        return chosen ? &*chosen : nullptr;
+    return edited < stack.size() && !stack[edited].isMissing() ? &stack[edited].settings : nullptr;
+}
+
+QList<Settings> FilterSession::State::chain() const {
+    QList<Settings> filters = renderedSettings(stack);
+    if (chosen)
+        filters << *chosen;
+    return filters;
+}
+
+bool FilterSession::State::addChosen() {
+    if (!chosen)
+        return false;
+    stack.append({*chosen, true, {}});
+    chosen.reset();
+    edited = int(stack.size()) - 1;
+    return true;
+}
+
+bool FilterSession::State::removeLayer(int layer) {
+    if (layer < 0 || layer >= stack.size())
+        return false;
+    stack.removeAt(layer);
+    if (edited == layer)
+        edited = -1;
+    else if (edited > layer)
+        --edited;
+    return true;
+}
+
+bool FilterSession::State::moveLayer(int from, int to) {
+    if (from < 0 || from >= stack.size() || to < 0 || to >= stack.size() || from == to)
+        return false;
+    stack.move(from, to);
+    if (edited == from)
+        edited = to;
+    else if (edited >= 0 && from < edited && edited <= to)
+        --edited;
+    else if (edited >= 0 && to <= edited && edited < from)
+        ++edited;
+    return true;
+}
+
+bool FilterSession::State::switchLayer(int layer, bool on) {
+    if (layer < 0 || layer >= stack.size() || stack[layer].on == on)
+        return false;
+    stack[layer].on = on;
+    return true;
+}
+
+bool FilterSession::State::editLayer(int layer) {
+    if (layer < -1 || layer >= stack.size() || layer == edited || (layer == -1 && !chosen))
+        return false;
+    edited = layer;
+    return true;
+}
+
+bool FilterSession::State::operator==(const State& other) const {
+    const auto sameLayers = [](const Layer& a, const Layer& b) {
+        return a.settings == b.settings && a.on == b.on && a.missing == b.missing;
+    };
+    return std::equal(stack.cbegin(), stack.cend(), other.stack.cbegin(), other.stack.cend(), sameLayers) &&
+           chosen == other.chosen && edited == other.edited;
+}
+
+// ---- Session ----
+
 void FilterSession::setInput(const QImage& picture) {
     input_ = picture;
-    if (filter_)
-        filter_->setInput(input_); // places the points; the filter never renders here
+    placeOnInput();
+}
+
+void FilterSession::setState(State state) {
+    state_ = std::move(state);
+    placeOnInput();
+}
+
+// The points of every layer follow the Input; a layer after one that changes the picture's size gets them in
+// pixels of the Input too.
+void FilterSession::placeOnInput() {
+    for (Layer& layer : state_.stack)
+        layer.settings.placeOn(input_.size());
+    if (state_.chosen)
+        state_.chosen->placeOn(input_.size());
+}
+
+bool FilterSession::renewClass(const QString& name) {
+    const FilterClass* cls = FindFilterClass(name);
+    bool renewed = false;
+    const auto renew = [&](Settings& settings) {
+        if (cls && !settings.isEmpty() && sameName(settings.filterClass().Name, name)) {
+            settings = settings.withClass(*cls);
+            renewed = true;
+        }
+    };
+    for (Layer& layer : state_.stack)
+        renew(layer.settings);
+    if (state_.chosen)
+        renew(*state_.chosen);
+    if (renewed)
+        ++generation_;
+    return renewed;
 }
 
 void FilterSession::setTarget(const QImage& picture) {
     target_ = picture;
 }
 
-::Filter* FilterSession::choose(const QString& name) {
+bool FilterSession::choose(const QString& name) {
     release();
-    filter_ = CreateFilter(name);
-    ++generation_;
-    if (filter_ && !input_.isNull())
-        filter_->setInput(input_);
-    return filter_.get();
+    const FilterClass* cls = FindFilterClass(name);
+    if (!cls || !GpuContext::instance())
+        return false;
+    state_.chosen = Settings(*cls);
+    state_.chosen->placeOn(input_.size());
+    state_.edited = -1;
+    return true;
+}
+
+ValueWrite FilterSession::setValue(qsizetype index, const QVariant& value) {
+    Settings* settings = const_cast<Settings*>(state_.editedSettings());
+    return settings ? settings->set(index, value) : ValueWrite::UnknownName;
 }
 
 // A preview of the old filter still on its way is not shown.
 void FilterSession::release() {
-    filter_.reset();
+    state_.chosen.reset();
+    if (state_.edited < 0 && !state_.stack.isEmpty())
+        state_.edited = int(state_.stack.size()) - 1;
     renderProblem_.clear();
     renderer_->dropPreview();
     previewShown_ = previewAsked_;
@@ -71,10 +186,7 @@ RenderJob FilterSession::job(RenderJob::Kind kind) {
     job.scale = kind == RenderJob::Kind::Preview ? viewScale_ : 1.0;
     if (kind == RenderJob::Kind::Preview)
         job.region = viewRegion_;
-    if (filter_) {
-        job.filterClass = filter_->filterClass();
-        job.values = filter_->namedValues();
-    }
+    job.chain = state_.chain();
     return job;
 }
 
@@ -87,7 +199,7 @@ void FilterSession::requestPreview() {
 }
 
 quint64 FilterSession::renderFull() {
-    if (!filter_)
+    if (!hasFilters())
         return 0;
     const RenderJob full = job(RenderJob::Kind::Full);
     renderer_->submit(full);
@@ -95,7 +207,7 @@ quint64 FilterSession::renderFull() {
 }
 
 quint64 FilterSession::timeRun() {
-    if (!filter_)
+    if (!hasFilters())
         return 0;
     const RenderJob timedRun = job(RenderJob::Kind::Timed);
     renderer_->submit(timedRun);
@@ -107,8 +219,7 @@ void FilterSession::warmUp(const QString& filterName) {
     if (!cls)
         return;
     RenderJob warm = job(RenderJob::Kind::WarmUp);
-    warm.filterClass = *cls;
-    warm.values.clear();
+    warm.chain = {Settings(*cls)};
     ++warmUpsRunning_;
     renderer_->submit(warm);
 }

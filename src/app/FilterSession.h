@@ -1,18 +1,20 @@
 #pragma once
 
-#include "Filter.h"
 #include "Renderer.h"
+#include "Stack.h"
 
 #include <QImage>
 #include <QObject>
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 // What the window shows and edits, kept apart from how it is rendered: the Input and Target pictures, the
-// current filter with its values, and the share of the full size the view shows the picture at. Edits ask for
-// a preview; the renderer, away from the window's thread, renders the newest one at the view's size, and the
-// session hands it over through previewReady. Saves, copies and benchmark runs render at full resolution.
+// stack of filters kept and the filter chosen on top of it, with their values, and the share of the full size
+// the view shows the picture at. Edits ask for a preview; the renderer, away from the window's thread,
+// renders the newest one at the view's size, and the session hands it over through previewReady. Saves,
+// copies and benchmark runs render at full resolution.
 class FilterSession : public QObject {
     Q_OBJECT
 
@@ -25,15 +27,52 @@ public:
     const Renderer& renderer() const { return *renderer_; }
     const QImage& input() const { return input_; }
     const QImage& target() const { return target_; }
-    // A new Input moves the filter's points that stand at their defaults onto it.
+    // A new Input places the settings' points on it (Settings::placeOn).
     void setInput(const QImage& picture);
     void setTarget(const QImage& picture);
 
-    // The filter shown, which holds the values in pixels of the full-size Input; null before one is chosen.
-    prismatica::Filter* filter() const { return filter_.get(); }
-    // Frees the current filter and makes a fresh one of the named class at its defaults; null (and none
-    // current) when there is no such class or no GPU to render it.
-    prismatica::Filter* choose(const QString& name);
+    // Everything the user edits, which undo and redo restore: the layers kept, the filter chosen on top of
+    // them and which of the two the editors edit. Values are in pixels of the full-size Input.
+    struct State {
+        prismatica::Stack stack;
+        std::optional<prismatica::Settings> chosen;
+        int edited = -1; // a layer of the stack; -1 for the chosen filter
+
+        // The settings the editors edit; null for none.
+        const prismatica::Settings* editedSettings() const;
+        // The filters a render runs, one on the result of the one before: the layers that render, then the
+        // chosen filter.
+        QList<prismatica::Settings> chain() const;
+        // Keeps the chosen filter as the top layer, which the editors then edit; false with none chosen.
+        bool addChosen();
+        // Each false, with nothing changed, for a layer that is not there or a change that changes nothing.
+        bool removeLayer(int layer);
+        bool moveLayer(int from, int to);
+        bool switchLayer(int layer, bool on);
+        bool editLayer(int layer);
+
+        bool operator==(const State&) const;
+    };
+    const State& state() const { return state_; }
+    // Takes a state as it is (its points placed on the Input); a preview of it is for the caller to ask.
+    void setState(State state);
+    // Makes the settings of the named filter, wherever they are, settings of the catalogue's class of that
+    // name now (its file was saved), keeping the values of the parameters it still has; the renderer makes
+    // its filter objects anew. False, with nothing changed, when no settings are of that filter.
+    bool renewClass(const QString& name);
+
+    // The settings of the filter chosen on top of the stack; null before one is chosen.
+    const prismatica::Settings* settings() const { return state_.chosen ? &*state_.chosen : nullptr; }
+    // Whether there is a filter to render: a layer that renders, or a chosen filter.
+    bool hasFilters() const { return !state_.chain().isEmpty(); }
+    // The settings the editors edit: the chosen filter's, or a layer's.
+    const prismatica::Settings* edited() const { return state_.editedSettings(); }
+    // Drops the chosen filter and chooses the named one at its defaults, for the editors to edit; false (and
+    // none chosen) when there is no such class or no GPU to render it.
+    bool choose(const QString& name);
+    // Writes a value of the edited settings (see Settings::set); UnknownName with none.
+    prismatica::ValueWrite setValue(qsizetype index, const QVariant& value);
+    // Drops the chosen filter; the layers stay.
     void release();
 
     // The view's pixels per Input pixel (its fitted scale times the device pixel ratio); previews render on
@@ -51,10 +90,11 @@ public:
     // Whether a preview asked for has not arrived yet.
     bool previewPending() const { return previewAsked_ != previewShown_; }
 
-    // Asks for the current filter's result at full resolution; fullRendered answers with the returned serial.
-    // 0, and no answer, when no filter is chosen.
+    // Asks for the result of the stack and the chosen filter at full resolution; fullRendered answers with
+    // the returned serial. 0, and no answer, when there is no filter to render.
     quint64 renderFull();
-    // Asks for one timed run of the current filter on the full Input; timed answers. 0 with no filter.
+    // Asks for one timed run of the top filter on the full Input, the layers below it rendered first; timed
+    // answers. 0 with no filter.
     quint64 timeRun();
     // Has the renderer run the named filter once on a small copy of the Input, so that its shaders are
     // compiled before it is chosen; previews go first.
@@ -80,12 +120,13 @@ signals:
 
 private:
     RenderJob job(RenderJob::Kind kind);
+    void placeOnInput();
     void take(const RenderOutcome& outcome);
 
     std::unique_ptr<Renderer> renderer_;
     QImage input_;
     QImage target_;
-    std::unique_ptr<prismatica::Filter> filter_;
+    State state_;
     quint64 generation_ = 0;
     double viewScale_ = 1;
     QRect viewRegion_;

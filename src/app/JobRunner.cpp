@@ -40,7 +40,7 @@ RenderOutcome FailedOutcome(const RenderJob& job, const QString& why) {
     RenderOutcome outcome;
     outcome.kind = job.kind;
     outcome.serial = job.serial;
-    outcome.filterName = job.filterClass.Name;
+    outcome.filterName = job.filterName();
     outcome.problem = why;
     return outcome;
 }
@@ -49,9 +49,9 @@ int JobRunner::filtersHeld() {
     return heldNow;
 }
 
-JobRunner::HeldFilter JobRunner::makeHeld(const FilterClass& cls) {
+JobRunner::HeldFilter JobRunner::makeHeld(const Settings& settings) {
     ++heldNow;
-    return HeldFilter(new Filter(cls));
+    return HeldFilter(new Filter(settings));
 }
 
 void JobRunner::FreeHeld::operator()(Filter* filter) const {
@@ -60,19 +60,18 @@ void JobRunner::FreeHeld::operator()(Filter* filter) const {
 }
 
 void JobRunner::releaseFilters() {
-    previewSlot_ = {};
-    fullSlot_ = {};
+    kept_ = {};
 }
 
 RenderOutcome JobRunner::render(RenderJob& job) {
     RenderOutcome outcome;
     outcome.kind = job.kind;
     outcome.serial = job.serial;
-    outcome.filterName = job.filterClass.Name;
+    outcome.filterName = job.filterName();
     if (!GpuContext::instance())
         return outcome;
     if (job.kind == RenderJob::Kind::WarmUp) {
-        const HeldFilter warm = makeHeld(job.filterClass);
+        const HeldFilter warm = makeHeld(job.chain.last());
         const double scale =
             std::min(1.0, double(warmUpSide) / std::max(job.input.width(), job.input.height()));
         const QImage& picture = scale < 1 ? shrunk(warmUpInput_, job.input, scale) : job.input;
@@ -82,50 +81,98 @@ RenderOutcome JobRunner::render(RenderJob& job) {
         return outcome;
     }
     const bool preview = job.kind == RenderJob::Kind::Preview;
-    if (job.filterClass.Passes.isEmpty()) { // no filter chosen: the view shows the Input
+    if (job.chain.isEmpty()) { // no filter chosen: the view shows the Input
         outcome.scale = preview ? job.scale : 1.0;
         outcome.picture = outcome.scale < 1 ? shrunk(shrunkInput_, job.input, outcome.scale) : job.input;
         outcome.ok = !outcome.picture.isNull();
         return outcome;
     }
-    // The benchmark times the filter the view shows, as the preview runs it.
-    Slot& slot = job.kind == RenderJob::Kind::Full ? fullSlot_ : previewSlot_;
-    Filter* filter = filterFor(slot, job);
     outcome.scale = preview ? job.scale : 1.0;
-    slot.input = outcome.scale < 1 ? shrunk(shrunkInput_, job.input, outcome.scale) : job.input;
-    slot.target = outcome.scale < 1 && job.target.width() > slot.input.width()
-                      ? shrunk(shrunkTarget_, job.target, outcome.scale)
-                      : job.target;
-    filter->setPixelScale(shrinkScale(job.input.size(), slot.input.size()), job.input.size());
-    filter->setInput(slot.input);
-    filter->setTarget(slot.target);
-    // After the pictures, which move points standing at their defaults: the job's values are the ones meant.
-    for (const auto& [name, value] : job.values)
-        filter->setValue(name, value);
-    filter->setOutputRegion(preview ? PreviewRegion(job.region, outcome.scale) : QRect());
-    const auto start = std::chrono::steady_clock::now();
-    outcome.ok = filter->Apply();
-    // A region can miss an output smaller than the Input (a crop scrolled past at 1:1): the whole output then
-    // shows that nothing of it is in view, where the last preview would show what is no longer there.
-    if (!outcome.ok && !filter->outputRegion().isEmpty()) {
-        filter->setOutputRegion({});
-        outcome.ok = filter->Apply();
-    }
-    outcome.origin = filter->outputRegion().topLeft();
-    outcome.milliseconds =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (outcome.ok && job.kind != RenderJob::Kind::Timed)
-        outcome.picture = filter->render();
+    if (job.kind == RenderJob::Kind::Full)
+        renderWhole(job, outcome);
+    else // the benchmark times the filter the view shows, as the preview runs it
+        renderKept(job, outcome);
     return outcome;
 }
 
-// The filter object of the slot, made anew for another selection.
-Filter* JobRunner::filterFor(Slot& slot, const RenderJob& job) {
-    if (!slot.filter || slot.generation != job.generation) {
-        slot.filter = makeHeld(job.filterClass);
-        slot.generation = job.generation;
+// Each filter's result goes to the next; only the last result is kept.
+void JobRunner::renderWhole(const RenderJob& job, RenderOutcome& outcome) {
+    QImage picture = job.input;
+    for (const Settings& settings : job.chain) {
+        const HeldFilter filter = makeHeld(settings);
+        filter->setInput(picture);
+        filter->setTarget(job.target);
+        if (!filter->Apply()) {
+            outcome.filterName = settings.filterClass().Name;
+            return;
+        }
+        picture = filter->render();
     }
-    return slot.filter.get();
+    outcome.picture = picture;
+    outcome.ok = true;
+}
+
+// From the first layer whose settings, region or input changed, each layer renders on the result of the one
+// below it; the top layer renders the view's region alone, the others all of the picture, since the layers
+// above may read any of it. A timed run always runs the top layer, and times it alone.
+void JobRunner::renderKept(const RenderJob& job, RenderOutcome& outcome) {
+    const QImage& input = outcome.scale < 1 ? shrunk(shrunkInput_, job.input, outcome.scale) : job.input;
+    const QImage& target = outcome.scale < 1 && job.target.width() > input.width()
+                               ? shrunk(shrunkTarget_, job.target, outcome.scale)
+                               : job.target;
+    if (kept_.generation != job.generation || kept_.input.cacheKey() != input.cacheKey() ||
+        kept_.target.cacheKey() != target.cacheKey()) {
+        kept_.layers.clear();
+        kept_ = {{}, job.generation, input, target};
+    }
+    kept_.layers.resize(std::size_t(job.chain.size()));
+    const double pixelScale = shrinkScale(job.input.size(), input.size());
+    const QImage* picture = &kept_.input;
+    bool below = false; // a layer below has rendered again
+    for (std::size_t i = 0; i < kept_.layers.size(); ++i) {
+        Layer& layer = kept_.layers[i];
+        const Settings& settings = job.chain[qsizetype(i)];
+        const bool top = i + 1 == kept_.layers.size();
+        const QRect region =
+            top && job.kind == RenderJob::Kind::Preview ? PreviewRegion(job.region, outcome.scale) : QRect();
+        if (!below && layer.ok && layer.settings == settings && layer.region == region &&
+            !(top && job.kind == RenderJob::Kind::Timed)) {
+            picture = &layer.filter->render();
+            continue;
+        }
+        below = true;
+        if (!layer.filter || !layer.settings.sameClass(settings))
+            layer.filter = makeHeld(settings);
+        // Points and lengths are in units of the full-size Input, which a layer's input is a shrunk copy of
+        // while the layers below keep its size.
+        layer.filter->setPixelScale(pixelScale, picture->size() == input.size() ? job.input.size() : QSize());
+        layer.filter->setInput(*picture);
+        layer.filter->setTarget(kept_.target);
+        layer.filter->setSettings(settings);
+        layer.filter->setOutputRegion(region);
+        layer.settings = settings;
+        layer.region = region;
+        const auto start = std::chrono::steady_clock::now();
+        layer.ok = layer.filter->Apply();
+        // A region can miss an output smaller than the Input (a crop scrolled past at 1:1): the whole output
+        // then shows that nothing of it is in view, where the last preview would show what is no longer
+        // there.
+        if (!layer.ok && !region.isEmpty()) {
+            layer.filter->setOutputRegion({});
+            layer.ok = layer.filter->Apply();
+        }
+        outcome.milliseconds =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (!layer.ok) {
+            outcome.filterName = settings.filterClass().Name;
+            return;
+        }
+        picture = &layer.filter->render();
+    }
+    outcome.ok = true;
+    outcome.origin = kept_.layers.back().filter->outputRegion().topLeft();
+    if (job.kind != RenderJob::Kind::Timed)
+        outcome.picture = *picture;
 }
 
 const QImage& JobRunner::shrunk(ShrunkPicture& cache, const QImage& picture, double scale) {

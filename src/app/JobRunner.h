@@ -9,8 +9,10 @@ class Filter;
 }
 
 // Runs render jobs one at a time in the calling thread's OpenGL context: what a render thread or the render
-// process does with each job. It keeps a filter object for previews and one for full-resolution jobs between
-// jobs, and the shrunk copies of the pictures previews render on.
+// process does with each job. For previews it keeps a filter object for each filter of the chain between
+// jobs, with its result, so that an edit of one filter renders from it up, the ones below it not again; and
+// the shrunk copies of the pictures previews render on. Full-resolution jobs keep nothing: each filter's
+// object is freed once the next has its result.
 class JobRunner {
 public:
     JobRunner() = default;
@@ -29,11 +31,19 @@ private:
         void operator()(prismatica::Filter* filter) const;
     };
     using HeldFilter = std::unique_ptr<prismatica::Filter, FreeHeld>;
-    static HeldFilter makeHeld(const prismatica::FilterClass& cls);
+    static HeldFilter makeHeld(const prismatica::Settings& settings);
 
-    // A filter object kept between jobs, with the pictures it holds by reference.
-    struct Slot {
+    // A filter object of a chain kept between jobs, with what it last rendered: its output is the next
+    // layer's input.
+    struct Layer {
         HeldFilter filter;
+        prismatica::Settings settings;
+        QRect region;
+        bool ok = false;
+    };
+    // The layers of the chain previews render, with the pictures the first one reads, held by reference.
+    struct Chain {
+        std::vector<Layer> layers;
         quint64 generation = 0;
         QImage input;
         QImage target;
@@ -45,11 +55,11 @@ private:
         QImage picture;
     };
 
-    prismatica::Filter* filterFor(Slot& slot, const RenderJob& job);
+    void renderWhole(const RenderJob& job, RenderOutcome& outcome);
+    void renderKept(const RenderJob& job, RenderOutcome& outcome);
     const QImage& shrunk(ShrunkPicture& cache, const QImage& picture, double scale);
 
-    Slot previewSlot_;
-    Slot fullSlot_;
+    Chain kept_;
     ShrunkPicture shrunkInput_;
     ShrunkPicture shrunkTarget_;
     ShrunkPicture warmUpInput_;

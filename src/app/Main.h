@@ -3,6 +3,7 @@
 #include "BusyIndicator.h"
 #include "Catalogue.h"
 #include "CategoryWarmUp.h"
+#include "EditHistory.h"
 #include "FilterSession.h"
 #include "FloatAnimation.h"
 #include "ImageView.h"
@@ -13,6 +14,7 @@
 #include "Playback.h"
 #include "RowTemplates.h"
 #include "SlidingPanel.h"
+#include "StackPanel.h"
 #include "StoppedFilters.h"
 
 #include <QComboBox>
@@ -28,9 +30,12 @@ namespace prismatica {
 class FilterFolders;
 }
 class PreviewActions;
+class QMenuBar;
+class StackActions;
 
 // The main window: the category and filter lists, the preview and the parameter editors of the current
-// filter. The controls of the window definition are its public fields.
+// filter, and the stack of filters kept below it. The controls of the window definition are its public
+// fields.
 class TfrmMain : public QWidget {
     Q_OBJECT
 
@@ -52,6 +57,7 @@ public:
     ParameterList* panelSettings;
     ImageView* Source;
     ImageView* Target;
+    StackPanel* panelStack; // the layers kept, above the settings; hidden while there are none
 
     // Renders with `renderer`; by default on a thread of this process.
     explicit TfrmMain(QWidget* parent = nullptr, std::unique_ptr<Renderer> renderer = {});
@@ -65,15 +71,20 @@ public:
     void btnBench1Click(QObject* Sender);
     void btnPlay1Click(QObject* Sender);
 
-    const prismatica::Filter* currentFilter() const { return Session->filter(); }
+    // The settings of the filter chosen on top of the stack; null before one is chosen.
+    const prismatica::Settings* currentSettings() const { return Session->settings(); }
+    // The settings the editors edit: the chosen filter's or a layer's.
+    const prismatica::Settings* editedSettings() const { return Session->edited(); }
     FilterSession& session() { return *Session; }
     const prismatica::FilterRec& currentRec() const { return Rec; }
     const FloatAnimation* playback() const { return TransitionPlayback->animation(); }
 
     // The user's own pictures in, the result out. A new Input or Target re-runs the current filter at once
-    // with its settings kept; its points follow the Input's size.
-    void OpenInput(const QImage& picture);
-    void OpenTarget(const QImage& picture);
+    // with its settings kept; its points follow the Input's size. The file read, if any, is what Copy as
+    // Command names.
+    void OpenInput(const QImage& picture, const QString& file = {});
+    void OpenTarget(const QImage& picture, const QString& file = {});
+    const QString& InputFileName() const { return InputFile; }
     // Shows a reduced decode of a picture of the given full size while the picture itself is read.
     void ShowQuickLook(const QImage& look, QSize fullSize);
     // Whether an edit waits for its redraw: edits are gathered once per turn of the event loop, then rendered
@@ -83,9 +94,30 @@ public:
     bool WarmUpPending() const { return WarmUp.pending() || Session->warmingUp(); }
     void ResetParameter(int index);
     void ResetAll();
+
+    // The stack. Each change is a step that Undo takes back; none changes anything when there is nothing to
+    // change (no filter chosen, a layer that is not there).
+    // Keeps the chosen filter with its values as the top layer; the next filter chosen goes on top of it.
+    void AddToStack();
+    void RemoveLayer(int layer);
+    void MoveLayer(int from, int to);
+    void SwitchLayer(int layer, bool on);
+    // Shows the editors of a layer (-1: of the chosen filter); not a step.
+    void EditLayer(int layer);
+    QUndoStack& UndoSteps() { return History->steps(); }
+    // Replaces the stack and the chosen filter with a preset's layers, as one step; false, with the reason in
+    // `message` (naming the file) and nothing changed, when the preset cannot be read. When it opens,
+    // `message` holds its notes, if any (values clamped, filters missing).
+    bool OpenPreset(const QString& path, QString& message);
+    // Writes the stack, with the chosen filter as its top layer, as a preset.
+    bool SavePreset(const QString& path, QString& problem);
+    // The prismatica-apply command that renders what the window shows from the Input's file (PICTURE.png when
+    // it was not read from one) into a PNG beside it, named after it: photo.jpg into photo-result.png.
+    QString CommandLine() const;
     // The index of the parameter that a row of the settings panel edits; -1 for none.
     int RowParameter(const QWidget* row) const;
     PreviewActions& Actions() { return *PictureActions; }
+    StackActions& StackCommands() { return *StackingActions; }
     // Keeps the lists, the current filter and the settings panel's notice in step with the user's filter
     // folders: a saved filter file re-runs at once with its settings kept, and the problems of the files
     // (and the compiler's messages for the filter shown) stand above its settings.
@@ -93,6 +125,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void UpdatePreview();
@@ -100,12 +133,18 @@ private:
     void FollowView();
     void ShowInput();
     void ShowBusy(bool busy);
-    void DoTrackChange(QObject* Sender);
-    void DoChoiceChanged(QObject* Sender);
-    void DoToggleChanged(QObject* Sender);
-    void DoColorChanged(QObject* Sender);
-    void DoPointChanged(QObject* Sender);
-    void WriteParameter(const ParameterEditors::Edit& edit);
+    void DoTrackChange(int Row, const QVariant& Value);
+    void DoChoiceChanged(int Row, const QVariant& Value);
+    void DoToggleChanged(int Row, const QVariant& Value);
+    void DoColorChanged(int Row, const QVariant& Value);
+    void DoPointChanged(int Row, const QVariant& Value);
+    void WriteParameter(int index, const QVariant& value);
+    void ShowEditors();
+    void ShowStack();
+    void ChangeState(const QString& text, FilterSession::State after);
+    void RestoreState(const FilterSession::State& state);
+    void SelectChosenFilter();
+    void MakeMenuBar();
     void SetParameter(int index, const QVariant& value);
     void MakePlaybackAnimation(QObject* slider);
     void RequestPreview();
@@ -118,12 +157,19 @@ private:
     prismatica::FilterRec Rec; // its attribute record, which the editors' tags index
     RowTemplateSet Resources1; // the parameter rows' templates
     std::unique_ptr<ParameterEditors> Editors; // the rows and handles that edit Rec's parameters
-    Playback* TransitionPlayback; // the transition strip and the animation of its "Progress" slider
+    Playback* TransitionPlayback;   // the transition strip and the animation of its "Progress" slider
     QTimer PreviewTimer;            // runs UpdatePreview once for all the edits of one event-loop turn
     PreviewActions* PictureActions; // the preview's context menu, shortcuts and drops
     CategoryWarmUp WarmUp;          // compiles the chosen category's filters before they are chosen
     StoppedFilters StoppedRenders;  // filters the renderer gave up on: never warmed up again
     prismatica::FilterFolders* UserFilters = nullptr;
+    QString InputFile, TargetFile; // the pictures' files; empty for the built-in pictures or pasted ones
+    StackActions* StackingActions; // Add to Stack, Undo, Redo, presets, Copy as Command
+    QMenuBar* MenuBar;
+    QWidget* ClientArea;        // below the menu bar: the lists' column and the preview
+    EditHistory* History;       // the steps Undo and Redo take
+    bool RecordingEdits = true; // false while several edits make one step (Reset All)
+    quint64 Presses = 0;        // mouse presses in the application: the edits of one press are one drag
 };
 
 extern TfrmMain* frmMain;

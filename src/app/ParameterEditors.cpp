@@ -2,7 +2,6 @@
 
 #include "Animations.h"
 #include "ColorComboBox.h"
-#include "Filter.h"
 #include "FloatTrackBar.h"
 #include "FormatFloat.h"
 #include "Opacity.h"
@@ -10,6 +9,7 @@
 #include "ParameterList.h"
 #include "PointHandle.h"
 #include "RowTemplates.h"
+#include "Settings.h"
 #include "ui_choiceitem.h"
 #include "ui_coloritem.h"
 #include "ui_toggleitem.h"
@@ -163,9 +163,9 @@ void ParameterEditors::addTrackRow(int index) {
         track->setWholeNumbers(whole);
         track->setMin(float(P.Min.toDouble()));
         track->setMax(float(P.Max.toDouble()));
-        track->setValue(float(P.Default.toDouble()));
+        track->setValue(float(P.Value.toDouble()));
         SetEditorTag(track, index);
-        QObject::connect(track, &TrackBar::changed, track, [this, track] { handlers_.track(track); });
+        QObject::connect(track, &TrackBar::changed, track, [this, track] { report(handlers_.track, track); });
         if (!whole && P.Name == QLatin1String("Progress"))
             handlers_.progressSlider(track);
     }
@@ -177,9 +177,10 @@ void ParameterEditors::addChoiceRow(int index) {
     FadeWidget* row = addRow(choiceTemplate, index, P.Name);
     if (auto* box = FindBinding<QComboBox>(row, choiceBinding)) {
         box->addItems(P.Choices);
-        box->setCurrentIndex(P.Default.toInt());
+        box->setCurrentIndex(P.Value.toInt());
         SetEditorTag(box, index);
-        QObject::connect(box, &QComboBox::currentIndexChanged, box, [this, box] { handlers_.choice(box); });
+        QObject::connect(box, &QComboBox::currentIndexChanged, box,
+                         [this, box] { report(handlers_.choice, box); });
     }
     fadeIn(row, index);
 }
@@ -188,9 +189,10 @@ void ParameterEditors::addToggleRow(int index) {
     const FilterValueRec& P = rec_.Values[index];
     FadeWidget* row = addRow(toggleTemplate, index, P.Name);
     if (auto* check = FindBinding<QCheckBox>(row, toggleBinding)) {
-        check->setChecked(P.Default.toBool());
+        check->setChecked(P.Value.toBool());
         SetEditorTag(check, index);
-        QObject::connect(check, &QCheckBox::toggled, check, [this, check] { handlers_.toggle(check); });
+        QObject::connect(check, &QCheckBox::toggled, check,
+                         [this, check] { report(handlers_.toggle, check); });
     }
     fadeIn(row, index);
 }
@@ -199,9 +201,9 @@ void ParameterEditors::addColorRow(int index) {
     const FilterValueRec& P = rec_.Values[index];
     FadeWidget* row = addRow(colorTemplate, index, P.Name);
     if (auto* box = FindBinding<ColorComboBox>(row, colorBinding)) {
-        box->setColor(P.Default.toUInt());
+        box->setColor(P.Value.toUInt());
         SetEditorTag(box, index);
-        QObject::connect(box, &ColorComboBox::changed, box, [this, box] { handlers_.color(box); });
+        QObject::connect(box, &ColorComboBox::changed, box, [this, box] { report(handlers_.color, box); });
     }
     fadeIn(row, index);
 }
@@ -210,17 +212,17 @@ void ParameterEditors::addColorRow(int index) {
 void ParameterEditors::addPointHandle(int index) {
     auto* handle = new PointHandle(&picture_);
     handle->setGripSize(handleGripSize);
-    handle->setPosition(rec_.Values[index].Default.toPointF());
+    handle->setPosition(rec_.Values[index].Value.toPointF());
     handle->setTag(index);
-    QObject::connect(handle, &PointHandle::tracked, handle, [this, handle] { handlers_.point(handle); });
+    QObject::connect(handle, &PointHandle::tracked, handle,
+                     [this, handle] { report(handlers_.point, handle); });
     handle->show();
 }
 
-ParameterEditors::Edit ParameterEditors::edited(const QObject* editor) const {
+void ParameterEditors::report(const Handler& handler, const QObject* editor) const {
     const int index = EditorTag(editor);
-    if (index < 0 || index >= rec_.Values.size())
-        return {};
-    return {index, rowFor(rec_.Values[index]).read(editor)};
+    if (index >= 0 && index < rec_.Values.size())
+        handler(index, rowFor(rec_.Values[index]).read(editor));
 }
 
 bool ParameterEditors::show(int index, const QVariant& value) {
@@ -232,9 +234,9 @@ bool ParameterEditors::show(int index, const QVariant& value) {
     return true;
 }
 
-void ParameterEditors::followPoints(const Filter& filter) {
+void ParameterEditors::followPoints(const Settings& settings) {
     for (PointHandle* handle : handles())
-        handle->setPosition(filter.value(rec_.Values[handle->tag()].Name).value_or(QVariant()).toPointF());
+        handle->setPosition(settings.values().value(handle->tag()).toPointF());
 }
 
 int ParameterEditors::rowParameter(const QWidget* row) const {

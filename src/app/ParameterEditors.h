@@ -8,7 +8,7 @@
 #include <functional>
 
 namespace prismatica {
-class Filter;
+class Settings;
 }
 class FadeWidget;
 class ParameterList;
@@ -23,10 +23,12 @@ class RowTemplateSet;
 // its tag. Which editor a parameter gets is its kind's (ParameterKind::editor).
 class ParameterEditors {
 public:
-    // The window's change handlers, one for each kind of editor, attached to the editors as they are made;
-    // and what the window does with the slider of a "Progress" (it plays a transition).
+    // The window's change handlers, one for each kind of editor, attached to the editors as they are made:
+    // each is handed the index of the parameter and the value its editor now shows. And what the window does
+    // with the slider of a "Progress" (it plays a transition).
+    using Handler = std::function<void(int index, const QVariant& value)>;
     struct Handlers {
-        std::function<void(QObject*slider)> track, choice, toggle, color, point;
+        Handler track, choice, toggle, color, point;
         std::function<void(QObject* slider)> progressSlider;
     };
 
@@ -35,23 +37,16 @@ public:
     ParameterEditors(const prismatica::FilterRec& rec, RowTemplateSet& templates, ParameterList& panel,
                      QWidget& picture, Handlers handlers);
 
-    // Makes an editor for every parameter of the record, each showing its default. No handler runs.
+    // Makes an editor for every parameter of the record, each showing its value. No handler runs.
     void build();
     // Deletes the handles, then the rows with everything in them.
     void clear();
 
-    // The parameter an editor edits and the value it now shows; an index of -1 when it edits none.
-    struct Edit {
-        int index = -1;
-        QVariant value;
-    };
-    Edit edited(const QObject* editor) const;
-
     // Makes the parameter's editor show the value, which runs its change handler when it changes. False
     // for a parameter that has no editor of any kind (the second picture).
     bool show(int index, const QVariant& value);
-    // Moves the handles to the points the filter now holds (handles moved in code run no handler).
-    void followPoints(const prismatica::Filter& filter);
+    // Moves the handles to the points the settings now hold (handles moved in code run no handler).
+    void followPoints(const prismatica::Settings& settings);
     // The index of the parameter that a row of the settings panel edits; -1 for none.
     int rowParameter(const QWidget* row) const;
 
@@ -66,6 +61,8 @@ private:
     void addColorRow(int index);
     void addPointHandle(int index);
     QObject* editor(int index) const;
+    // Hands the handler the parameter the editor edits and the value it now shows.
+    void report(const Handler& handler, const QObject* editor) const;
     QList<PointHandle*> handles() const;
 
     const prismatica::FilterRec& rec_;

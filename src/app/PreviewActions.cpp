@@ -201,7 +201,7 @@ void PreviewActions::withResult(const QString& doing,
     progress->setAutoClose(false);
     connect(progress, &QProgressDialog::canceled, progress, &QWidget::close);
     FilterSession& session = window_.session();
-    if (!session.filter()) {
+    if (!session.hasFilters()) {
         use(window_.Source->bitmap(), progress);
         return;
     }
@@ -237,7 +237,7 @@ void PreviewActions::open(const QString& path, Role role) {
     if (size.isValid() && qint64(size.width()) * size.height() >= readInBackgroundFrom)
         readInBackground(path, size, role, opening);
     else
-        use(ReadPicture(path), role);
+        use(ReadPicture(path), role, path);
 }
 
 // The quick look shows until the whole picture has been read; an open that comes later wins over both. The
@@ -257,7 +257,7 @@ void PreviewActions::readInBackground(const QString& path, QSize size, Role role
                         loaded.ok() ? PictureSizeProblem(loaded.picture.size()) : QString();
                     !problem.isEmpty())
                     loaded = {{}, CannotOpen(path, problem), {}};
-                use(loaded, role);
+                use(loaded, role, path);
             });
     reading->setFuture(QtConcurrent::run([path] {
         LoadedPicture loaded = ReadPicture(path);
@@ -282,23 +282,23 @@ void PreviewActions::readInBackground(const QString& path, QSize size, Role role
     }));
 }
 
-void PreviewActions::use(const LoadedPicture& loaded, Role role) {
+void PreviewActions::use(const LoadedPicture& loaded, Role role, const QString& path) {
     // Whatever this open brings, a quick look at an earlier one goes: the new picture replaces it, or the
     // picture that was open comes back.
     const bool quickLookShown = role == Role::Input && std::exchange(quickLookShown_, false);
     if (!loaded.ok()) {
         if (quickLookShown)
-            window_.OpenInput(window_.Source->bitmap());
+            window_.OpenInput(window_.Source->bitmap(), window_.InputFileName());
         tell(loaded.problem, true);
         return;
     }
     if (role == Role::Input) {
-        window_.OpenInput(loaded.picture);
+        window_.OpenInput(loaded.picture, path);
         window_.Dest->setHint({});
         if (comparing_)
             window_.Dest->showInstead(window_.Source->bitmap());
     } else {
-        window_.OpenTarget(loaded.picture);
+        window_.OpenTarget(loaded.picture, path);
     }
     if (!loaded.note.isEmpty())
         tell(loaded.note, false);

@@ -50,7 +50,8 @@ private:
     bool stillWanted(Role role, int opening) const;
     void open(const QString& path, Role role);
     void readInBackground(const QString& path, QSize size, Role role, int opening);
-    void use(const LoadedPicture& loaded, Role role);
+    // The file read, if any, goes with the picture to the window.
+    void use(const LoadedPicture& loaded, Role role, const QString& path = {});
     void tell(const QString& message, bool problem);
     bool handleDrop(QEvent* event);
     bool inWindow(QObject* object) const;

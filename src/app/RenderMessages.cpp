@@ -38,6 +38,9 @@ public:
     }
     void rect(const QRect& value) {
         point(value.topLeft());
+        size(value.size());
+    }
+    void size(const QSize& value) {
         whole(qint32(value.width()));
         whole(qint32(value.height()));
     }
@@ -134,12 +137,21 @@ public:
         if (ok_)
             value = QRect(corner, QSize(width, height));
     }
+    // A picture's size, or an invalid one (QSize()).
+    void size(QSize& value) {
+        qint32 width = 0, height = 0;
+        whole(width);
+        whole(height);
+        check(width >= -1 && width <= mostPictureSide && height >= -1 && height <= mostPictureSide);
+        if (ok_)
+            value = QSize(width, height);
+    }
     void text(QString& value) {
-        quint32 size = 0;
-        whole(size);
-        if (!take(size))
+        quint32 bytes = 0;
+        whole(bytes);
+        if (!take(bytes))
             return;
-        value = QString::fromUtf8(in_.data() + at_ - size, qsizetype(size));
+        value = QString::fromUtf8(in_.data() + at_ - bytes, qsizetype(bytes));
     }
     template <class List, class Item> void list(List& items, Item&& item) {
         quint32 count = 0;
@@ -238,13 +250,16 @@ template <class Io, class Job> void fields(Io& io, Job& message) {
     auto& job = message.job;
     io.choice(job.kind, RenderJob::Kind::WarmUp);
     io.whole(job.serial);
-    io.text(job.filterClass.Name);
-    io.list(job.filterClass.Passes, [&](auto& pass) { io.text(pass.shader); });
-    io.whole(job.generation);
-    io.list(job.values, [&](auto& value) {
-        io.text(value.first);
-        io.value(value.second);
+    io.list(message.chain, [&](auto& settings) {
+        io.text(settings.filterName);
+        io.list(settings.shaders, [&](auto& shader) { io.text(shader); });
+        io.size(settings.placedOn);
+        io.list(settings.values, [&](auto& value) {
+            io.text(value.first);
+            io.value(value.second);
+        });
     });
+    io.whole(job.generation);
     io.real(job.scale, 0, 1);
     io.rect(job.region);
     pictureFields(io, message.input);
@@ -291,6 +306,29 @@ template <class Message> QByteArray framed(Type type, const Message& message) {
 }
 
 } // namespace
+
+SettingsMessage SettingsMessage::of(const prismatica::Settings& settings) {
+    SettingsMessage message{
+        settings.filterClass().Name, {}, settings.placedOn().value_or(QSize()), settings.namedValues()};
+    for (const prismatica::RenderPass& pass : settings.filterClass().Passes)
+        message.shaders << pass.shader;
+    return message;
+}
+
+QList<SettingsMessage> SettingsMessage::of(const QList<prismatica::Settings>& chain) {
+    QList<SettingsMessage> messages;
+    for (const prismatica::Settings& settings : chain)
+        messages << of(settings);
+    return messages;
+}
+
+prismatica::Settings SettingsMessage::with(const prismatica::FilterClass& cls) const {
+    prismatica::Settings settings(cls);
+    settings.placeOn(placedOn);
+    for (const auto& [name, value] : values)
+        settings.set(name, value);
+    return settings;
+}
 
 QByteArray encode(const JobMessage& message) {
     return framed(Type::Job, message);

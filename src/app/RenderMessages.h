@@ -16,7 +16,7 @@
 // outside what it was given.
 namespace RenderMessages {
 
-inline constexpr quint16 version = 2;
+inline constexpr quint16 version = 3;
 inline constexpr int headerSize = 12;
 // Far beyond any message: a body longer than this is refused before it is read.
 inline constexpr quint32 mostBodyBytes = 4u << 20;
@@ -36,10 +36,26 @@ struct SharedPicture {
     bool operator==(const SharedPicture&) const = default;
 };
 
-// A job for the render process. Its filter class travels as its name and its passes' shader paths, which
-// the render process looks up in its own catalogue or reads from the filter's file; its pictures are null.
+// A filter's settings as they travel: the class as its name and its passes' shader paths, which the render
+// process looks up in its own catalogue or reads from the filter's file, and the values by name.
+struct SettingsMessage {
+    QString filterName;
+    QStringList shaders;
+    QSize placedOn; // empty when the settings are not placed on a picture
+    QList<QPair<QString, QVariant>> values;
+
+    static SettingsMessage of(const prismatica::Settings& settings);
+    static QList<SettingsMessage> of(const QList<prismatica::Settings>& chain);
+    // The settings of `cls`, the class looked up, with these values: the same settings when it is the class
+    // they were sent with. Values of parameters it does not declare are dropped.
+    prismatica::Settings with(const prismatica::FilterClass& cls) const;
+};
+
+// A job for the render process: its chain travels as `chain` (the job's own is not sent, and is empty in a
+// decoded message); its pictures are null.
 struct JobMessage {
     RenderJob job;
+    QList<SettingsMessage> chain;
     SharedPicture input;
     SharedPicture target;
 };

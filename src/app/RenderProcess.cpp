@@ -168,7 +168,7 @@ void RenderProcess::startFailed() {
 
 QString RenderProcess::cannotStart(const RenderJob& job) const {
     return QStringLiteral("%1 cannot run: the render process %2 does not start (%3)")
-        .arg(job.filterClass.Name, program_, startProblem_);
+        .arg(job.filterName(), program_, startProblem_);
 }
 
 // Waits for the process to end: at once when it renders, else once it has read that there is nothing more.
@@ -227,8 +227,7 @@ void RenderProcess::picturesWritten() {
     held_ = writing_.result();
     if (!holds(held_, job)) {
         report(FailedOutcome(
-            job,
-            QStringLiteral("%1 cannot run: its pictures do not fit in memory").arg(job.filterClass.Name)));
+            job, QStringLiteral("%1 cannot run: its pictures do not fit in memory").arg(job.filterName())));
         held_ = {}; // what was written is not known to be whole
     } else if (process_ || startProcess()) {
         send(job);
@@ -239,8 +238,9 @@ void RenderProcess::picturesWritten() {
 }
 
 void RenderProcess::send(const RenderJob& job) {
-    JobMessage message{job, held_.input, held_.target};
+    JobMessage message{job, SettingsMessage::of(job.chain), held_.input, held_.target};
     message.job.input = message.job.target = QImage();
+    message.job.chain.clear();
     process_->write(encode(message));
     running_ = job;
     watchdog_.start(ready_ ? deadlineMs(job) : startUpMs);
@@ -265,7 +265,7 @@ void RenderProcess::readOutcomes() {
         const auto* outcome = decoded.message ? std::get_if<OutcomeMessage>(&*decoded.message) : nullptr;
         if (!outcome || outcome->outcome.serial != running_->serial) {
             abandon(QStringLiteral("%1 stopped: the render process answered with %2")
-                        .arg(running_->filterClass.Name,
+                        .arg(running_->filterName(),
                              outcome ? QStringLiteral("another job's outcome") : decoded.problem));
             return;
         }
@@ -311,7 +311,7 @@ void RenderProcess::processEnded(int exitCode, QProcess::ExitStatus status) {
     if (running_) {
         const RenderJob job = *std::exchange(running_, std::nullopt);
         RenderOutcome outcome = FailedOutcome(
-            job, QStringLiteral("%1 stopped: the render process ended %2").arg(job.filterClass.Name, how));
+            job, QStringLiteral("%1 stopped: the render process ended %2").arg(job.filterName(), how));
         outcome.stopped = true;
         report(outcome);
     }
@@ -325,7 +325,7 @@ void RenderProcess::processReady() {
 }
 
 void RenderProcess::watchdogFired() {
-    const QString& name = running_->filterClass.Name;
+    const QString name = running_->filterName();
     if (ready_)
         abandon(QStringLiteral("%1 stopped after %2 s: it may loop without end")
                     .arg(name)
@@ -363,6 +363,8 @@ int RenderProcess::deadlineMs(const RenderJob& job) const {
     QSize size = job.input.size();
     if (job.kind == RenderJob::Kind::Preview)
         size = PreviewSize(size, job.scale);
+    // Each filter of a chain may take as long as one filter alone.
+    const double filters = double(std::max<qsizetype>(1, job.chain.size()));
     const double pixels = double(size.width()) * size.height();
-    return int(std::min(1000 * timeLimit() * std::max(1.0, pixels / limitPixels), double(INT_MAX)));
+    return int(std::min(1000 * timeLimit() * filters * std::max(1.0, pixels / limitPixels), double(INT_MAX)));
 }

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "FilterClass.h"
+#include "Settings.h"
 
 #include <QImage>
 #include <QObject>
 
 #include <memory>
 
-// What a renderer is asked to do: run one filter with given values on given pictures.
+// What a renderer is asked to do: run a chain of filters with given settings on given pictures.
 struct RenderJob {
     enum class Kind {
         Preview, // for the view: a newer preview replaces one not yet begun
@@ -18,11 +18,11 @@ struct RenderJob {
 
     Kind kind = Kind::Preview;
     quint64 serial = 0; // chosen by whoever asks, handed back with the outcome
-    // Which filter: a new selection (or a file that changed) gets a new generation, so that the renderer
-    // makes a new filter object rather than reusing one of a class that may have changed since.
-    prismatica::FilterClass filterClass;
+    // The filters, each applied to the result of the one before, with their values in units of the full-size
+    // Input; none shows the Input itself. A filter file that changed gets the jobs a new generation, so that
+    // the renderer makes new filter objects rather than reusing ones of a class that may have changed since.
+    QList<prismatica::Settings> chain;
     quint64 generation = 0;
-    QList<QPair<QString, QVariant>> values; // parameter values by name, in full-resolution units
     QImage input;
     QImage target;
     // Previews render on a copy of the pictures shrunk to this share of their size, with the values measured
@@ -31,6 +31,9 @@ struct RenderJob {
     // A preview of this part of the result alone (what the view shows of a result larger than it), in
     // pixels of the full-size result; empty for all of it.
     QRect region;
+
+    // The top filter's name, which messages about the job give; empty for none.
+    QString filterName() const { return chain.isEmpty() ? QString() : chain.last().filterClass().Name; }
 };
 
 struct RenderOutcome {

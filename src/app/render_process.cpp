@@ -45,12 +45,12 @@ std::optional<QByteArray> nextMessage(int descriptor) {
 // from the files, again whenever a file's text, or that of a file it includes, has changed.
 class Classes {
 public:
-    std::optional<FilterClass> find(const FilterClass& wanted) {
-        if (wanted.Passes.isEmpty()) // no filter: the job shows the Input
-            return wanted;
-        const QString& shader = wanted.Passes.first().shader;
+    std::optional<FilterClass> find(const SettingsMessage& wanted) {
+        if (wanted.shaders.isEmpty())
+            return std::nullopt;
+        const QString& shader = wanted.shaders.first();
         if (shader.startsWith(QLatin1String(":/"))) {
-            const FilterClass* builtIn = FindFilterClass(wanted.Name);
+            const FilterClass* builtIn = FindFilterClass(wanted.filterName);
             return builtIn ? std::optional(*builtIn) : std::nullopt;
         }
         QFile file(shader);
@@ -64,7 +64,7 @@ public:
             known = {hash, readCatalogueFile(shader).filter};
             GpuContext::forgetPrograms(shader);
         }
-        if (!known.cls || known.cls->Name.compare(wanted.Name, Qt::CaseInsensitive) != 0)
+        if (!known.cls || known.cls->Name.compare(wanted.filterName, Qt::CaseInsensitive) != 0)
             return std::nullopt;
         return known.cls;
     }
@@ -136,21 +136,27 @@ private:
     OutcomeMessage render(JobMessage& message) {
         RenderJob& job = message.job;
         OutcomeMessage answer;
-        for (const RenderPass& pass : job.filterClass.Passes)
-            answer.buildProblems.append({pass.shader, {}});
-        const std::optional<FilterClass> cls = classes_.find(job.filterClass);
-        crashIfAsked(job.filterClass.Name);
+        for (const SettingsMessage& settings : message.chain) {
+            for (const QString& shader : settings.shaders)
+                answer.buildProblems.append({shader, {}});
+            crashIfAsked(settings.filterName);
+            const std::optional<FilterClass> cls = classes_.find(settings);
+            if (!cls) {
+                answer.outcome = FailedOutcome(
+                    job, QStringLiteral("%1 is not known to the render process").arg(settings.filterName));
+                answer.outcome.filterName = settings.filterName;
+                return answer;
+            }
+            job.chain << settings.with(*cls);
+        }
         job.input = input_.from(pictures_, message.input);
         job.target = target_.from(pictures_, message.target);
-        if (!cls || job.input.isNull() != message.input.isNull() ||
-            job.target.isNull() != message.target.isNull()) {
+        if (job.input.isNull() != message.input.isNull() || job.target.isNull() != message.target.isNull()) {
             answer.outcome = FailedOutcome(
-                job, cls ? QStringLiteral("%1 cannot run: the render process could not read the pictures")
-                               .arg(job.filterClass.Name)
-                         : QStringLiteral("%1 is not known to the render process").arg(job.filterClass.Name));
+                job, QStringLiteral("%1 cannot run: the render process could not read the pictures")
+                         .arg(job.filterName()));
             return answer;
         }
-        job.filterClass = *cls;
         answer.outcome = runner_.render(job);
         for (auto& [shader, problem] : answer.buildProblems)
             problem = GpuContext::buildProblem(shader);

@@ -1,6 +1,7 @@
 // prismatica-apply: applies a chain of filters to a picture file and writes the result.
 //
 //   prismatica-apply photo.jpg out.png "Swirl:Angle=90" Vignette
+//   prismatica-apply photo.jpg out.png --preset warm.prismatica [FILTER...]
 //   prismatica-apply --list [--json]
 #include "AnimationRender.h"
 #include "Catalogue.h"
@@ -11,6 +12,7 @@
 #include "ParameterKind.h"
 #include "PictureFile.h"
 #include "ProcessDeadline.h"
+#include "Stack.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -46,6 +48,7 @@ enum Exit {
     TooManyFrames = 11,
     Interrupted = 12,
     TimedOut = 13,
+    BadPreset = 14,
 };
 
 struct ExitMeaning {
@@ -68,11 +71,15 @@ constexpr ExitMeaning exitMeanings[] = {
     {TooManyFrames, "more frames than OUT's format holds (e.g. 10000 for a name with %04d)"},
     {Interrupted, "interrupted (Ctrl+C or SIGTERM): OUT is not written, and nothing is left behind"},
     {TimedOut, "still running after --timeout SECONDS (a shader that may never end); OUT is not written"},
+    {BadPreset,
+     "the --preset file is missing, not JSON, not a preset or of a version this program does not read"},
 };
 
 const char* const syntaxHelp = R"(
 FILTER is "Name" or "Name:Param=value,...", applied in the order given, each to the result of
-the one before. Numbers: 12.5 or -3e2, finite and inside the parameter's range; whole numbers
+the one before. With --preset FILE, the preset's layers that are on come first (a value out of
+range is taken at the nearer end, with a note; a layer whose filter file is gone is skipped, with
+a note), then the FILTERs given. Numbers: 12.5 or -3e2, finite and inside the parameter's range; whole numbers
 likewise, with no fraction. Choices: a label (Mode=Screen) or its index. On/off: on, off, true,
 false, 1 or 0. Points: (x,y) in pixels of the picture the filter receives. Colours: #RRGGBB or
 #AARRGGBB. Names and labels ignore case.
@@ -88,6 +95,7 @@ made from the frames), or a name with %04d (or %d) for PNG frames numbered from 
 
 Examples:
   prismatica-apply photo.jpg out.png "Swirl:Angle=90" Vignette
+  prismatica-apply photo.jpg out.png --preset warm.prismatica Sepia
   prismatica-apply a.png b.png "Fade:Progress=50" --target other.png
   prismatica-apply a.png fade.mp4 Fade --target b.png --animate Progress=0:100 --easing ease-in-out
   prismatica-apply a.png frames/swirl%04d.png "Swirl:Angle=0" --animate Angle=0:360 --fps 25
@@ -247,16 +255,16 @@ Exit filterFailed(const QString& filter, QSize inputSize) {
                          filterClass ? whyNotRun(*filterClass) : QString()));
 }
 
-Exit choiceError(ChoiceError error, const QString& message) {
+Exit settingsError(SettingsError error, const QString& message) {
     switch (error) {
-    case ChoiceError::UnknownFilter:
+    case SettingsError::UnknownFilter:
         return fail(UnknownFilter, message);
-    case ChoiceError::UnknownParameter:
+    case SettingsError::UnknownParameter:
         return fail(UnknownParameter, message);
-    case ChoiceError::NotANumber:
+    case SettingsError::NotANumber:
         return fail(NotANumber, message);
-    case ChoiceError::BadValue:
-    case ChoiceError::None:
+    case SettingsError::BadValue:
+    case SettingsError::None:
         break;
     }
     return fail(BadValue, message);
@@ -264,24 +272,41 @@ Exit choiceError(ChoiceError error, const QString& message) {
 
 struct Request {
     QString input, output, target;
-    QList<FilterChoice> chain;
+    QList<Settings> chain;
 };
+
+// The layers of the preset that render, before the filters given after it.
+Exit readPresetChain(const QString& path, Request& request) {
+    const ReadPreset read = readPreset(path);
+    if (read.unreadable)
+        return fail(BadPreset, read.message);
+    if (!read.ok())
+        return settingsError(read.error, read.message);
+    for (const QString& note : read.notes)
+        say(note);
+    request.chain = renderedSettings(read.stack);
+    return Success;
+}
 
 // Checks the whole command line before any picture is read or any GPU work starts.
 Exit parseChain(const QStringList& choices, OutOfRange outOfRange, Request& request) {
-    bool takesTarget = false;
     for (const QString& text : choices) {
-        const ParsedFilterChoice parsed = parseFilterChoice(text, outOfRange);
+        const ParsedSettings parsed = parseSettings(text, outOfRange);
         if (!parsed.ok())
-            return choiceError(parsed.error, parsed.message);
+            return settingsError(parsed.error, parsed.message);
         for (const QString& note : parsed.notes)
             say(note);
-        request.chain.append(parsed.choice);
-        if (parsed.choice.filterClass->declaresTarget()) {
+        request.chain.append(parsed.settings);
+    }
+    if (request.chain.isEmpty())
+        return fail(Usage, QStringLiteral("no filter to apply: the preset's layers are all off or missing"));
+    bool takesTarget = false;
+    for (const Settings& settings : std::as_const(request.chain)) {
+        if (settings.filterClass().declaresTarget()) {
             if (request.target.isEmpty())
                 return fail(Usage,
                             QStringLiteral("%1 blends into a second picture: give it with --target FILE")
-                                .arg(parsed.choice.filterClass->Name));
+                                .arg(settings.filterClass().Name));
             takesTarget = true;
         }
     }
@@ -334,9 +359,9 @@ Exit parseAnimation(const QCommandLineParser& parser, const AnimationOptions& op
     AnimationRequest& wanted = animation.request;
     wanted.chain = request.chain;
     const ParsedParameterSweep sweep =
-        parseParameterSweep(*request.chain.last().filterClass, parser.value(options.animate), outOfRange);
+        parseParameterSweep(request.chain.last().filterClass(), parser.value(options.animate), outOfRange);
     if (!sweep.ok())
-        return choiceError(sweep.error, sweep.message);
+        return settingsError(sweep.error, sweep.message);
     for (const QString& note : sweep.notes)
         say(note);
     wanted.sweep = sweep.sweep;
@@ -426,15 +451,14 @@ Exit run(const Request& request, Animation& animation) {
     // Each filter takes the picture and reads its result back into the same buffer, and its textures go
     // with it before the next one uploads: the picture is in memory once, beside the driver's texture and
     // framebuffer.
-    for (const FilterChoice& choice : request.chain) {
-        const std::unique_ptr<Filter> filter = CreateFilter(choice.filterClass->Name);
-        choice.applyTo(*filter);
+    for (const Settings& settings : request.chain) {
+        Filter filter(settings);
         const QSize inputSize = picture.size();
-        filter->takeInput(std::move(picture));
-        filter->setTarget(target);
-        picture = filter->render();
+        filter.takeInput(std::move(picture));
+        filter.setTarget(target);
+        picture = filter.render();
         if (picture.isNull())
-            return filterFailed(choice.filterClass->Name, inputSize);
+            return filterFailed(settings.filterClass().Name, inputSize);
         if (wasInterrupted())
             return interruptedRun();
     }
@@ -473,13 +497,17 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Also loads the filter files (.frag, .glsl) of DIR, as the user's filter folder is; "
                        "may be repeated."),
         QStringLiteral("DIR"));
+    const QCommandLineOption presetOption(
+        QStringLiteral("preset"),
+        QStringLiteral("Applies the layers of a preset saved by the window (.prismatica) first."),
+        QStringLiteral("FILE"));
     const QCommandLineOption timeoutOption(
         QStringLiteral("timeout"),
         QStringLiteral("Gives up after SECONDS, with one line and its own exit status: a shader that never "
                        "ends cannot be interrupted otherwise. No limit by default."),
         QStringLiteral("SECONDS"));
-    parser.addOptions(
-        {helpOption, targetOption, clampOption, listOption, jsonOption, filtersOption, timeoutOption});
+    parser.addOptions({helpOption, targetOption, clampOption, listOption, jsonOption, filtersOption,
+                       presetOption, timeoutOption});
     const AnimationOptions animationOptions;
     parser.addOptions(animationOptions.all());
 
@@ -499,10 +527,15 @@ int main(int argc, char* argv[]) {
         return Success;
     }
     const QStringList positional = parser.positionalArguments();
-    if (positional.size() < 3)
-        return fail(Usage, QStringLiteral("expected IN OUT FILTER [FILTER...]; --help explains"));
+    if (positional.size() < (parser.isSet(presetOption) ? 2 : 3))
+        return fail(Usage,
+                    QStringLiteral("expected IN OUT FILTER [FILTER...] or IN OUT --preset FILE [FILTER...]; "
+                                   "--help explains"));
 
     Request request{positional[0], positional[1], parser.value(targetOption), {}};
+    if (parser.isSet(presetOption))
+        if (Exit e = readPresetChain(parser.value(presetOption), request); e != Success)
+            return e;
     const OutOfRange outOfRange = parser.isSet(clampOption) ? OutOfRange::Clamp : OutOfRange::Refuse;
     if (Exit e = parseChain(positional.mid(2), outOfRange, request); e != Success)
         return e;

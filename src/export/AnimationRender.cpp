@@ -41,12 +41,10 @@ class ChainRun : public AnimationFrames {
 public:
     ChainRun(const AnimationRequest& request, const QImage& input, const QImage& target)
         : request_(request), input_(input) {
-        for (const FilterChoice& choice : request.chain) {
-            filters_.push_back(GpuContext::instance() ? std::make_unique<Filter>(*choice.filterClass)
-                                                      : nullptr);
+        for (const Settings& settings : request.chain) {
+            filters_.push_back(GpuContext::instance() ? std::make_unique<Filter>(settings) : nullptr);
             if (!filters_.back())
                 return;
-            choice.applyTo(*filters_.back());
             filters_.back()->setTarget(target);
         }
     }
@@ -55,10 +53,12 @@ public:
     const QImage* render(qint64 frame) override {
         if (!filters_.back())
             return failedAt(filters_.size() - 1);
-        filters_.back()->setValue(request_.sweep.parameter, animationValue(request_, frame));
+        const std::size_t swept =
+            request_.sweptFilter < 0 ? filters_.size() - 1 : std::size_t(request_.sweptFilter);
+        filters_[swept]->setValue(request_.sweep.parameter, animationValue(request_, frame));
         // The first run goes through the whole chain, each filter reading the output of the one before (the
-        // same picture object from then on); later runs need the last filter only.
-        for (std::size_t i = ranOnce_ ? filters_.size() - 1 : 0; i < filters_.size(); ++i) {
+        // same picture object from then on); later runs need the filter swept and those after it only.
+        for (std::size_t i = ranOnce_ ? swept : 0; i < filters_.size(); ++i) {
             if (!ranOnce_)
                 filters_[i]->setInput(inputOf(i));
             if (!filters_[i]->Apply())
@@ -76,7 +76,7 @@ private:
     const QImage* failedAt(std::size_t i) {
         failure_ = {AnimationOutcome::FilterFailed,
                     {},
-                    request_.chain[qsizetype(i)].filterClass->Name,
+                    request_.chain[qsizetype(i)].filterClass().Name,
                     inputOf(i).size()};
         return nullptr;
     }

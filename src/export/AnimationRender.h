@@ -6,10 +6,11 @@
 
 #include <functional>
 
-// An animation of a chain of filters: the last filter's parameter moves along `sweep` while the rest stay.
+// An animation of a chain of filters: a parameter of one filter moves along `sweep` while the rest stay.
 struct AnimationRequest {
-    QList<prismatica::FilterChoice> chain;
+    QList<prismatica::Settings> chain;
     prismatica::ParameterSweep sweep;
+    qsizetype sweptFilter = -1; // the index in the chain of the filter whose parameter moves; -1: the last
     qint64 frames = 60;
     double fps = 30;
     prismatica::Easing easing;

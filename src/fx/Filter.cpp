@@ -1,39 +1,16 @@
 #include "Filter.h"
 
 #include "FilterRenderer.h"
-#include "ParameterKind.h"
 
-#include <algorithm>
 #include <cmath>
 #include <utility>
 
 namespace prismatica {
 
-namespace {
+Filter::Filter(FilterClass cls) : Filter(Settings(std::move(cls))) {}
 
-// Points at the default for an Input of one size move to the default for another; the others stay.
-void movePointDefaults(const QList<ParameterDeclaration>& declared, QList<QVariant>& values, QSize from,
-                       QSize to) {
-    for (qsizetype i = 0; i < declared.size(); ++i)
-        if (kindOf(declared[i].ValueType).placed && values[i] == placedDefault(declared[i], from))
-            values[i] = placedDefault(declared[i], to);
-}
-
-// Pulls points into a picture of the given size, its edges included.
-void clampPoints(const QList<ParameterDeclaration>& declared, QList<QVariant>& values, QSize pictureSize) {
-    for (qsizetype i = 0; i < declared.size(); ++i)
-        if (kindOf(declared[i].ValueType).placed) {
-            const QPointF point = values[i].toPointF();
-            values[i] = QPointF(std::clamp(point.x(), 0.0, double(pictureSize.width())),
-                                std::clamp(point.y(), 0.0, double(pictureSize.height())));
-        }
-}
-
-} // namespace
-
-Filter::Filter(FilterClass cls)
-    : class_(std::move(cls)), values_(class_.defaultValues(DesignInputSize)),
-      renderer_(std::make_unique<FilterRenderer>()) {
+Filter::Filter(Settings settings)
+    : settings_(std::move(settings)), renderer_(std::make_unique<FilterRenderer>()) {
     ++liveCount_;
 }
 
@@ -41,29 +18,17 @@ Filter::~Filter() {
     --liveCount_;
 }
 
-qsizetype Filter::indexOf(const QString& name) const {
-    for (qsizetype i = 0; i < class_.Params.size(); ++i)
-        if (sameName(class_.Params[i].Name, name))
-            return i;
-    return -1;
-}
-
-std::optional<QVariant> Filter::value(const QString& name) const {
-    const qsizetype i = indexOf(name);
-    return i < 0 ? std::nullopt : std::optional(values_[i]);
-}
-
 Filter::ValueWrite Filter::setValue(const QString& name, const QVariant& value) {
-    const qsizetype i = indexOf(name);
-    if (i < 0)
-        return ValueWrite::UnknownName;
+    const ValueWrite written = settings_.set(name, value);
+    if (written != ValueWrite::UnknownName)
+        modified_ = true;
+    return written;
+}
+
+void Filter::setSettings(const Settings& settings) {
+    settings_ = settings;
+    placePoints();
     modified_ = true;
-    const ParameterDeclaration& declared = class_.Params[i];
-    AcceptedValue stored = kindOf(declared.ValueType).accept(declared, value);
-    if (!stored.value.isValid())
-        return ValueWrite::WrongKind;
-    values_[i] = std::move(stored.value);
-    return stored.clamped ? ValueWrite::Clamped : ValueWrite::Stored;
 }
 
 void Filter::setInput(const QImage& picture) {
@@ -76,7 +41,7 @@ void Filter::takeInput(QImage picture) {
 }
 
 bool Filter::setTarget(const QImage& picture) {
-    if (!class_.declaresTarget())
+    if (!settings_.filterClass().declaresTarget())
         return false;
     setBitmap(QStringLiteral("Target"), &picture);
     return true;
@@ -88,18 +53,6 @@ const QImage& Filter::render() {
     return output_;
 }
 
-FilterRec Filter::attributes() const {
-    return class_.record(values_, placedFor_.value_or(DesignInputSize));
-}
-
-QList<QPair<QString, QVariant>> Filter::namedValues() const {
-    QList<QPair<QString, QVariant>> named;
-    for (qsizetype i = 0; i < class_.Params.size(); ++i)
-        if (kindOf(class_.Params[i].ValueType).holdsValue)
-            named.append({class_.Params[i].Name, values_[i]});
-    return named;
-}
-
 const QImage* Filter::bitmap(const QString& name) {
     if (sameName(name, QStringLiteral("Output"))) {
         const QImage& output = render();
@@ -107,7 +60,7 @@ const QImage* Filter::bitmap(const QString& name) {
     }
     if (sameName(name, QStringLiteral("Input")))
         return input_;
-    if (sameName(name, QStringLiteral("Target")) && class_.declaresTarget())
+    if (sameName(name, QStringLiteral("Target")) && settings_.filterClass().declaresTarget())
         return target_;
     return nullptr;
 }
@@ -116,7 +69,7 @@ void Filter::setBitmap(const QString& name, const QImage* bitmap) {
     if (sameName(name, QStringLiteral("Input"))) {
         input_ = bitmap;
         placePoints();
-    } else if (sameName(name, QStringLiteral("Target")) && class_.declaresTarget())
+    } else if (sameName(name, QStringLiteral("Target")) && settings_.filterClass().declaresTarget())
         target_ = bitmap;
     else
         return;
@@ -151,20 +104,14 @@ QSize Filter::fullInputSize() const {
     return {side(input_->width()), side(input_->height())};
 }
 
-// Points at their default follow the Input to its size. Points put elsewhere are kept, but a new picture
-// that replaces an earlier one pulls them into its bounds.
+// Points at their default follow the Input to its size; the others stay within it.
 void Filter::placePoints() {
-    const QSize inputSize = fullInputSize();
-    if (inputSize.isEmpty() || placedFor_ == inputSize)
-        return;
-    movePointDefaults(class_.Params, values_, placedFor_.value_or(DesignInputSize), inputSize);
-    if (placedFor_)
-        clampPoints(class_.Params, values_, inputSize);
-    placedFor_ = inputSize;
+    settings_.placeOn(fullInputSize());
 }
 
 bool Filter::renderInto(QImage& output) {
-    return renderer_->render(class_.Passes, class_.Params, values_, pixelScale_, *input_, target_,
+    const FilterClass& cls = settings_.filterClass();
+    return renderer_->render(cls.Passes, cls.Params, settings_.values(), pixelScale_, *input_, target_,
                              outputRegion_, output);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FilterClass.h"
+#include "Settings.h"
 
 #include <QImage>
 #include <QPair>
@@ -25,26 +25,23 @@ class FilterRenderer;
 class Filter {
 public:
     explicit Filter(FilterClass cls);
+    explicit Filter(Settings settings);
     ~Filter();
     Filter(const Filter&) = delete;
     Filter& operator=(const Filter&) = delete;
 
-    // What setValue did with a value.
-    enum class ValueWrite {
-        Stored,      // stored as given
-        Clamped,     // a number outside the declared range, stored at the nearer end (rounding is no clamp)
-        WrongKind,   // not a value of the parameter's kind (or NaN): dropped, though the filter is modified
-        UnknownName, // the filter declares no such parameter: nothing changed
-    };
+    using ValueWrite = prismatica::ValueWrite;
 
-    // Writes a parameter by name (ignoring the case of A to Z): a number is clamped to Min, then Max; a
-    // whole number is rounded to the nearest, then clamped; a choice takes its index (as a whole number) or
-    // its label (ignoring case); on/off takes a bool or the numbers 0 and 1; a point is stored unclamped; a
-    // colour (ARGB number or QColor) unchanged.
+    // Writes a parameter by name, as Settings::set does; a value of the wrong kind is dropped, though the
+    // filter counts as modified.
     ValueWrite setValue(const QString& name, const QVariant& value);
     // The current value of a declared parameter (an invalid variant for the Target picture); nullopt for a
     // name the filter does not declare.
-    std::optional<QVariant> value(const QString& name) const;
+    std::optional<QVariant> value(const QString& name) const { return settings_.value(name); }
+    // Takes all the values at once; they are placed on the Input (see Settings::placeOn). The class should be
+    // the filter's: the values follow the settings' own class.
+    void setSettings(const Settings& settings);
+    const Settings& settings() const { return settings_; }
 
     // The pictures are held by reference: they must outlive the filter's use of them, so temporaries are
     // refused at compile time.
@@ -83,10 +80,7 @@ public:
     const QImage& render();
 
     // The filter's attribute record with its current values, point defaults placed on its Input.
-    FilterRec attributes() const;
-    // The current values by parameter name, in declaration order, for making another filter of the class
-    // with the same settings (the Target picture is left out: it is handed over as a picture).
-    QList<QPair<QString, QVariant>> namedValues() const;
+    FilterRec attributes() const { return settings_.record(); }
 
     class ValueRef {
     public:
@@ -139,23 +133,20 @@ public:
     // previous output kept) when it cannot run: no Input, a size of 0, no GPU or a broken shader.
     bool Apply();
 
-    const FilterClass& filterClass() const { return class_; }
+    const FilterClass& filterClass() const { return settings_.filterClass(); }
     // Filter objects alive now, for finding leaks and double frees.
     static int liveCount() { return liveCount_; }
     bool isModified() const { return modified_; }
 
 private:
-    qsizetype indexOf(const QString& name) const; // of the declared parameter; -1 for none
     const QImage* bitmap(const QString& name);
     void setBitmap(const QString& name, const QImage* bitmap);
     void placePoints();
     QSize fullInputSize() const;
     bool renderInto(QImage& output);
 
-    FilterClass class_;
-    QList<QVariant> values_; // of the class's parameters, in their order
+    Settings settings_; // placed on the Input once there is one
     const QImage* input_ = nullptr;
-    std::optional<QSize> placedFor_; // the Input size the points are placed for; none before the first Input
     const QImage* target_ = nullptr;
     double pixelScale_ = 1;
     std::optional<QSize> fullSize_; // given with the pixel scale; none: derived from the Input's size

@@ -112,46 +112,6 @@ QStringList FilterClass::buildProblems() const {
     return problems;
 }
 
-ParameterDeclaration number(const QString& name, const QString& desc, double min, double max, double def) {
-    return {name, desc, vtFloat, min, max, def};
-}
-
-ParameterDeclaration pixels(ParameterDeclaration value) {
-    Q_ASSERT(kindOf(value.ValueType).ranged);
-    value.Unit = ValueUnit::Pixels;
-    return value;
-}
-
-ParameterDeclaration integer(const QString& name, const QString& desc, int min, int max, int def) {
-    return {name, desc, vtInteger, min, max, def};
-}
-
-ParameterDeclaration choice(const QString& name, const QString& desc, const QStringList& labels, int def) {
-    return {name, desc, vtChoice, 0, int(labels.size()) - 1, def, {}, labels};
-}
-
-ParameterDeclaration toggle(const QString& name, const QString& desc, bool def) {
-    return {name, desc, vtBool, false, true, def};
-}
-
-// Points are never clamped, so they declare no range.
-ParameterDeclaration point(const QString& name, const QString& desc, RelativePoint def) {
-    return {name, desc, vtPoint, {}, {}, {}, def, {}, ValueUnit::Pixels};
-}
-
-ParameterDeclaration color(const QString& name, const QString& desc, quint32 argb) {
-    return {name, desc, vtColor, 0x00000000u, 0xFFFFFFFFu, argb};
-}
-
-ParameterDeclaration progress() {
-    return number("Progress", "How far the transition has gone: 0 shows the Input, 100 the Target", 0, 100,
-                  30);
-}
-
-ParameterDeclaration target(const QString& desc) {
-    return {QStringLiteral("Target"), desc, vtBitmap, {}, {}, {}};
-}
-
 double fitFactor(QSizeF size, const PassInput& input) {
     const double w = size.width(), h = size.height();
     double factor = input.maxTextureSide > 0 ? std::min(1.0, input.maxTextureSide / std::max(w, h)) : 1.0;

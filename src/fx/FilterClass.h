@@ -131,8 +131,6 @@ inline constexpr int readFilterInput = -1;
 std::function<QRect(const ParamValues&, QSize, const QRect&)>
 readsWithin(std::function<int(const ParamValues&, QSize inputSize)> reach);
 
-inline constexpr int maxPassOutputs = 8;
-
 // The Input size the catalogue's pixel ranges are chosen for. Point defaults are resolved for it until a
 // filter object is given an Input, so a record read without a picture shows the numbers of the built-in
 // picture.
@@ -158,21 +156,6 @@ struct FilterClass {
     // shader's file ("path:line:column: error: ..."). Empty when they built or have not been built yet.
     QStringList buildProblems() const;
 };
-
-// Parameter declarations, in the units of the catalogue (pixels, degrees, plain factors).
-ParameterDeclaration number(const QString& name, const QString& desc, double min, double max, double def);
-// A number or whole number that measures a length in pixels of the Input: pixels(number("Radius", ...)).
-ParameterDeclaration pixels(ParameterDeclaration value);
-ParameterDeclaration integer(const QString& name, const QString& desc, int min, int max, int def);
-// One of the labels, by index; `def` is the index of the default.
-ParameterDeclaration choice(const QString& name, const QString& desc, const QStringList& labels, int def);
-ParameterDeclaration toggle(const QString& name, const QString& desc, bool def);
-ParameterDeclaration point(const QString& name, const QString& desc, RelativePoint def);
-ParameterDeclaration color(const QString& name, const QString& desc, quint32 argb);
-// A transition's Progress, 0..100: playback animates it.
-ParameterDeclaration progress();
-ParameterDeclaration
-target(const QString& desc = QStringLiteral("The second picture, stretched to the Input's size"));
 
 // The single pass of a one-shader filter: ":/shaders/<path>.frag".
 RenderPass shaderPass(const QString& path);

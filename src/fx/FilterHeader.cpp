@@ -1,5 +1,6 @@
 #include "FilterHeader.h"
 
+#include "GpuContext.h"
 #include "HeaderPasses.h"
 #include "ParameterKind.h"
 #include "ShaderIncludes.h"

@@ -1,10 +1,9 @@
 #include "FilterSettings.h"
 
 #include "Catalogue.h"
-#include "Filter.h"
 #include "ParameterKind.h"
 
-#include <QLocale>
+#include <QJsonArray>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -59,10 +58,11 @@ QString parameterList(const FilterClass& cls) {
                             : QStringLiteral("its parameters: %1").arg(params.join(QStringLiteral(", ")));
 }
 
-// Parses one "Param=value" of the filter into `parsed`; false with the error filled in when it cannot.
-bool parseSetting(const FilterClass& cls, const QString& setting, OutOfRange outOfRange,
-                  ParsedFilterChoice& parsed) {
-    const auto fail = [&](ChoiceError error, const QString& message) {
+// Parses one "Param=value" of the filter into `parsed`, unless `given` holds its parameter already; false
+// with the error filled in when it cannot.
+bool parseSetting(const QString& setting, OutOfRange outOfRange, QStringList& given, ParsedSettings& parsed) {
+    const FilterClass& cls = parsed.settings.filterClass();
+    const auto fail = [&](SettingsError error, const QString& message) {
         parsed.error = error;
         parsed.message = cls.Name + QStringLiteral(": ") + message;
         return false;
@@ -71,29 +71,76 @@ bool parseSetting(const FilterClass& cls, const QString& setting, OutOfRange out
     const QString name = setting.left(equals).trimmed();
     const ParameterDeclaration* param = findParam(cls, name);
     if (!param)
-        return fail(ChoiceError::UnknownParameter,
+        return fail(SettingsError::UnknownParameter,
                     QStringLiteral("no parameter \"%1\"; %2").arg(quoted(name), parameterList(cls)));
     if (!kindOf(param->ValueType).holdsValue)
-        return fail(ChoiceError::BadValue,
+        return fail(SettingsError::BadValue,
                     QStringLiteral("%1 is the second picture: give it with --target FILE").arg(param->Name));
     if (equals < 0)
-        return fail(ChoiceError::BadValue,
+        return fail(SettingsError::BadValue,
                     QStringLiteral("%1 has no value; write %1=value").arg(param->Name));
-    const auto& values = parsed.choice.values;
-    if (std::any_of(values.cbegin(), values.cend(),
-                    [&](const auto& given) { return given.first == param->Name; }))
-        return fail(ChoiceError::BadValue,
+    if (given.contains(param->Name))
+        return fail(SettingsError::BadValue,
                     QStringLiteral("%1 is given twice; give each parameter once").arg(param->Name));
 
     const QString text = setting.mid(equals + 1).trimmed();
     const QString written = param->Name + QLatin1Char('=') + quoted(text);
     const SettingValue value = kindOf(param->ValueType).parse(*param, written, text, outOfRange);
     if (!value.value.isValid())
-        return fail(ChoiceError::BadValue, value.problem);
+        return fail(SettingsError::BadValue, value.problem);
     if (!value.note.isEmpty())
         parsed.notes << cls.Name + QStringLiteral(": ") + value.note;
-    parsed.choice.values.append({param->Name, value.value});
+    parsed.settings.set(param->Name, value.value);
+    given << param->Name;
     return true;
+}
+
+// The settings of the named filter at their defaults, or the error of an unknown name.
+ParsedSettings filterNamed(const QString& name) {
+    ParsedSettings parsed;
+    if (const FilterClass* cls = FindFilterClass(name)) {
+        parsed.settings = Settings(*cls);
+        return parsed;
+    }
+    parsed.error = SettingsError::UnknownFilter;
+    parsed.message = QStringLiteral("unknown filter \"%1\"").arg(quoted(name));
+    if (const QStringList close = closestFilterNames(name); !close.isEmpty())
+        parsed.message += QStringLiteral("; did you mean %1?").arg(close.join(QStringLiteral(", ")));
+    return parsed;
+}
+
+// Parses each "Param=value" into `parsed`; on the first that fails, the settings are dropped.
+void parseAll(const QStringList& settings, OutOfRange outOfRange, ParsedSettings& parsed) {
+    QStringList given;
+    for (const QString& setting : settings)
+        if (!setting.trimmed().isEmpty() && !parseSetting(setting, outOfRange, given, parsed)) {
+            parsed.settings = {};
+            return;
+        }
+}
+
+// A value of a preset as the text form writes it; nothing for JSON that holds no value of any kind.
+std::optional<QString> jsonValueText(const QJsonValue& value) {
+    if (value.isDouble())
+        return formatSettingNumber(value.toDouble());
+    if (value.isBool())
+        return value.toBool() ? QStringLiteral("on") : QStringLiteral("off");
+    if (value.isString())
+        return value.toString();
+    const QJsonArray xy = value.toArray();
+    if (xy.size() == 2 && xy[0].isDouble() && xy[1].isDouble())
+        return QStringLiteral("(%1,%2)").arg(formatSettingNumber(xy[0].toDouble()),
+                                             formatSettingNumber(xy[1].toDouble()));
+    return std::nullopt;
+}
+
+// A value as the text form writes it: a choice whose label holds a character of the syntax by its index.
+QString writtenValue(const ParameterDeclaration& param, const QVariant& value) {
+    static const QRegularExpression syntax(QStringLiteral("[,=():]"));
+    const QString label = formatSettingValue(param, value);
+    return kindOf(param.ValueType).labelled && label.contains(syntax)
+               ? formatSettingValue(param.ValueType, value)
+               : label;
 }
 
 // Edit distance between two names, ignoring the case of A to Z.
@@ -117,39 +164,69 @@ int editDistance(const QString& a, const QString& b) {
 
 } // namespace
 
-void FilterChoice::applyTo(Filter& filter) const {
-    for (const auto& [name, value] : values)
-        filter.setValue(name, value);
+ParsedSettings parseSettings(const QString& text, OutOfRange outOfRange) {
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    ParsedSettings parsed = filterNamed(text.left(colon).trimmed());
+    if (parsed.ok() && colon >= 0)
+        parseAll(splitSettings(text.mid(colon + 1)), outOfRange, parsed);
+    return parsed;
 }
 
-ParsedFilterChoice parseFilterChoice(const QString& text, OutOfRange outOfRange) {
-    ParsedFilterChoice parsed;
-    const qsizetype colon = text.indexOf(QLatin1Char(':'));
-    const QString name = text.left(colon).trimmed();
-    parsed.choice.filterClass = FindFilterClass(name);
-    if (!parsed.choice.filterClass) {
-        parsed.error = ChoiceError::UnknownFilter;
-        parsed.message = QStringLiteral("unknown filter \"%1\"").arg(quoted(name));
-        if (const QStringList close = closestFilterNames(name); !close.isEmpty())
-            parsed.message += QStringLiteral("; did you mean %1?").arg(close.join(QStringLiteral(", ")));
+QString settingsText(const Settings& settings) {
+    const FilterClass& cls = settings.filterClass();
+    QStringList written;
+    for (qsizetype i = 0; i < cls.Params.size(); ++i)
+        if (kindOf(cls.Params[i].ValueType).holdsValue && !settings.isDefault(i))
+            written << cls.Params[i].Name + QLatin1Char('=') +
+                           writtenValue(cls.Params[i], settings.values()[i]);
+    return written.isEmpty() ? cls.Name : cls.Name + QLatin1Char(':') + written.join(QLatin1Char(','));
+}
+
+ParsedSettings settingsFromJson(const QJsonObject& json, OutOfRange outOfRange) {
+    const QJsonValue name = json.value(QLatin1String("filter"));
+    if (!name.isString()) {
+        ParsedSettings parsed;
+        parsed.error = SettingsError::UnknownFilter;
+        parsed.message = QStringLiteral("a layer without a \"filter\" name");
         return parsed;
     }
-    if (colon < 0)
+    ParsedSettings parsed = filterNamed(name.toString());
+    if (!parsed.ok())
         return parsed;
-    for (const QString& setting : splitSettings(text.mid(colon + 1))) {
-        if (setting.trimmed().isEmpty())
-            continue;
-        if (!parseSetting(*parsed.choice.filterClass, setting, outOfRange, parsed)) {
-            parsed.choice = {};
-            return parsed;
-        }
+    const QJsonValue values = json.value(QLatin1String("values"));
+    if (!values.isUndefined() && !values.isObject()) {
+        parsed = {{},
+                  SettingsError::BadValue,
+                  parsed.settings.filterClass().Name + QStringLiteral(": its \"values\" are no object"),
+                  {}};
+        return parsed;
     }
+    QStringList settings;
+    const QJsonObject byName = values.toObject();
+    for (auto value = byName.begin(); value != byName.end(); ++value)
+        settings << value.key() + QLatin1Char('=') +
+                        jsonValueText(*value).value_or(QStringLiteral("(no value)"));
+    parseAll(settings, outOfRange, parsed);
     return parsed;
+}
+
+QJsonObject settingsJson(const Settings& settings) {
+    const FilterClass& cls = settings.filterClass();
+    QJsonObject values;
+    for (qsizetype i = 0; i < cls.Params.size(); ++i) {
+        const ParameterDeclaration& param = cls.Params[i];
+        if (kindOf(param.ValueType).holdsValue && !settings.isDefault(i))
+            values.insert(param.Name, kindOf(param.ValueType).json(param, settings.values()[i]));
+    }
+    QJsonObject json{{QStringLiteral("filter"), cls.Name}};
+    if (!values.isEmpty())
+        json.insert(QStringLiteral("values"), values);
+    return json;
 }
 
 ParsedParameterSweep parseParameterSweep(const FilterClass& cls, const QString& text, OutOfRange outOfRange) {
     ParsedParameterSweep parsed;
-    const auto fail = [&](ChoiceError error, const QString& message) {
+    const auto fail = [&](SettingsError error, const QString& message) {
         parsed.error = error;
         parsed.message = cls.Name + QStringLiteral(": ") + message;
         return parsed;
@@ -159,22 +236,22 @@ ParsedParameterSweep parseParameterSweep(const FilterClass& cls, const QString& 
     const ParameterDeclaration* param = findParam(cls, name);
     if (!param)
         return fail(
-            ChoiceError::UnknownParameter,
+            SettingsError::UnknownParameter,
             QStringLiteral("no parameter \"%1\" to animate; %2").arg(quoted(name), parameterList(cls)));
     const ParameterKind& kind = kindOf(param->ValueType);
     if (!kind.ranged)
-        return fail(ChoiceError::NotANumber, QStringLiteral("%1 is not a number (%2): only numbers animate")
-                                                 .arg(param->Name, describeKind(*param)));
+        return fail(SettingsError::NotANumber, QStringLiteral("%1 is not a number (%2): only numbers animate")
+                                                   .arg(param->Name, describeKind(*param)));
     const QStringList ends = text.mid(equals + 1).split(QLatin1Char(':'));
     if (equals < 0 || ends.size() != 2)
-        return fail(ChoiceError::BadValue,
+        return fail(SettingsError::BadValue,
                     QStringLiteral("write the animation as %1=FROM:TO").arg(param->Name));
     double values[2];
     for (int i = 0; i < 2; ++i) {
         const QString end = ends[i].trimmed();
         const SettingValue value = kind.parse(*param, param->Name + QLatin1Char('=') + end, end, outOfRange);
         if (!value.value.isValid())
-            return fail(ChoiceError::BadValue, value.problem);
+            return fail(SettingsError::BadValue, value.problem);
         if (!value.note.isEmpty())
             parsed.notes << cls.Name + QStringLiteral(": ") + value.note;
         values[i] = std::clamp(value.value.toDouble(), param->Min.toDouble(), param->Max.toDouble());

@@ -1,13 +1,11 @@
 #pragma once
 
-#include "FilterClass.h"
+#include "Settings.h"
 
-#include <QPair>
+#include <QJsonObject>
 #include <QStringList>
 
 namespace prismatica {
-
-class Filter;
 
 // Filters and their settings as written on a command line (prismatica-apply, prismatica-bench):
 //
@@ -19,26 +17,33 @@ class Filter;
 // false, 1 or 0; points as (x,y), in pixels of the picture the filter receives; colours as #RRGGBB (opaque)
 // or #AARRGGBB. Filter and parameter names ignore the case of A to Z; spaces around names and values are
 // ignored. The Target picture is not a setting: the tools take it as a file of its own.
-struct FilterChoice {
-    const FilterClass* filterClass = nullptr;
-    QList<QPair<QString, QVariant>> values; // declared names, each with a value of its parameter's kind
+//
+// The same settings as JSON, as a preset file holds them:
+//
+//   {"filter": "Swirl", "values": {"Angle": 90, "Center": [120, 80]}}
+//
+// with numbers, whole numbers and on/off as JSON numbers and booleans, points as [x, y], choices as their
+// label (or index) and colours as "#AARRGGBB".
 
-    // Writes the settings into a filter object of the chosen class.
-    void applyTo(Filter& filter) const;
-};
+enum class SettingsError { None, UnknownFilter, UnknownParameter, BadValue, NotANumber };
 
-enum class ChoiceError { None, UnknownFilter, UnknownParameter, BadValue, NotANumber };
-
-struct ParsedFilterChoice {
-    FilterChoice choice;
-    ChoiceError error = ChoiceError::None;
+struct ParsedSettings {
+    Settings settings; // empty when refused
+    SettingsError error = SettingsError::None;
     QString message;   // the error in one line, when there is one
     QStringList notes; // one line per value clamped into its range
 
-    bool ok() const { return error == ChoiceError::None; }
+    bool ok() const { return error == SettingsError::None; }
 };
 
-ParsedFilterChoice parseFilterChoice(const QString& text, OutOfRange outOfRange = OutOfRange::Refuse);
+ParsedSettings parseSettings(const QString& text, OutOfRange outOfRange = OutOfRange::Refuse);
+// The text that parses to these settings: the values that differ from their defaults, written as above
+// (a choice by its label, or by its index where the label holds a character of the syntax).
+QString settingsText(const Settings& settings);
+
+ParsedSettings settingsFromJson(const QJsonObject& json, OutOfRange outOfRange = OutOfRange::Refuse);
+// The JSON that reads back as these settings: the values that differ from their defaults.
+QJsonObject settingsJson(const Settings& settings);
 
 // A number (or whole-number) parameter moving from one value to another, written "Name=FROM:TO" with both
 // ends as a setting of the parameter is written, e.g. "Progress=0:100" or "Angle=-90:90".
@@ -51,11 +56,11 @@ struct ParameterSweep {
 
 struct ParsedParameterSweep {
     ParameterSweep sweep;
-    ChoiceError error = ChoiceError::None; // NotANumber: the parameter is of another kind
+    SettingsError error = SettingsError::None; // NotANumber: the parameter is of another kind
     QString message;
     QStringList notes;
 
-    bool ok() const { return error == ChoiceError::None; }
+    bool ok() const { return error == SettingsError::None; }
 };
 
 ParsedParameterSweep parseParameterSweep(const FilterClass& cls, const QString& text,

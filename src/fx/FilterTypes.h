@@ -52,6 +52,21 @@ struct ParameterDeclaration {
     ValueUnit Unit = ValueUnit::Plain;
 };
 
+// Parameter declarations, in the units of the catalogue (pixels, degrees, plain factors).
+ParameterDeclaration number(const QString& name, const QString& desc, double min, double max, double def);
+// A number or whole number that measures a length in pixels of the Input: pixels(number("Radius", ...)).
+ParameterDeclaration pixels(ParameterDeclaration value);
+ParameterDeclaration integer(const QString& name, const QString& desc, int min, int max, int def);
+// One of the labels, by index; `def` is the index of the default.
+ParameterDeclaration choice(const QString& name, const QString& desc, const QStringList& labels, int def);
+ParameterDeclaration toggle(const QString& name, const QString& desc, bool def);
+ParameterDeclaration point(const QString& name, const QString& desc, RelativePoint def);
+ParameterDeclaration color(const QString& name, const QString& desc, quint32 argb);
+// A transition's Progress, 0..100: playback animates it.
+ParameterDeclaration progress();
+ParameterDeclaration
+target(const QString& desc = QStringLiteral("The second picture, stretched to the Input's size"));
+
 // The default of a parameter for an Input of the given size: a point's default lies where its
 // RelativeDefault falls on that Input; other defaults do not depend on the Input.
 QVariant placedDefault(const ParameterDeclaration& declared, QSize inputSize);

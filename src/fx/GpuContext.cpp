@@ -1,6 +1,5 @@
 #include "GpuContext.h"
 
-#include "FilterClass.h"
 #include "ShaderIncludes.h"
 #include "ShaderSize.h"
 

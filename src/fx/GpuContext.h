@@ -14,6 +14,10 @@ class QOffscreenSurface;
 
 namespace prismatica {
 
+// The most pictures of the same size one pass of a filter writes at once, and the most a pass reads: the
+// texture units the shaders' Inputs array is bound to.
+inline constexpr int maxPassOutputs = 8;
+
 // GL objects alive now in all threads' contexts, for finding leaks: the textures and framebuffers of filter
 // objects, and the compiled programs (which live as long as their context).
 struct GpuObjectCounts {

@@ -1,7 +1,5 @@
 #include "ParameterKind.h"
 
-#include "FilterClass.h"
-
 #include <QColor>
 #include <QJsonArray>
 #include <QLocale>
@@ -634,7 +632,7 @@ QString describeKind(const ParameterDeclaration& param) {
 }
 
 QString formatSettingNumber(double value) {
-    return QString::number(value, 'g', 10);
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
 } // namespace prismatica

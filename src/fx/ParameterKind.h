@@ -82,7 +82,7 @@ QString kindKeywords();
 
 // How a message describes what a parameter takes: "number -90..90", "one of Normal, Screen", "on or off".
 QString describeKind(const ParameterDeclaration& param);
-// A number as the settings write it: up to 10 significant digits.
+// A number as the settings write it: the shortest text that reads back as the same number.
 QString formatSettingNumber(double value);
 
 } // namespace prismatica

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "JobRunner.h"
 #include "Main.h"
 #include "RenderThread.h"
 #include "ShrinkPicture.h"
@@ -162,6 +163,26 @@ inline QImage outputWith(TfrmMain& window, const QString& filter, const QVariant
 
 inline QImage defaultOutput(TfrmMain& window, const QString& filter) {
     return outputWith(window, filter, {});
+}
+
+// What a renderer that keeps nothing makes of the job: every filter of its chain from the Input up.
+inline QImage renderedAfresh(RenderJob job) {
+    JobRunner fresh;
+    const RenderOutcome outcome = fresh.render(job);
+    fresh.releaseFilters();
+    return outcome.ok ? outcome.picture : QImage();
+}
+
+// The preview of the window's stack and chosen filter as a renderer that keeps nothing makes it: every
+// filter from the Input up, at the view's scale, only the part in view.
+inline QImage chainOutput(TfrmMain& window) {
+    RenderJob job;
+    job.chain = window.session().state().chain();
+    job.input = window.Source->bitmap();
+    job.target = window.Target->bitmap();
+    job.scale = window.session().viewScale();
+    job.region = window.Dest->visibleRect();
+    return renderedAfresh(job);
 }
 
 // A filter "Kinds" of the category "Test" with a whole number, a choice and an on/off parameter, which its

@@ -142,9 +142,7 @@ QStringList Entries(const QTemporaryDir& folder) {
 // The filter rendered at full resolution on the window's pictures with one value changed, as a still.
 QImage StillWith(TfrmMain& w, const QString& filter, const QString& name, double value) {
     auto still = CreateFilter(filter);
-    for (const FilterValueRec& v : w.session().filter()->attributes().Values)
-        if (v.ValueType != vtBitmap)
-            still->setValue(v.Name, v.Value);
+    still->setSettings(*w.session().settings());
     still->setValue(name, value);
     still->setInput(w.session().input());
     still->setTarget(w.session().target());

@@ -98,7 +98,7 @@ FloatAnimation* FadeOf(const QWidget* row) {
 }
 
 QVariant ValueIn(const TfrmMain& w, const QString& name) {
-    return const_cast<::Filter*>(w.currentFilter())->Values[name];
+    return w.currentSettings()->value(name).value_or(QVariant());
 }
 
 } // namespace

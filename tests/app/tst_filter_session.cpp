@@ -1,5 +1,6 @@
 // The session between the window and its render thread: every preview asked for is answered, in order, with
 // the newest values, however requests, selections, warm-ups, saves and benchmark runs interleave.
+#include "Filter.h"
 #include "FilterSession.h"
 #include "GpuContext.h"
 #include "RenderThread.h"
@@ -23,16 +24,13 @@ QImage expectedPreview(const FilterSession& session) {
     const QImage& full = session.input();
     const double scale = session.viewScale();
     const QImage input = scale < 1 ? PreviewPicture(full, scale) : full;
-    if (!session.filter())
+    if (!session.settings())
         return input;
     const QImage target = scale < 1 ? PreviewPicture(session.target(), scale) : session.target();
-    Filter reference(session.filter()->filterClass());
+    Filter reference(*session.settings());
     reference.setPixelScale(shrinkScale(full.size(), input.size()), full.size());
     reference.setInput(input);
     reference.setTarget(target);
-    for (const FilterValueRec& value : session.filter()->attributes().Values)
-        if (value.ValueType != vtBitmap)
-            reference.setValue(value.Name, value.Value);
     reference.setOutputRegion(PreviewRegion(session.viewRegion(), scale));
     return reference.render();
 }
@@ -102,11 +100,11 @@ void FilterSessionTest::everyPreviewAskedForIsShown() {
             QTest::qWait(random.bounded(30));
             break;
         default:
-            if (::Filter* filter = session.filter(); filter && !filter->attributes().Values.isEmpty()) {
-                const FilterValueRec value = filter->attributes().Values.first();
+            if (const Settings* settings = session.settings(); settings && !settings->values().isEmpty()) {
+                const FilterValueRec value = settings->record().Values.first();
                 if (value.ValueType == vtFloat || value.ValueType == vtInteger)
-                    filter->setValue(value.Name, value.Min.toDouble() + random.bounded(value.Max.toDouble() -
-                                                                                       value.Min.toDouble()));
+                    session.setValue(0, value.Min.toDouble() +
+                                            random.bounded(value.Max.toDouble() - value.Min.toDouble()));
             }
             session.requestPreview();
         }

@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -80,7 +81,15 @@ void MainWindowTest::cleanup() {
 void MainWindowTest::startsWithTheInputPictureAndTheCategories() {
     TfrmMain& w = *window_;
     QCOMPARE(w.windowTitle(), QString("Prismatica"));
-    QCOMPARE(w.size(), QSize(1011, 718));
+    // The client area keeps the window definition's size below the menu bar, which holds File, Edit and View.
+    const auto* menuBar = w.findChild<QMenuBar*>();
+    QVERIFY(menuBar);
+    QCOMPARE(w.size(), QSize(1011, 718 + menuBar->height()));
+    QCOMPARE(w.Dest->parentWidget()->geometry(), QRect(0, menuBar->height(), 1011, 718));
+    QStringList menus;
+    for (const QAction* menu : menuBar->actions())
+        menus << menu->text();
+    QCOMPARE(menus, (QStringList{"&File", "&Edit", "&View"}));
     QCOMPARE(w.Source->bitmap().size(), QSize(600, 447));
     QCOMPARE(w.Target->bitmap().size(), QSize(260, 193));
     QCOMPARE(w.Dest->bitmap(), w.Source->bitmap());
@@ -93,7 +102,7 @@ void MainWindowTest::startsWithTheInputPictureAndTheCategories() {
     QCOMPARE(w.panelSettings->rowCount(), 0);
     QVERIFY(w.panelTransition->isHidden());
     QVERIFY(!w.labelBench->isVisible() && !w.AniIndicator1->isVisible());
-    QCOMPARE(w.currentFilter(), nullptr);
+    QCOMPARE(w.currentSettings(), nullptr);
 
     // The column of controls and the preview share the width without a gap.
     QCOMPARE(w.Layout1->geometry(), QRect(-1, -1, 278, 720));
@@ -144,7 +153,7 @@ void MainWindowTest::choosingAFilterShowsItsOutput() {
     QFETCH(QSize, size);
     TfrmMain& w = *window_;
     QVERIFY(choose(w, category, filter));
-    QVERIFY(w.currentFilter());
+    QVERIFY(w.currentSettings());
     QCOMPARE(w.currentRec().Name, filter);
     QCOMPARE(w.Dest->bitmap().size(), size);
     QCOMPARE(w.Dest->bitmap(), defaultOutput(w, filter));
@@ -160,34 +169,34 @@ void MainWindowTest::choosingAFilterAgainMakesAFreshObject() {
     TfrmMain& w = *window_;
     QVERIFY(choose(w, "Transition", "Circle"));
     // An edit, as an editor would make it.
-    const_cast<::Filter*>(w.currentFilter())->Values["Progress"] = 80.0;
+    w.session().setValue(w.currentSettings()->indexOf("Progress"), 80.0);
     QVERIFY(clickRow(w.listFX, "Fade"));
     QVERIFY(clickRow(w.listFX, "Circle"));
-    QVERIFY(windowHoldsFilters(1));
+    QVERIFY(windowHoldsFilters(0));
     for (const FilterValueRec& v : w.currentRec().Values)
-        QCOMPARE(QVariant(const_cast<::Filter*>(w.currentFilter())->Values[v.Name]), v.Default);
+        QCOMPARE(*w.currentSettings()->value(v.Name), v.Default);
     QCOMPARE(w.Dest->bitmap(), defaultOutput(w, "Circle"));
 }
 
 void MainWindowTest::choosingAnotherCategoryKeepsTheCurrentFilter() {
     TfrmMain& w = *window_;
     QVERIFY(choose(w, "Distortion", "Swirl"));
-    const ::Filter* swirl = w.currentFilter();
+    const Settings swirl = *w.currentSettings();
     const QImage shown = w.Dest->bitmap();
     QSignalSpy filterChanges(w.listFX, &ListBox::changed);
 
     QVERIFY(clickRow(w.listCat, "Blur"));
     QCOMPARE(filterChanges.count(), 1); // the cleared selection
     QCOMPARE(w.listFX->itemIndex(), -1);
-    QCOMPARE(w.currentFilter(), swirl);
+    QVERIFY(*w.currentSettings() == swirl);
     QCOMPARE(w.currentRec().Name, QString("Swirl"));
     QCOMPARE(w.Dest->bitmap(), shown);
-    QVERIFY(windowHoldsFilters(1));
+    QVERIFY(windowHoldsFilters(0));
 }
 
 void MainWindowTest::closingFreesTheFilterOnce() {
     QVERIFY(choose(*window_, "Tiles", "Kaleidoscope"));
-    QVERIFY(windowHoldsFilters(1));
+    QVERIFY(windowHoldsFilters(0));
     window_->close();
     window_.reset();
     QCOMPARE(Filter::liveCount(), 0);
@@ -241,7 +250,7 @@ void MainWindowTest::closingThePreviewsMenuOverAnEmptyFilterListChoosesNothing()
     QVERIFY(QTest::qWaitFor([&] { return w.listFX->hasFocus(); }));
     QCOMPARE(filterChanges.count(), 0);
     QCOMPARE(w.listFX->itemIndex(), -1);
-    QCOMPARE(w.currentFilter(), nullptr);
+    QCOMPARE(w.currentSettings(), nullptr);
 }
 
 void MainWindowTest::theWarmUpRunsOnASmallCopyOfTheInput_data() {

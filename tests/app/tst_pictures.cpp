@@ -99,7 +99,7 @@ PointHandle* OnlyHandle(const TfrmMain& w) {
 }
 
 QPointF ValueIn(const TfrmMain& w, const QString& name) {
-    return QVariant(const_cast<::Filter*>(w.currentFilter())->Values[name]).toPointF();
+    return w.currentSettings()->value(name).value_or(QVariant()).toPointF();
 }
 
 // Sends a drag and its drop to the preview, as the windowing system delivers them.
@@ -463,7 +463,7 @@ void PicturesTest::badFilesGiveOneMessageAndChangeNothing() {
     QVERIFY(waitForPreview(w));
     const QImage input = w.Source->bitmap();
     const QImage shown = w.Dest->bitmap();
-    const QVariant angle = const_cast<::Filter*>(w.currentFilter())->Values["Angle"];
+    const QVariant angle = *w.currentSettings()->value("Angle");
 
     w.Actions().openFiles({path});
 
@@ -473,7 +473,7 @@ void PicturesTest::badFilesGiveOneMessageAndChangeNothing() {
     QVERIFY2(messages[0]->text().contains(reason), qPrintable(messages[0]->text()));
     QCOMPARE(w.Source->bitmap(), input);
     QCOMPARE(w.Dest->bitmap(), shown);
-    QCOMPARE(QVariant(const_cast<::Filter*>(w.currentFilter())->Values["Angle"]), angle);
+    QCOMPARE(*w.currentSettings()->value("Angle"), angle);
     QCOMPARE(w.Dest->hint(), QStringLiteral("Drop a picture here"));
 }
 
@@ -688,7 +688,7 @@ void PicturesTest::theFilterReRunsOnANewPictureWithItsSettings() {
     QVERIFY(waitForPreview(w));
 
     QCOMPARE(w.Dest->bitmap().size(), QSize(320, 200));
-    QCOMPARE(QVariant(const_cast<::Filter*>(w.currentFilter())->Values["Radius"]).toDouble(), 3.0);
+    QCOMPARE(w.currentSettings()->value("Radius")->toDouble(), 3.0);
     QCOMPARE(w.Dest->bitmap(), outputWith(w, "Gaussian Blur", {{"Radius", 3.0}}));
 }
 

@@ -2,8 +2,9 @@
 // part of the lists, slider and handle drags, colour picks, choices, check boxes, Play/Stop and its easing,
 // the preview's context menu (an entry picked, or Escape), animation exports (started, cancelled, or running
 // on while everything else goes on), benchmarks with actions arriving between their passes, selections during
-// the transition strip's fades, resizes, refused and damaged pictures opened, saves that fail, and closing
-// the window at any point. After every action the window's invariants are checked.
+// the transition strip's fades, resizes, refused and damaged pictures opened, saves that fail, the stack
+// (filters added, layers selected, switched, moved and removed), undo and redo, presets saved and opened, and
+// closing the window at any point. After every action the window's invariants are checked.
 //
 // A failure names the seed and the step. Environment:
 //   PRISMATICA_RANDOM_SEED=n     replays seed n alone
@@ -20,6 +21,7 @@
 #include "FloatTrackBar.h"
 #include "PointHandle.h"
 #include "PreviewActions.h"
+#include "StackActions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,6 +43,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <functional>
@@ -133,6 +136,10 @@ private:
     void openARefusedPicture();
     void saveWhereItFails();
     void answerTheMessageAbout(const QString& name);
+    void addToTheStack();
+    void useTheStackPanel();
+    void undoOrRedo();
+    void saveOrOpenAPreset();
     void wait();
     void closeWindow();
     void fail(const QString& what);
@@ -144,6 +151,7 @@ private:
     QObject timers_; // context of pending nested actions: they go with the session
     QTemporaryDir exports_;
     QTemporaryDir pictures_; // pictures the window refuses, and a file a failed save must leave alone
+    QTemporaryDir presets_;
     int step_ = 0;
     QString failure_;
     bool trace_ = qEnvironmentVariableIsSet("PRISMATICA_RANDOM_TRACE");
@@ -172,6 +180,10 @@ const QList<Session::Choice>& Session::choices() {
         {"resize the window", &Session::resizeWindow, 3},
         {"open a refused or damaged picture", &Session::openARefusedPicture, 2},
         {"save the result where it fails", &Session::saveWhereItFails, 2},
+        {"add the filter to the stack", &Session::addToTheStack, 5},
+        {"select, switch, move or remove a layer", &Session::useTheStackPanel, 8},
+        {"undo or redo", &Session::undoOrRedo, 8},
+        {"save or open a preset", &Session::saveOrOpenAPreset, 2},
         {"wait", &Session::wait, 6},
     };
     return all;
@@ -260,18 +272,18 @@ QString Session::brokenInvariant() {
     } else if (!waitForPreview(w)) {
         return QStringLiteral("an edit of %1 was never drawn").arg(w.currentRec().Name);
     }
-    const ::Filter* filter = w.currentFilter();
+    const Settings* settings = w.editedSettings();
     const FilterRec& rec = w.currentRec();
 
-    // An export runs a filter object of its own, on its own thread.
+    // An export runs a filter object of its own, on its own thread; the window renders none of its own.
     const bool exporting = w.findChild<AnimationExporter*>()->exporting();
-    if (!exporting && !windowHoldsFilters(filter ? 1 : 0))
+    if (!exporting && !windowHoldsFilters(0))
         return QStringLiteral("%1 filter objects of the window alive").arg(windowFilters());
     int rows = 0, handles = 0;
-    if (filter) {
-        if (filter->filterClass().Name != rec.Name)
-            return QStringLiteral("the record is %1's, the filter %2's")
-                .arg(rec.Name, filter->filterClass().Name);
+    if (settings) {
+        if (settings->filterClass().Name != rec.Name)
+            return QStringLiteral("the record is %1's, the settings %2's")
+                .arg(rec.Name, settings->filterClass().Name);
         for (const FilterValueRec& value : rec.Values) {
             rows += value.ValueType != vtPoint && value.ValueType != vtBitmap;
             handles += value.ValueType == vtPoint;
@@ -314,13 +326,13 @@ QString Session::brokenInvariant() {
 
     if (playing || runs)
         return {}; // the frame shown is an earlier one than the values now
-    if (filter) {
-        QVariantHash values;
-        for (const FilterValueRec& value : rec.Values)
-            if (value.ValueType != vtBitmap)
-                values.insert(value.Name, QVariant(const_cast<::Filter*>(filter)->Values[value.Name]));
-        if (w.Dest->bitmap() != outputWith(const_cast<TfrmMain&>(w), rec.Name, values))
-            return QStringLiteral("the preview is not %1's output for its current values").arg(rec.Name);
+    if (const_cast<TfrmMain&>(w).session().hasFilters()) {
+        if (w.Dest->bitmap() != chainOutput(const_cast<TfrmMain&>(w)))
+            return QStringLiteral(
+                       "the preview is not the output of %1 layers and %2 for their current values")
+                .arg(w.panelStack->list()->count())
+                .arg(w.currentSettings() ? w.currentSettings()->filterClass().Name
+                                         : QStringLiteral("no filter"));
     } else if (const double scale = const_cast<TfrmMain&>(w).session().viewScale();
                w.Dest->bitmap() !=
                (scale < 1 ? PreviewPicture(w.Source->bitmap(), scale) : w.Source->bitmap())) {
@@ -337,7 +349,7 @@ QString Session::editorOffItsValue(const QWidget* row) {
     if (index < 0 || index >= w.currentRec().Values.size())
         return QStringLiteral("a row edits parameter %1 of %2").arg(index).arg(w.currentRec().Values.size());
     const FilterValueRec& declared = w.currentRec().Values[index];
-    const QVariant value = const_cast<::Filter*>(w.currentFilter())->Values[declared.Name];
+    const QVariant value = w.editedSettings()->value(declared.Name).value_or(QVariant());
     QVariant shown;
     bool same = false;
     if (const auto* track = FindBinding<TrackBar>(row, "track")) {
@@ -560,7 +572,7 @@ void Session::answerExportDialog(AnimationExportDialog& dialog) {
 // ends, whatever its frame was doing, before anything else happens.
 void Session::cancelALongExport() {
     const QPointer<AnimationExporter> exporter = window_->findChild<AnimationExporter*>();
-    if (!window_->currentFilter() || exporter->exporting())
+    if (!window_->editedSettings() || exporter->exporting())
         return;
     AnimationExportSettings settings;
     settings.path = QDir(exports_.path()).filePath(QStringLiteral("clip%1.gif").arg(step_));
@@ -672,6 +684,59 @@ void Session::answerTheMessageAbout(const QString& name) {
 void Session::fail(const QString& what) {
     if (failure_.isEmpty())
         failure_ = QStringLiteral("seed %1, step %2: %3").arg(seed_).arg(step_).arg(what);
+}
+
+// With its shortcut, as a user keeps the filter shown; nothing without one chosen.
+void Session::addToTheStack() {
+    QTest::keyClick(window_.get(), Qt::Key_Return, Qt::ControlModifier);
+}
+
+void Session::useTheStackPanel() {
+    QListWidget* list = window_->panelStack->list();
+    if (list->count() == 0)
+        return;
+    const int row = below(list->count());
+    QListWidgetItem* item = list->item(row);
+    switch (below(4)) {
+    case 0:
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+        break;
+    case 1:
+        item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+        break;
+    case 2:
+        list->setCurrentRow(row);
+        if (auto* remove = window_->panelStack->findChild<QToolButton*>())
+            QTest::mouseClick(remove, Qt::LeftButton);
+        break;
+    default: // as a drop in the list reports a move
+        window_->MoveLayer(row, below(list->count()));
+    }
+}
+
+void Session::undoOrRedo() {
+    switch (below(3)) {
+    case 0:
+        QTest::keyClick(window_.get(), Qt::Key_Z, Qt::ControlModifier);
+        break;
+    case 1:
+        QTest::keyClick(window_.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        break;
+    default:
+        QTest::keyClick(window_.get(), Qt::Key_Y, Qt::ControlModifier);
+    }
+}
+
+// A preset the window saved opens without a message; one that was never saved is not opened.
+void Session::saveOrOpenAPreset() {
+    const QString path = presets_.filePath(QStringLiteral("random.prismatica"));
+    QString problem;
+    if (below(2) == 0 || !QFile::exists(path)) {
+        if (!window_->SavePreset(path, problem))
+            fail(problem);
+    } else if (!window_->StackCommands().open(path)) {
+        fail(QStringLiteral("the preset saved did not open"));
+    }
 }
 
 void Session::wait() {

@@ -21,15 +21,17 @@ JobMessage sampleJob() {
     message.job.kind = RenderJob::Kind::Full;
     message.job.serial = 0x0102030405060708;
     message.job.generation = 42;
-    message.job.filterClass.Name = QStringLiteral("Swirl \u00e9");
-    message.job.filterClass.Passes = {RenderPass{QStringLiteral(":/shaders/a.frag")},
-                                      RenderPass{QStringLiteral("/home/u/b.frag")}};
-    message.job.values = {{QStringLiteral("Radius"), 12.5},
-                          {QStringLiteral("Taps"), 7},
-                          {QStringLiteral("Tint"), QVariant(0x80FF0000u)},
-                          {QStringLiteral("Mirror"), true},
-                          {QStringLiteral("Center"), QPointF(300.25, -4)},
-                          {QStringLiteral("Nothing"), QVariant()}};
+    SettingsMessage settings;
+    settings.filterName = QStringLiteral("Swirl \u00e9");
+    settings.shaders = {QStringLiteral(":/shaders/a.frag"), QStringLiteral("/home/u/b.frag")};
+    settings.placedOn = QSize(600, 447);
+    settings.values = {{QStringLiteral("Radius"), 12.5},
+                       {QStringLiteral("Taps"), 7},
+                       {QStringLiteral("Tint"), QVariant(0x80FF0000u)},
+                       {QStringLiteral("Mirror"), true},
+                       {QStringLiteral("Center"), QPointF(300.25, -4)},
+                       {QStringLiteral("Nothing"), QVariant()}};
+    message.chain = {settings, {QStringLiteral("Invert"), {QStringLiteral(":/shaders/c.frag")}, {}, {}}};
     message.job.scale = 0.375;
     message.input = {77, 0, 600, 447, 2400, QImage::Format_ARGB32_Premultiplied};
     message.target = {78, 1077248, 260, 193, 1040, QImage::Format_ARGB32_Premultiplied};
@@ -59,6 +61,26 @@ QByteArray withHeaderField(QByteArray bytes, int at, quint16 value) {
     return bytes;
 }
 
+// A filter with a parameter of every kind, and a second picture.
+FilterClass everyKind() {
+    return {"Test",
+            "Every Kind",
+            "",
+            {number("Radius", "", 0, 50, 5), point("Center", "", {0.5, 0.5}), color("Tint", "", 0xFF3366AA),
+             integer("Levels", "", 2, 32, 6), choice("Blend", "", {"Normal", "Screen"}, 0),
+             toggle("Flag", "", true), target()},
+            {shaderPass("color/invert"), shaderPass("/home/u/b")}};
+}
+
+// The settings a job carries after the trip to the render process, which looks their class up.
+Settings afterTheTrip(const Settings& sent) {
+    const Decoded decoded = decode(encode(JobMessage{{}, SettingsMessage::of(QList{sent}), {}, {}}));
+    const auto* got = decoded.message ? std::get_if<JobMessage>(&*decoded.message) : nullptr;
+    if (!got || got->chain.size() != 1 || got->chain[0].filterName != sent.filterClass().Name)
+        return {};
+    return got->chain[0].with(sent.filterClass());
+}
+
 } // namespace
 
 class RenderMessagesTest : public QObject {
@@ -66,6 +88,8 @@ class RenderMessagesTest : public QObject {
 
 private slots:
     void aJobDecodesAsItWasEncoded();
+    void settingsArriveAsTheyWereSent_data();
+    void settingsArriveAsTheyWereSent();
     void anOutcomeDecodesAsItWasEncoded();
     void readyIsAHeaderAlone();
     void theLengthIsKnownOnceTheHeaderHasArrived();
@@ -83,16 +107,51 @@ void RenderMessagesTest::aJobDecodesAsItWasEncoded() {
     QCOMPARE(got->job.kind, sent.job.kind);
     QCOMPARE(got->job.serial, sent.job.serial);
     QCOMPARE(got->job.generation, sent.job.generation);
-    QCOMPARE(got->job.filterClass.Name, sent.job.filterClass.Name);
-    QCOMPARE(got->job.filterClass.Passes.size(), 2);
-    QCOMPARE(got->job.filterClass.Passes[1].shader, sent.job.filterClass.Passes[1].shader);
-    QCOMPARE(got->job.values, sent.job.values);
-    // Kinds matter to the filter: a colour stays unsigned, a whole number stays whole.
-    for (qsizetype i = 0; i < sent.job.values.size(); ++i)
-        QCOMPARE(got->job.values[i].second.typeId(), sent.job.values[i].second.typeId());
+    QCOMPARE(got->chain.size(), sent.chain.size());
+    for (qsizetype layer = 0; layer < sent.chain.size(); ++layer) {
+        const SettingsMessage &gotSettings = got->chain[layer], &sentSettings = sent.chain[layer];
+        QCOMPARE(gotSettings.filterName, sentSettings.filterName);
+        QCOMPARE(gotSettings.shaders, sentSettings.shaders);
+        QCOMPARE(gotSettings.placedOn, sentSettings.placedOn);
+        QCOMPARE(gotSettings.values, sentSettings.values);
+        // Kinds matter to the filter: a colour stays unsigned, a whole number stays whole.
+        for (qsizetype i = 0; i < sentSettings.values.size(); ++i)
+            QCOMPARE(gotSettings.values[i].second.typeId(), sentSettings.values[i].second.typeId());
+    }
     QCOMPARE(got->job.scale, sent.job.scale);
     QCOMPARE(got->input, sent.input);
     QCOMPARE(got->target, sent.target);
+}
+
+void RenderMessagesTest::settingsArriveAsTheyWereSent_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QSize>("placedOn");
+
+    QTest::newRow("defaults") << "Radius" << QVariant(5.0) << QSize();
+    QTest::newRow("number") << "Radius" << QVariant(1.0 / 3) << QSize();
+    QTest::newRow("whole number") << "Levels" << QVariant(31) << QSize();
+    QTest::newRow("choice") << "Blend" << QVariant(1) << QSize();
+    QTest::newRow("on/off") << "Flag" << QVariant(false) << QSize();
+    QTest::newRow("colour") << "Tint" << QVariant(0x00ABCDEFu) << QSize();
+    QTest::newRow("point") << "Center" << QVariant(QPointF(-0.25, 1e6)) << QSize();
+    QTest::newRow("point at its default on a photo")
+        << "Center" << QVariant(QPointF(3000, 2000)) << QSize(6000, 4000);
+    QTest::newRow("point moved on a photo") << "Center" << QVariant(QPointF(7, 3999)) << QSize(6000, 4000);
+}
+
+// Every kind of value reaches the render process as the window holds it, its points placed where they were.
+void RenderMessagesTest::settingsArriveAsTheyWereSent() {
+    QFETCH(QString, name);
+    QFETCH(QVariant, value);
+    QFETCH(QSize, placedOn);
+
+    Settings sent(everyKind());
+    sent.placeOn(placedOn);
+    QVERIFY(sent.set(name, value) == ValueWrite::Stored);
+    const Settings got = afterTheTrip(sent);
+    QVERIFY(got == sent);
+    QCOMPARE(got.value(name)->typeId(), value.typeId());
 }
 
 void RenderMessagesTest::anOutcomeDecodesAsItWasEncoded() {
@@ -173,11 +232,13 @@ void RenderMessagesTest::badMessagesAreRefusedWithAReason_data() {
         return changed;
     };
     QTest::newRow("a kind beyond the last") << patched(0, QByteArray(1, '\x07')) << fieldProblem;
-    // The name's length, after kind (1) and serial (8): more bytes than the message holds.
+    // The count of filters, after kind (1) and serial (8), and the first one's name's length after it: more
+    // than the message holds.
+    QTest::newRow("more filters than bytes") << patched(9, QByteArray("\x00\x10\x00\x00", 4)) << fieldProblem;
     QTest::newRow("a name longer than the message")
-        << patched(9, QByteArray("\xff\xff\xff\x7f", 4)) << fieldProblem;
+        << patched(13, QByteArray("\xff\xff\xff\x7f", 4)) << fieldProblem;
     // The count of passes, after the name (4 + its UTF-8 bytes).
-    const int passesAt = 9 + 4 + int(sampleJob().job.filterClass.Name.toUtf8().size());
+    const int passesAt = 13 + 4 + int(sampleJob().chain[0].filterName.toUtf8().size());
     QTest::newRow("more passes than bytes")
         << patched(passesAt, QByteArray("\x00\x10\x00\x00", 4)) << fieldProblem;
 
@@ -190,7 +251,7 @@ void RenderMessagesTest::badMessagesAreRefusedWithAReason_data() {
         QTest::newRow(name) << encode(message) << fieldProblem;
     }
     JobMessage infiniteValue = sampleJob();
-    infiniteValue.job.values[0].second = std::numeric_limits<double>::infinity();
+    infiniteValue.chain[0].values[0].second = std::numeric_limits<double>::infinity();
     QTest::newRow("a value that is not finite") << encode(infiniteValue) << fieldProblem;
 
     // Pictures must be 32-bit, with lines that hold their width.

@@ -251,7 +251,7 @@ void RenderProcessTest::aFaultIsToldAndTheLastGoodPreviewStays() {
     QCOMPARE(window.Dest->bitmap(), lastGood);
     QCOMPARE(window.listCat->selectedText(), QStringLiteral("Faults"));
     QCOMPARE(window.listFX->selectedText(), filter);
-    QVERIFY(window.currentFilter());
+    QVERIFY(window.currentSettings());
     QCOMPARE(window.panelSettings->rowCount(), 1);
 
     // The next filter renders, in a render process started anew, and the message goes.
@@ -358,8 +358,9 @@ RenderJob redJob(quint64 serial, QSize size, QColor colour, double level) {
     RenderJob job;
     job.kind = RenderJob::Kind::Full;
     job.serial = serial;
-    job.filterClass = *FindFilterClass(QStringLiteral("Red"));
-    job.values = {{QStringLiteral("Level"), level}};
+    Settings red(*FindFilterClass(QStringLiteral("Red")));
+    red.set(QStringLiteral("Level"), level);
+    job.chain = {red};
     job.input = QImage(size, QImage::Format_ARGB32_Premultiplied);
     job.input.fill(colour);
     return job;
@@ -383,7 +384,7 @@ void RenderProcessTest::eachJobRendersFromItsOwnPictures() {
         QCOMPARE(outcome.serial, jobs[i].serial);
         QCOMPARE(outcome.picture.size(), jobs[i].input.size());
         QCOMPARE(qRed(outcome.picture.pixel(outcome.picture.width() - 1, outcome.picture.height() - 1)),
-                 qRound(jobs[i].values[0].second.toDouble() * 255));
+                 qRound(jobs[i].chain[0].value(QStringLiteral("Level"))->toDouble() * 255));
     }
 }
 
@@ -437,8 +438,7 @@ namespace {
 // 65535 turns, but a picture of this size runs it for each of its pixels.
 RenderJob endlessJob(quint64 serial) {
     RenderJob job = redJob(serial, {640, 480}, Qt::white, 1.0);
-    job.filterClass = *FindFilterClass(QStringLiteral("Endless"));
-    job.values.clear();
+    job.chain = {Settings(*FindFilterClass(QStringLiteral("Endless")))};
     return job;
 }
 

@@ -81,7 +81,7 @@ void ResourcesTest::aThousandSelectionsLeaveNothingBehind() {
     QVERIFY(choose(w, "Transition", "Fade"));
     QTRY_VERIFY(Settled(w));
     const Resources before = Count(w);
-    QCOMPARE(before.filters, 1);
+    QCOMPARE(before.filters, 0); // the window holds settings; filter objects are the renderer's
     QVERIFY(before.gpu.textures > 0 && before.gpu.framebuffers > 0 && before.gpu.programs > 0);
 
     // A transition now and then, so that the strip and the playback animation come and go too.

@@ -63,7 +63,7 @@ void UserFiltersTest::aSavedFileReRunsAndItsErrorsShow() {
     QVERIFY(changed.wait());
     QVERIFY(waitForPreview(window));
     QCOMPARE(shownColour(window), qRgb(0, 255, 0));
-    QCOMPARE(window.currentFilter()->value("Level"), QVariant(1.0));
+    QCOMPARE(window.currentSettings()->value("Level"), QVariant(1.0));
 
     // A compile error keeps the last good picture and shows the compiler's message on the file's line.
     QVERIFY(writeFile(path, levelFilter("0.0, Level, oops")));
@@ -89,7 +89,7 @@ void UserFiltersTest::aSavedFileReRunsAndItsErrorsShow() {
     QVERIFY(catalogueChanged.wait());
     QCOMPARE(rows(window.listFX), (QStringList{"Another", "Live Level"}));
     QCOMPARE(window.listFX->selectedText(), QString("Live Level"));
-    QCOMPARE(window.currentFilter()->value("Level"), QVariant(1.0));
+    QCOMPARE(window.currentSettings()->value("Level"), QVariant(1.0));
 }
 
 QTEST_MAIN(UserFiltersTest)

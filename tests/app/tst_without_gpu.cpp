@@ -46,7 +46,7 @@ void WithoutGpuTest::choosingAFilterMakesNothingAndSaysWhy() {
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QVERIFY(w.panelSettings->notice().isEmpty());
     QVERIFY(choose(w, "Transition", "Fade"));
-    QCOMPARE(w.currentFilter(), nullptr);
+    QCOMPARE(w.currentSettings(), nullptr);
     QCOMPARE(w.panelSettings->rowCount(), 0);
     QVERIFY(w.Dest->children().isEmpty());
     QCOMPARE(w.Dest->bitmap(), w.Source->bitmap());

@@ -123,6 +123,26 @@ void ApplyTest::initTestCase() {
     QFile cutTiff(path("cut.tif"));
     QVERIFY(cutTiff.open(QIODevice::WriteOnly));
     cutTiff.write(tiff.left(600));
+    // Presets as the window saves them, and presets it would not save.
+    const auto layers = [](const char* json) {
+        return R"({"format": "prismatica-preset", "version": 1, "layers": )" + QByteArray(json) + "}";
+    };
+    const QList<QPair<QString, QByteArray>> presets{
+        {"warm", layers(R"([{"filter": "Swirl", "values": {"Angle": 90}}, {"filter": "Vignette", "on": false},
+                            {"filter": "Invert"}])")},
+        {"clamped", layers(R"([{"filter": "Swirl", "values": {"Angle": 1000}}])")},
+        {"gone",
+         layers(R"([{"filter": "Vanished", "file": "/no/such/vanished.frag"}, {"filter": "Invert"}])")},
+        {"off", layers(R"([{"filter": "Invert", "on": false}])")},
+        {"unknown", layers(R"([{"filter": "Swril"}])")},
+        {"parameter", layers(R"([{"filter": "Swirl", "values": {"Radus": 3}}])")},
+        {"version", R"({"format": "prismatica-preset", "version": 9, "layers": []})"},
+        {"json", "{\"format\": "}};
+    for (const auto& [name, json] : presets) {
+        QFile preset(path(name + ".prismatica"));
+        QVERIFY(preset.open(QIODevice::WriteOnly));
+        preset.write(json);
+    }
 }
 
 QStringList ApplyTest::expand(const QStringList& arguments) const {
@@ -141,6 +161,7 @@ QStringList ApplyTest::expand(const QStringList& arguments) const {
                         .replace("{badfilter}", path("badfilter.png"))
                         .replace("{fewrows}", path("fewrows.png"))
                         .replace("{cut.tif}", path("cut.tif"))
+                        .replace("{dir}", dir_.path())
                         .replace("{nowhere}", path("no/such/dir/out.png"));
     return expanded;
 }
@@ -181,6 +202,18 @@ void ApplyTest::writesWhatTheLibraryRenders_data() {
     QTest::newRow("--clamp takes the nearer end and says so")
         << QStringList{"--clamp", "Swirl:Angle=1e30"} << Chain{{"Swirl", {{"Angle", 720.0}}}}
         << "Swirl: Angle=1e30 is out of range -720..720; clamped to 720";
+    QTest::newRow("a preset's layers that are on, then the filters given")
+        << QStringList{"--preset", "{dir}/warm.prismatica", "Posterize:Levels=3"}
+        << Chain{{"Swirl", {{"Angle", 90.0}}}, {"Invert", {}}, {"Posterize", {{"Levels", 3}}}} << "";
+    QTest::newRow("a preset alone") << QStringList{"--preset", "{dir}/warm.prismatica"}
+                                    << Chain{{"Swirl", {{"Angle", 90.0}}}, {"Invert", {}}} << "";
+    QTest::newRow("a preset's value out of range is taken at the nearer end")
+        << QStringList{"--preset", "{dir}/clamped.prismatica"} << Chain{{"Swirl", {{"Angle", 720.0}}}}
+        << "clamped.prismatica: Swirl: Angle=1000 is out of range -720..720; clamped to 720";
+    QTest::newRow("a layer whose filter file is gone is skipped")
+        << QStringList{"--preset", "{dir}/gone.prismatica"} << Chain{{"Invert", {}}}
+        << "gone.prismatica: Vanished is missing: /no/such/vanished.frag is gone; its layer is kept, and "
+           "skipped";
 }
 
 void ApplyTest::writesWhatTheLibraryRenders() {
@@ -258,6 +291,19 @@ void ApplyTest::badInputEndsWithOneLineAndItsOwnStatus_data() {
         R"x(^Swirl: Angle=Q{40}… \(100000 characters\) is not a number$)x");
     row("a bad filter after a good one", {"{in}", "{out}", "Invert", "Swirl:Angle=x"}, 5,
         R"(^Swirl: Angle=x)");
+    row("a missing preset", {"{in}", "{out}", "--preset", "{dir}/none.prismatica"}, 14,
+        R"(^none\.prismatica: No such file or directory$)");
+    row("a preset that is not JSON", {"{in}", "{out}", "--preset", "{dir}/json.prismatica"}, 14,
+        R"(^json\.prismatica: not JSON \(.* at byte \d+\)$)");
+    row("a preset of another version", {"{in}", "{out}", "--preset", "{dir}/version.prismatica"}, 14,
+        R"(^version\.prismatica: a preset of version 9, which this Prismatica does not read)");
+    row("a picture as a preset", {"{in}", "{out}", "--preset", "{in}"}, 14, R"(^in\.png: not JSON)");
+    row("a preset naming an unknown filter", {"{in}", "{out}", "--preset", "{dir}/unknown.prismatica"}, 3,
+        R"(^unknown\.prismatica: unknown filter "Swril"; did you mean Swirl\b)");
+    row("a preset naming an unknown parameter", {"{in}", "{out}", "--preset", "{dir}/parameter.prismatica"},
+        4, R"(^parameter\.prismatica: Swirl: no parameter "Radus"; its parameters: )");
+    row("a preset with every layer off", {"{in}", "{out}", "--preset", "{dir}/off.prismatica"}, 2,
+        R"(^no filter to apply: the preset's layers are all off or missing$)");
     row("missing input", {"{in}.gone", "{out}", "Invert"}, 6, R"(^cannot read IN ".*in\.png\.gone")");
     row("input that is no picture", {"{text}", "{out}", "Invert"}, 6, R"(^cannot read IN ".*text\.png")");
     row("a folder as input", {"{folder}", "{out}", "Invert"}, 6,

@@ -133,8 +133,8 @@ void FilterValuesTest::writesFollowTheParameterKind_data() {
     QTest::newRow("text dropped for on/off") << "Flag" << QVariant("off") << QVariant(true) << W::WrongKind;
 }
 
-// setValue says what it did, and stores the value as its parameter's kind holds it; the window's indexer does
-// the same, through it.
+// setValue says what it did, and stores the value as its parameter's kind holds it; the settings a filter
+// renders do the same on their own, and the window's indexer through setValue.
 void FilterValuesTest::writesFollowTheParameterKind() {
     QFETCH(QString, name);
     QFETCH(QVariant, written);
@@ -154,6 +154,12 @@ void FilterValuesTest::writesFollowTheParameterKind() {
     QVERIFY(indexed.isModified());
     const QVariant actual = indexed.Values[name];
     QCOMPARE(actual, stored);
+
+    Settings settings(probeClass());
+    QCOMPARE(settings.set(name, written), outcome);
+    QCOMPARE(settings.value(name), std::optional(stored));
+    QCOMPARE(settings.value(name)->typeId(), stored.typeId());
+    QCOMPARE(settings.set(settings.indexOf(name), written), outcome);
 }
 
 void FilterValuesTest::unknownNamesChangeNothing() {
