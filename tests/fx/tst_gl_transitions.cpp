@@ -271,7 +271,7 @@ void GlTransitionsTest::filesAreReadIntoParameters_data() {
                        "direction number -2..2 = -1",
                        "zero number -1..1 = 0",
                        "round number 0..10 = 5",
-                       "subnormal number -1..1 = 4.940656458e-324"}
+                       "subnormal number -1..1 = 5e-324"}
         << QStringList{};
     QTest::newRow("int ranges by the same rule, from 0 to 10 for 0; bool is on/off")
         << "uniform int bars; // = 30\nuniform int endy; // = -1\nuniform int type; // = 0\n"
