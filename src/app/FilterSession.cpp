@@ -105,7 +105,24 @@ void FilterSession::setInput(const QImage& picture) {
 
 void FilterSession::setState(State state) {
     state_ = std::move(state);
+    renewAllClasses();
     placeOnInput();
+}
+
+// A state kept from before a filter file was read again (an undo step) holds the class as it was then: its
+// settings take the catalogue's class of that name now, as renewClass() gives the settings shown. Settings of
+// a filter no longer in the catalogue stay as they are.
+void FilterSession::renewAllClasses() {
+    const auto renew = [](Settings& settings) {
+        if (settings.isEmpty())
+            return;
+        if (const FilterClass* cls = FindFilterClass(settings.filterClass().Name))
+            settings = settings.withClass(*cls);
+    };
+    for (Layer& layer : state_.stack)
+        renew(layer.settings);
+    if (state_.chosen)
+        renew(*state_.chosen);
 }
 
 // The points of every layer follow the Input; a layer after one that changes the picture's size gets them in

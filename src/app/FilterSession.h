@@ -54,7 +54,8 @@ public:
         bool operator==(const State&) const;
     };
     const State& state() const { return state_; }
-    // Takes a state as it is (its points placed on the Input); a preview of it is for the caller to ask.
+    // Takes a state (its points placed on the Input, its settings of the catalogue's classes now); a preview
+    // of it is for the caller to ask.
     void setState(State state);
     // Makes the settings of the named filter, wherever they are, settings of the catalogue's class of that
     // name now (its file was saved), keeping the values of the parameters it still has; the renderer makes
@@ -121,6 +122,7 @@ signals:
 private:
     RenderJob job(RenderJob::Kind kind);
     void placeOnInput();
+    void renewAllClasses();
     void take(const RenderOutcome& outcome);
 
     std::unique_ptr<Renderer> renderer_;

@@ -90,6 +90,20 @@ void UserFiltersTest::aSavedFileReRunsAndItsErrorsShow() {
     QCOMPARE(rows(window.listFX), (QStringList{"Another", "Live Level"}));
     QCOMPARE(window.listFX->selectedText(), QString("Live Level"));
     QCOMPARE(window.currentSettings()->value("Level"), QVariant(1.0));
+
+    // Undo after a file changed its parameters brings back the values of before in the filter as it is now:
+    // the renamed parameter at its default, none of the old one's.
+    QVERIFY(
+        writeFile(path, levelFilter("0.0, 0.0, Strength")
+                            .replace("param Level: number 0..1 = 0.5", "param Strength: number 0..1 = 0.25")
+                            .replace("uniform float Level", "uniform float Strength")));
+    QVERIFY(changed.wait());
+    QVERIFY(waitForPreview(window));
+    window.UndoSteps().undo();
+    QVERIFY(waitForPreview(window));
+    QCOMPARE(window.currentSettings()->value("Strength"), QVariant(0.25));
+    QVERIFY(!window.currentSettings()->value("Level"));
+    QVERIFY(qAbs(qBlue(shownColour(window)) - 64) <= 1); // 0.25 of 255, however the GPU rounds it
 }
 
 QTEST_MAIN(UserFiltersTest)
