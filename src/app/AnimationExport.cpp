@@ -12,15 +12,27 @@
 
 using namespace prismatica;
 
-// The frames as the job's renderer hands them back.
+// The frames as the job's renderer hands them back. While a frame is encoded the renderer already renders
+// the next one, so that the round trip to the renderer does not add to every frame.
 class AnimationExportJob::RenderedFrames : public AnimationFrames {
 public:
     explicit RenderedFrames(AnimationExportJob& job) : job_(job) {}
 
-    const QImage* render(qint64 frame) override {
-        outcome_ = job_.renderFrame(frame);
+    const QImage* render(qint64 frame, qint64 next) override {
+        if (ahead_ != frame) {
+            // The frame started ahead is not the one asked for: it is let finish, and dropped.
+            if (ahead_ >= 0 && !job_.takeFrame())
+                return whenCancelled();
+            job_.submitFrame(frame);
+        }
+        ahead_ = -1;
+        outcome_ = job_.takeFrame();
         if (!outcome_ || !outcome_->ok)
             return nullptr;
+        if (next >= 0) {
+            job_.submitFrame(next);
+            ahead_ = next;
+        }
         return &outcome_->picture;
     }
 
@@ -31,8 +43,14 @@ public:
     }
 
 private:
+    const QImage* whenCancelled() {
+        outcome_.reset();
+        return nullptr;
+    }
+
     AnimationExportJob& job_;
     std::optional<RenderOutcome> outcome_;
+    qint64 ahead_ = -1; // the frame the renderer was given before it was asked for
 };
 
 AnimationExportJob::AnimationExportJob(AnimationRequest request, const QImage& input, const QImage& target,
@@ -97,7 +115,7 @@ RenderJob AnimationExportJob::frameJob(qint64 frame) const {
     return job;
 }
 
-std::optional<RenderOutcome> AnimationExportJob::renderFrame(qint64 frame) {
+void AnimationExportJob::submitFrame(qint64 frame) {
     QMetaObject::invokeMethod(
         this,
         [this, job = frameJob(frame)] {
@@ -105,6 +123,9 @@ std::optional<RenderOutcome> AnimationExportJob::renderFrame(qint64 frame) {
                 renderer_->submit(job);
         },
         Qt::QueuedConnection);
+}
+
+std::optional<RenderOutcome> AnimationExportJob::takeFrame() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return cancelled_ || rendered_; });
     if (cancelled_)

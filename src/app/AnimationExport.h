@@ -46,8 +46,10 @@ private:
 
     void run(AnimationWriter& writer);
     RenderJob frameJob(qint64 frame) const;
-    // On the job's thread: has the renderer render the frame and waits for it; none once cancelled.
-    std::optional<RenderOutcome> renderFrame(qint64 frame);
+    // On the job's thread: has the renderer render the frame (after those given before it), and waits for
+    // the next frame it hands back; none once cancelled.
+    void submitFrame(qint64 frame);
+    std::optional<RenderOutcome> takeFrame();
     bool cancelled();
 
     AnimationRequest request_;

@@ -50,7 +50,7 @@ public:
     }
 
     // Null when a filter did not run (failure() says which).
-    const QImage* render(qint64 frame) override {
+    const QImage* render(qint64 frame, qint64 /*next*/) override {
         if (!filters_.back())
             return failedAt(filters_.size() - 1);
         const std::size_t swept =
@@ -186,7 +186,7 @@ AnimationOutcome writeAnimation(const AnimationRequest& request, AnimationFrames
     };
     const auto cancelled = [&] { return fail({AnimationOutcome::Cancelled, {}, {}, {}}); };
 
-    const QImage* picture = frames.render(0);
+    const QImage* picture = frames.render(0, -1);
     if (!picture)
         return fail(frames.failure());
     // Frames of another size than the first are handed on as they are, for the writer to refuse.
@@ -199,11 +199,13 @@ AnimationOutcome writeAnimation(const AnimationRequest& request, AnimationFrames
         return writeFailed();
     // The frames a writer wants to see first, evenly spread from the first to the last.
     const qint64 samples = std::min<qint64>(writer.samplesWanted(), request.frames);
+    const auto sample = [&](qint64 k) -> qint64 {
+        return samples < 2 ? 0 : std::llround(double(k) * double(request.frames - 1) / double(samples - 1));
+    };
     for (qint64 k = 0; k < samples; ++k) {
         if (keepGoing && !keepGoing(0))
             return cancelled();
-        const double spread = samples < 2 ? 0 : double(k) * double(request.frames - 1) / double(samples - 1);
-        if (!(picture = frames.render(std::llround(spread))))
+        if (!(picture = frames.render(sample(k), k + 1 < samples ? sample(k + 1) : 0)))
             return fail(frames.failure());
         if (!encoder.add(sized(*picture), EncoderThread::Sample))
             return writeFailed();
@@ -211,7 +213,7 @@ AnimationOutcome writeAnimation(const AnimationRequest& request, AnimationFrames
     for (qint64 frame = 0; frame < request.frames; ++frame) {
         if (keepGoing && !keepGoing(frame))
             return cancelled();
-        if (!(picture = frames.render(frame)))
+        if (!(picture = frames.render(frame, frame + 1 < request.frames ? frame + 1 : -1)))
             return fail(frames.failure());
         if (!encoder.add(sized(*picture), EncoderThread::Frame))
             return writeFailed();

@@ -42,8 +42,10 @@ double animationValue(const AnimationRequest& request, qint64 frame);
 class AnimationFrames {
 public:
     virtual ~AnimationFrames() = default;
-    // Frame `frame`'s picture, valid until the next call; null when it could not be rendered.
-    virtual const QImage* render(qint64 frame) = 0;
+    // Frame `frame`'s picture, valid until the next call; null when it could not be rendered. `next` is the
+    // frame the next call asks for (-1 for none), which a renderer elsewhere may start on while this one is
+    // encoded.
+    virtual const QImage* render(qint64 frame, qint64 next) = 0;
     // Why the last render() gave null.
     virtual AnimationOutcome failure() const = 0;
 };
