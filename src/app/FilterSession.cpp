@@ -167,9 +167,13 @@ bool FilterSession::choose(const QString& name) {
     return true;
 }
 
+// Through the lists' non-const access, which copies a list shared with a state kept for undo before it is
+// written to, so that the kept state stays as it was.
 ValueWrite FilterSession::setValue(qsizetype index, const QVariant& value) {
-    Settings* settings = const_cast<Settings*>(state_.editedSettings());
-    return settings ? settings->set(index, value) : ValueWrite::UnknownName;
+    if (!state_.editedSettings())
+        return ValueWrite::UnknownName;
+    Settings& settings = state_.edited < 0 ? *state_.chosen : state_.stack[state_.edited].settings;
+    return settings.set(index, value);
 }
 
 // A preview of the old filter still on its way is not shown.

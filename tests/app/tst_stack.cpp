@@ -84,6 +84,7 @@ private slots:
     void anEditRendersAsTheWholeChainFromTheInput_data();
     void anEditRendersAsTheWholeChainFromTheInput();
     void undoAndRedoTakeEveryChangeOfTheStack();
+    void oneDragOfASliderIsOneStep_data();
     void oneDragOfASliderIsOneStep();
     void theNextFilterGoesOnTopOfTheStack();
     void aPresetOpensAsItWasSaved();
@@ -212,10 +213,22 @@ void StackTest::undoAndRedoTakeEveryChangeOfTheStack() {
     QCOMPARE(w.listFX->itemIndex(), -1); // Vignette is not in the category shown, Distortion
 }
 
+void StackTest::oneDragOfASliderIsOneStep_data() {
+    QTest::addColumn<bool>("aLayer");
+    QTest::newRow("the filter chosen") << false;
+    QTest::newRow("a layer below another filter") << true;
+}
+
 // The edits of one drag, however many, are one step; the next drag is another.
 void StackTest::oneDragOfASliderIsOneStep() {
+    QFETCH(bool, aLayer);
     TfrmMain& w = window();
     QVERIFY(choose(w, "Blur", "Gaussian Blur"));
+    if (aLayer) {
+        w.AddToStack();
+        QVERIFY(choose(w, "Color", "Sepia"));
+        w.EditLayer(0);
+    }
     auto* slider = FindBinding<TrackBar>(w.panelSettings->row(0), "track");
     QVERIFY(slider);
     const QVariant start = *w.editedSettings()->value("Radius");
