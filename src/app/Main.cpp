@@ -102,14 +102,13 @@ TfrmMain::TfrmMain(QWidget* parent, std::unique_ptr<Renderer> renderer)
     Target = form.Target;
     panelStack = new StackPanel(form.LayoutBelowLists);
     form.LayoutBelowListsStack->insertWidget(form.LayoutBelowListsStack->indexOf(panelSettings), panelStack);
-    Editors = std::make_unique<ParameterEditors>(
-        Rec, Resources1, *panelSettings, *Dest,
-        ParameterEditors::Handlers{[this](int Row, const QVariant& Value) { DoTrackChange(Row, Value); },
-                                   [this](int Row, const QVariant& Value) { DoChoiceChanged(Row, Value); },
-                                   [this](int Row, const QVariant& Value) { DoToggleChanged(Row, Value); },
-                                   [this](int Row, const QVariant& Value) { DoColorChanged(Row, Value); },
-                                   [this](int Row, const QVariant& Value) { DoPointChanged(Row, Value); },
-                                   [this](QObject* slider) { MakePlaybackAnimation(slider); }});
+    Editors = std::make_unique<ParameterEditors>(Rec, Resources1, *panelSettings, *Dest);
+    connect(Editors.get(), &ParameterEditors::trackChanged, this, &TfrmMain::DoTrackChange);
+    connect(Editors.get(), &ParameterEditors::choiceChanged, this, &TfrmMain::DoChoiceChanged);
+    connect(Editors.get(), &ParameterEditors::toggleChanged, this, &TfrmMain::DoToggleChanged);
+    connect(Editors.get(), &ParameterEditors::colorChanged, this, &TfrmMain::DoColorChanged);
+    connect(Editors.get(), &ParameterEditors::pointChanged, this, &TfrmMain::DoPointChanged);
+    connect(Editors.get(), &ParameterEditors::progressSliderMade, this, &TfrmMain::MakePlaybackAnimation);
     History = new EditHistory([this](const FilterSession::State& state) { RestoreState(state); }, this);
     move(497, 171);
     Splitter1->setSizes({235, height() - 235});

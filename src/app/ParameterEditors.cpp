@@ -117,8 +117,8 @@ const ParameterEditors::Row& ParameterEditors::rowFor(const FilterValueRec& para
 }
 
 ParameterEditors::ParameterEditors(const FilterRec& rec, RowTemplateSet& templates, ParameterList& panel,
-                                   QWidget& picture, Handlers handlers)
-    : rec_(rec), templates_(templates), panel_(panel), picture_(picture), handlers_(std::move(handlers)) {
+                                   QWidget& picture)
+    : rec_(rec), templates_(templates), panel_(panel), picture_(picture) {
     templates.addForm<Ui::trackitem>(trackTemplate);
     templates.addForm<Ui::coloritem>(colorTemplate);
     templates.addForm<Ui::choiceitem>(choiceTemplate);
@@ -165,9 +165,10 @@ void ParameterEditors::addTrackRow(int index) {
         track->setMax(float(P.Max.toDouble()));
         track->setValue(float(P.Value.toDouble()));
         SetEditorTag(track, index);
-        QObject::connect(track, &TrackBar::changed, track, [this, track] { report(handlers_.track, track); });
+        QObject::connect(track, &TrackBar::changed, track,
+                         [this, track] { report(&ParameterEditors::trackChanged, track); });
         if (!whole && P.Name == QLatin1String("Progress"))
-            handlers_.progressSlider(track);
+            emit progressSliderMade(track);
     }
     fadeIn(row, index);
 }
@@ -180,7 +181,7 @@ void ParameterEditors::addChoiceRow(int index) {
         box->setCurrentIndex(P.Value.toInt());
         SetEditorTag(box, index);
         QObject::connect(box, &QComboBox::currentIndexChanged, box,
-                         [this, box] { report(handlers_.choice, box); });
+                         [this, box] { report(&ParameterEditors::choiceChanged, box); });
     }
     fadeIn(row, index);
 }
@@ -192,7 +193,7 @@ void ParameterEditors::addToggleRow(int index) {
         check->setChecked(P.Value.toBool());
         SetEditorTag(check, index);
         QObject::connect(check, &QCheckBox::toggled, check,
-                         [this, check] { report(handlers_.toggle, check); });
+                         [this, check] { report(&ParameterEditors::toggleChanged, check); });
     }
     fadeIn(row, index);
 }
@@ -203,7 +204,8 @@ void ParameterEditors::addColorRow(int index) {
     if (auto* box = FindBinding<ColorComboBox>(row, colorBinding)) {
         box->setColor(P.Value.toUInt());
         SetEditorTag(box, index);
-        QObject::connect(box, &ColorComboBox::changed, box, [this, box] { report(handlers_.color, box); });
+        QObject::connect(box, &ColorComboBox::changed, box,
+                         [this, box] { report(&ParameterEditors::colorChanged, box); });
     }
     fadeIn(row, index);
 }
@@ -215,14 +217,14 @@ void ParameterEditors::addPointHandle(int index) {
     handle->setPosition(rec_.Values[index].Value.toPointF());
     handle->setTag(index);
     QObject::connect(handle, &PointHandle::tracked, handle,
-                     [this, handle] { report(handlers_.point, handle); });
+                     [this, handle] { report(&ParameterEditors::pointChanged, handle); });
     handle->show();
 }
 
-void ParameterEditors::report(const Handler& handler, const QObject* editor) const {
+void ParameterEditors::report(Changed changed, const QObject* editor) {
     const int index = EditorTag(editor);
     if (index >= 0 && index < rec_.Values.size())
-        handler(index, rowFor(rec_.Values[index]).read(editor));
+        emit(this->*changed)(index, rowFor(rec_.Values[index]).read(editor));
 }
 
 bool ParameterEditors::show(int index, const QVariant& value) {

@@ -3,9 +3,8 @@
 #include "FilterTypes.h"
 
 #include <QList>
+#include <QObject>
 #include <QVariant>
-
-#include <functional>
 
 namespace prismatica {
 class Settings;
@@ -13,7 +12,6 @@ class Settings;
 class FadeWidget;
 class ParameterList;
 class PointHandle;
-class QObject;
 class QWidget;
 class RowTemplateSet;
 
@@ -21,21 +19,14 @@ class RowTemplateSet;
 // number, choice, on/off and colour, fading in a tenth of a second apart by parameter position, and a handle
 // on the preview for every point. Each editor carries the index of its parameter in the window's record as
 // its tag. Which editor a parameter gets is its kind's (ParameterKind::editor).
-class ParameterEditors {
-public:
-    // The window's change handlers, one for each kind of editor, attached to the editors as they are made:
-    // each is handed the index of the parameter and the value its editor now shows. And what the window does
-    // with the slider of a "Progress" (it plays a transition).
-    using Handler = std::function<void(int index, const QVariant& value)>;
-    struct Handlers {
-        Handler track, choice, toggle, color, point;
-        std::function<void(QObject* slider)> progressSlider;
-    };
+class ParameterEditors : public QObject {
+    Q_OBJECT
 
+public:
     // `rec` is the window's record, which the tags index; the rows' templates are added to `templates`;
     // `picture` is the view the handles are placed on.
     ParameterEditors(const prismatica::FilterRec& rec, RowTemplateSet& templates, ParameterList& panel,
-                     QWidget& picture, Handlers handlers);
+                     QWidget& picture);
 
     // Makes an editor for every parameter of the record, each showing its value. No handler runs.
     void build();
@@ -50,6 +41,17 @@ public:
     // The index of the parameter that a row of the settings panel edits; -1 for none.
     int rowParameter(const QWidget* row) const;
 
+signals:
+    // An edit by the user, one signal for each kind of editor: the index of the parameter and the value its
+    // editor now shows.
+    void trackChanged(int index, const QVariant& value);
+    void choiceChanged(int index, const QVariant& value);
+    void toggleChanged(int index, const QVariant& value);
+    void colorChanged(int index, const QVariant& value);
+    void pointChanged(int index, const QVariant& value);
+    // The slider of a "Progress" was made, as build() makes it: the window plays a transition with it.
+    void progressSliderMade(QObject* slider);
+
 private:
     struct Row;
     static const Row& rowFor(const prismatica::FilterValueRec& param);
@@ -61,13 +63,13 @@ private:
     void addColorRow(int index);
     void addPointHandle(int index);
     QObject* editor(int index) const;
-    // Hands the handler the parameter the editor edits and the value it now shows.
-    void report(const Handler& handler, const QObject* editor) const;
+    using Changed = void (ParameterEditors::*)(int index, const QVariant& value);
+    // Emits the signal with the parameter the editor edits and the value it now shows.
+    void report(Changed changed, const QObject* editor);
     QList<PointHandle*> handles() const;
 
     const prismatica::FilterRec& rec_;
     const RowTemplateSet& templates_;
     ParameterList& panel_;
     QWidget& picture_;
-    Handlers handlers_;
 };
