@@ -376,10 +376,11 @@ Decoded decode(const QString& path) {
     }
 }
 
-ItemResult encode(const QImage& picture, const QString& path, const std::function<bool()>& cancelled) {
+ItemResult encode(const QImage& picture, const QString& path, int quality,
+                  const std::function<bool()>& cancelled) {
     try {
-        const PictureWrite written =
-            WritePictureFile(picture, path, QFileInfo(path).suffix().toLower().toLatin1(), -1, cancelled);
+        const PictureWrite written = WritePictureFile(
+            picture, path, QFileInfo(path).suffix().toLower().toLatin1(), quality, cancelled);
         if (written.cancelled)
             return {ItemStatus::Interrupted, {}};
         if (!written.ok())
@@ -398,7 +399,9 @@ template <typename Result> struct Pending {
 };
 
 // The run of a shard: pictures are read ahead and written behind on the worker threads while this thread
-// renders, with at most `jobs` of each waiting, so that memory stays flat over any number of items.
+// renders. At most `jobs` pictures wait to be rendered or written, together (and always one read ahead), so
+// that memory stays flat over any number of items: a 24 MP picture takes 96 MB, and another as much on the
+// GPU while it renders.
 class BatchRun {
 public:
     BatchRun(const QList<BatchItem>& items, const BatchSettings& settings, int timedOutStatus)
@@ -453,7 +456,8 @@ private:
 
     // Starts reading the next pictures, passing over those written before when asked to.
     void readAhead() {
-        while (next_ < mine_.size() && qsizetype(decodes_.size()) < settings_.jobs && !cancelled()) {
+        while (next_ < mine_.size() && !cancelled() &&
+               (decodes_.empty() || qsizetype(decodes_.size() + writes_.size()) < settings_.jobs)) {
             const BatchItem* item = mine_[next_++];
             QElapsedTimer clock;
             clock.start();
@@ -510,10 +514,10 @@ private:
     void writeBehind(Pending<Decoded>& rendered, QImage picture) {
         reportWrites(settings_.jobs - 1);
         const BatchItem* item = rendered.item;
-        writes_.push_back(
-            {item,
-             QtConcurrent::run(&workers_, encode, std::move(picture), item->output, settings_.cancelled),
-             rendered.clock});
+        writes_.push_back({item,
+                           QtConcurrent::run(&workers_, encode, std::move(picture), item->output,
+                                             settings_.quality, settings_.cancelled),
+                           rendered.clock});
         reportWrites(settings_.jobs);
     }
 

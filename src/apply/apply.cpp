@@ -236,14 +236,14 @@ Exit interruptedRun() {
     return fail(Interrupted, QStringLiteral("interrupted: nothing written"));
 }
 
-Exit writePicture(const QImage& picture, const QString& path) {
+Exit writePicture(const QImage& picture, const QString& path, int quality) {
     const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
     if (!QImageWriter::supportedImageFormats().contains(format))
         return fail(
             UnwritableOutput,
             QStringLiteral("cannot write \"%1\": unknown picture format \"%2\" (use png, jpg, bmp, ...)")
                 .arg(path, QString::fromLatin1(format)));
-    const PictureWrite written = WritePictureFile(picture, path, format, -1, wasInterrupted);
+    const PictureWrite written = WritePictureFile(picture, path, format, quality, wasInterrupted);
     if (written.cancelled)
         return interruptedRun();
     if (!written.ok())
@@ -288,6 +288,7 @@ Exit settingsError(SettingsError error, const QString& message) {
 struct Request {
     QString input, output, target;
     QList<Settings> chain;
+    int quality = -1; // the format's own default
 };
 
 // The layers of the preset that render, before the filters given after it.
@@ -468,7 +469,7 @@ Exit run(const Request& request, Animation& animation) {
         return interruptedRun();
     if (!applied.ok())
         return filterFailed(applied.failedFilter, applied.failedInputSize);
-    return writePicture(applied.picture, request.output);
+    return writePicture(applied.picture, request.output, request.quality);
 }
 
 Exit batchItems(const QCommandLineParser& parser, const BatchOptions& options,
@@ -510,6 +511,7 @@ Exit runBatchCommand(const QCommandLineParser& parser, const BatchOptions& optio
     if (!GpuContext::instance())
         return fail(NoGpu, QStringLiteral("no GPU context: %1").arg(GpuContext::unavailableReason()));
     settings.timeout = timeout;
+    settings.quality = request.quality;
     settings.cancelled = wasInterrupted;
     settings.filterFailure = filterFailure;
     switch (runBatch(shard, settings, Retriable)) {
@@ -566,8 +568,13 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Gives up after SECONDS, with one line and its own exit status: a shader that never "
                        "ends cannot be interrupted otherwise. No limit by default."),
         QStringLiteral("SECONDS"));
+    const QCommandLineOption qualityOption(
+        QStringLiteral("quality"),
+        QStringLiteral(
+            "The quality of a lossy output (JPEG, WebP), 0 to 100; the format's default otherwise."),
+        QStringLiteral("N"));
     parser.addOptions({helpOption, targetOption, clampOption, listOption, jsonOption, filtersOption,
-                       presetOption, timeoutOption});
+                       presetOption, timeoutOption, qualityOption});
     const AnimationOptions animationOptions;
     parser.addOptions(animationOptions.all());
     const BatchOptions batchOptions;
@@ -636,6 +643,14 @@ int main(int argc, char* argv[]) {
             return fail(Usage,
                         QStringLiteral("--timeout takes a positive number of seconds, not \u201c%1\u201d")
                             .arg(parser.value(timeoutOption)));
+    }
+    if (parser.isSet(qualityOption)) {
+        bool ok = false;
+        request.quality = parser.value(qualityOption).trimmed().toInt(&ok);
+        if (!ok || request.quality < 0 || request.quality > 100)
+            return fail(Usage,
+                        QStringLiteral("--quality takes a whole number from 0 to 100, not \u201c%1\u201d")
+                            .arg(parser.value(qualityOption)));
     }
     // A batch gives each item's render the time, and ends with the status to retry when one runs over.
     std::optional<ProcessDeadline> deadline;

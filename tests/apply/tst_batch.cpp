@@ -79,6 +79,7 @@ private slots:
     void refusedBeforeStarting();
     void aManifestGivesEachItemItsChain();
     void skipExistingPassesOverFinishedOutputs();
+    void theQualityReachesTheEncoder();
     void anInterruptedBatchIsTakenUpAgain_data();
     void anInterruptedBatchIsTakenUpAgain();
     void helpDocumentsTheBatchStatuses();
@@ -358,6 +359,8 @@ void BatchTest::refusedBeforeStarting_data() {
     QTest::newRow("--progress of another kind")
         << two + QStringList{"{out}/{name}", "Invert", "--progress", "bar"} << QByteArray() << 2
         << "^--progress takes json";
+    QTest::newRow("--quality 101") << two + QStringList{"{out}/{name}", "Invert", "--quality", "101"}
+                                   << QByteArray() << 2 << "^--quality takes a whole number from 0 to 100";
     QTest::newRow("--jobs 0") << two + QStringList{"{out}/{name}", "Invert", "--jobs", "0"} << QByteArray()
                               << 2 << "^--jobs takes a positive whole number";
 
@@ -454,6 +457,20 @@ void BatchTest::skipExistingPassesOverFinishedOutputs() {
     const Outcome again = apply(batch);
     QVERIFY2(again.status == 0, qPrintable(again.err));
     QCOMPARE(contents(path("out/b.png")), singleRun(path("in/b.png"), path("b.png"), {"Invert"}));
+}
+
+// --quality is the JPEG encoder's, for one picture and in a batch alike.
+void BatchTest::theQualityReachesTheEncoder() {
+    makePictures({"a.png"});
+    QMap<QString, QByteArray> batches;
+    for (const char* quality : {"20", "95"}) {
+        const QString out = path(QStringLiteral("q%1/{stem}.jpg").arg(quality));
+        const Outcome outcome = apply({path("in/a.png"), out, "Invert", "--quality", quality});
+        QVERIFY2(outcome.status == 0, qPrintable(outcome.err));
+        batches.insert(quality, contents(path(QStringLiteral("q%1/a.jpg").arg(quality))));
+    }
+    QCOMPARE(batches.value("20"), singleRun(path("in/a.png"), path("a.jpg"), {"Invert", "--quality", "20"}));
+    QVERIFY(batches.value("95").size() > batches.value("20").size());
 }
 
 void BatchTest::anInterruptedBatchIsTakenUpAgain_data() {
