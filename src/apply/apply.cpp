@@ -82,11 +82,9 @@ constexpr ExitMeaning exitMeanings[] = {
     {BadPreset,
      "the --preset file is missing, not JSON, not a preset or of a version this program does not read"},
     {SomeInputsFailed,
-     "a batch: some items failed on their input (unreadable, damaged, a filter that cannot run on it), each "
-     "said in a line; the others were written. Running again fails alike"},
+     "a batch: some items failed on their input, each said in a line; the others were written"},
     {Retriable,
-     "a batch: the GPU was lost, an item ran past --timeout, or memory or the disk ran out; what was written "
-     "stays, and running again with --skip-existing may finish"},
+     "a batch: worth retrying with --skip-existing (GPU lost, past --timeout, out of memory or disk)"},
     {BadManifest, "the --manifest file cannot be read, or one of its lines (its number is said)"},
 };
 
