@@ -80,6 +80,7 @@ private slots:
     void aManifestGivesEachItemItsChain();
     void skipExistingPassesOverFinishedOutputs();
     void theQualityReachesTheEncoder();
+    void anItemPastTheTimeoutIsWorthRetrying();
     void anInterruptedBatchIsTakenUpAgain_data();
     void anInterruptedBatchIsTakenUpAgain();
     void helpDocumentsTheBatchStatuses();
@@ -471,6 +472,37 @@ void BatchTest::theQualityReachesTheEncoder() {
     }
     QCOMPARE(batches.value("20"), singleRun(path("in/a.png"), path("a.jpg"), {"Invert", "--quality", "20"}));
     QVERIFY(batches.value("95").size() > batches.value("20").size());
+}
+
+// A filter that takes minutes on the second item: the run stops with the status to retry, keeps what it
+// wrote, leaves nothing partial and says which item it stopped on.
+void BatchTest::anItemPastTheTimeoutIsWorthRetrying() {
+    makePictures({"a.png", "c.png"});
+    QImage large(1024, 1024, QImage::Format_RGB32);
+    large.fill(Qt::gray);
+    QVERIFY(large.save(path("in/b.png")));
+    write(path("filters/slow.frag"), "//! name: Slow\n//! category: Faults\n//! description: Takes minutes.\n"
+                                     "//! param Work: number 0..1 = 1\n"
+                                     "uniform float Work;\n"
+                                     "vec4 effect(vec2 pixel) {\n"
+                                     "    float sum = 0.0;\n"
+                                     "    for (int i = 0; i < int(Work * 40000.0); ++i)\n"
+                                     "        sum += sin(float(i) * pixel.y);\n"
+                                     "    return vec4(0.0, 0.0, 1.0, 1.0) + 1e-9 * sum;\n"
+                                     "}\n");
+    const QString line = R"({"input": "%1", "output": "%2", "filters": ["%3"]})";
+    QByteArray manifest;
+    for (const auto& [name, filter] : {std::pair{"a.png", "Invert"}, {"b.png", "Slow"}, {"c.png", "Invert"}})
+        manifest += line.arg(path(QStringLiteral("in/") + name), path(QStringLiteral("out/") + name), filter)
+                        .toUtf8() +
+                    "\n";
+    write(path("items.jsonl"), manifest);
+    const Outcome outcome =
+        apply({"--manifest", path("items.jsonl"), "--filters", path("filters"), "--timeout", "2"});
+    QVERIFY2(outcome.status == 16, qPrintable(QStringLiteral("%1: %2").arg(outcome.status).arg(outcome.err)));
+    QVERIFY2(outcome.err.contains(QStringLiteral("stopped after 2 s on \"%1\"").arg(path("in/b.png"))),
+             qPrintable(outcome.err));
+    QCOMPARE(filesIn(path("out")).keys(), QStringList{"a.png"});
 }
 
 void BatchTest::anInterruptedBatchIsTakenUpAgain_data() {
