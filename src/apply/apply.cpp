@@ -2,8 +2,12 @@
 //
 //   prismatica-apply photo.jpg out.png "Swirl:Angle=90" Vignette
 //   prismatica-apply photo.jpg out.png --preset warm.prismatica [FILTER...]
+//   prismatica-apply --recursive photos/ 'out/{dir}/{stem}.jpg' --preset warm.prismatica
+//   prismatica-apply --manifest items.jsonl [FILTER...]
 //   prismatica-apply --list [--json]
 #include "AnimationRender.h"
+#include "ApplyChain.h"
+#include "Batch.h"
 #include "Catalogue.h"
 #include "FilterFolders.h"
 #include "FilterSettings.h"
@@ -12,6 +16,7 @@
 #include "ParameterKind.h"
 #include "PictureFile.h"
 #include "ProcessDeadline.h"
+#include "Say.h"
 #include "Stack.h"
 
 #include <QCommandLineParser>
@@ -49,6 +54,9 @@ enum Exit {
     Interrupted = 12,
     TimedOut = 13,
     BadPreset = 14,
+    SomeInputsFailed = 15,
+    Retriable = 16,
+    BadManifest = 17,
 };
 
 struct ExitMeaning {
@@ -57,7 +65,7 @@ struct ExitMeaning {
 };
 
 constexpr ExitMeaning exitMeanings[] = {
-    {Success, "the output was written"},
+    {Success, "the output was written (a batch: every item was written, or passed over as written before)"},
     {FilterFailed, "a filter could not run (e.g. its result is larger than the GPU allows)"},
     {Usage, "wrong arguments, or a Target picture missing or not used"},
     {UnknownFilter, "unknown filter (the closest names are suggested)"},
@@ -73,6 +81,11 @@ constexpr ExitMeaning exitMeanings[] = {
     {TimedOut, "still running after --timeout SECONDS (a shader that may never end); OUT is not written"},
     {BadPreset,
      "the --preset file is missing, not JSON, not a preset or of a version this program does not read"},
+    {SomeInputsFailed,
+     "a batch: some items failed on their input, each said in a line; the others were written"},
+    {Retriable,
+     "a batch: worth retrying with --skip-existing (GPU lost, past --timeout, out of memory or disk)"},
+    {BadManifest, "the --manifest file cannot be read, or one of its lines (its number is said)"},
 };
 
 const char* const syntaxHelp = R"(
@@ -101,11 +114,6 @@ Examples:
   prismatica-apply a.png frames/swirl%04d.png "Swirl:Angle=0" --animate Angle=0:360 --fps 25
 )";
 
-// One line on stderr, as every message of this program is but a compiler's, which keeps its lines.
-void say(const QString& message) {
-    std::fprintf(stderr, "prismatica-apply: %s\n", qPrintable(message));
-}
-
 Exit fail(Exit status, const QString& message) {
     say(message);
     return status;
@@ -113,7 +121,8 @@ Exit fail(Exit status, const QString& message) {
 
 // Messages of the library and of Qt are kept rather than printed, so that every outcome is one line; the
 // last one explains a filter that did not run.
-QString lastLibraryMessage;
+// Each thread keeps its own: pictures are read and written on worker threads in a batch.
+thread_local QString lastLibraryMessage;
 
 void keepMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtFatalMsg) {
@@ -124,7 +133,8 @@ void keepMessage(QtMsgType type, const QMessageLogContext&, const QString& messa
 }
 
 QString helpText(const QCommandLineParser& parser) {
-    QString text = parser.helpText() + QString::fromUtf8(syntaxHelp) + QStringLiteral("\nExit status:\n");
+    QString text = parser.helpText() + QString::fromUtf8(syntaxHelp) + QString::fromUtf8(batchHelp) +
+                   QStringLiteral("\nExit status:\n");
     for (const ExitMeaning& e : exitMeanings)
         text += QStringLiteral("  %1  %2\n").arg(int(e.status)).arg(QString::fromUtf8(e.meaning));
     return text;
@@ -224,14 +234,14 @@ Exit interruptedRun() {
     return fail(Interrupted, QStringLiteral("interrupted: nothing written"));
 }
 
-Exit writePicture(const QImage& picture, const QString& path) {
+Exit writePicture(const QImage& picture, const QString& path, int quality) {
     const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
     if (!QImageWriter::supportedImageFormats().contains(format))
         return fail(
             UnwritableOutput,
             QStringLiteral("cannot write \"%1\": unknown picture format \"%2\" (use png, jpg, bmp, ...)")
                 .arg(path, QString::fromLatin1(format)));
-    const PictureWrite written = WritePictureFile(picture, path, format, -1, wasInterrupted);
+    const PictureWrite written = WritePictureFile(picture, path, format, quality, wasInterrupted);
     if (written.cancelled)
         return interruptedRun();
     if (!written.ok())
@@ -247,12 +257,15 @@ QString whyNotRun(const FilterClass& filterClass) {
     return lastLibraryMessage.isEmpty() ? QString() : QStringLiteral(": ") + lastLibraryMessage;
 }
 
-Exit filterFailed(const QString& filter, QSize inputSize) {
+QString filterFailure(const QString& filter, QSize inputSize) {
     const FilterClass* filterClass = FindFilterClass(filter);
-    return fail(FilterFailed,
-                QStringLiteral("%1 did not run on a %2x%3 picture%4")
-                    .arg(filter, QString::number(inputSize.width()), QString::number(inputSize.height()),
-                         filterClass ? whyNotRun(*filterClass) : QString()));
+    return QStringLiteral("%1 did not run on a %2x%3 picture%4")
+        .arg(filter, QString::number(inputSize.width()), QString::number(inputSize.height()),
+             filterClass ? whyNotRun(*filterClass) : QString());
+}
+
+Exit filterFailed(const QString& filter, QSize inputSize) {
+    return fail(FilterFailed, filterFailure(filter, inputSize));
 }
 
 Exit settingsError(SettingsError error, const QString& message) {
@@ -273,6 +286,7 @@ Exit settingsError(SettingsError error, const QString& message) {
 struct Request {
     QString input, output, target;
     QList<Settings> chain;
+    int quality = -1; // the format's own default
 };
 
 // The layers of the preset that render, before the filters given after it.
@@ -448,21 +462,67 @@ Exit run(const Request& request, Animation& animation) {
         return animate(animation, picture, target);
     }
 
-    // Each filter takes the picture and reads its result back into the same buffer, and its textures go
-    // with it before the next one uploads: the picture is in memory once, beside the driver's texture and
-    // framebuffer.
-    for (const Settings& settings : request.chain) {
-        Filter filter(settings);
-        const QSize inputSize = picture.size();
-        filter.takeInput(std::move(picture));
-        filter.setTarget(target);
-        picture = filter.render();
-        if (picture.isNull())
-            return filterFailed(settings.filterClass().Name, inputSize);
-        if (wasInterrupted())
-            return interruptedRun();
+    const AppliedChain applied = applyChain(request.chain, std::move(picture), target, wasInterrupted);
+    if (applied.cancelled)
+        return interruptedRun();
+    if (!applied.ok())
+        return filterFailed(applied.failedFilter, applied.failedInputSize);
+    return writePicture(applied.picture, request.output, request.quality);
+}
+
+Exit batchItems(const QCommandLineParser& parser, const BatchOptions& options,
+                const BatchArguments& arguments, const Request& request, OutOfRange outOfRange,
+                QList<BatchItem>& items) {
+    const BatchItems batch =
+        arguments.manifest.isEmpty()
+            ? itemsFromInputs(arguments, parser.isSet(options.recursive), request.chain)
+            : itemsFromManifest(arguments.manifest, request.chain, outOfRange, !request.target.isEmpty());
+    if (batch.badManifest)
+        return fail(BadManifest, batch.problem);
+    // Every shard refuses alike, so that a job array fails as a whole and not in part.
+    if (const QString problem = clashingOutputs(batch.items); !problem.isEmpty())
+        return fail(Usage, problem);
+    items = batch.items;
+    return Success;
+}
+
+// Many pictures, each through its chain, with one GPU context: refused as a whole before any is read when
+// the command line, the manifest or the outputs are wrong, and item by item after that.
+Exit runBatchCommand(const QCommandLineParser& parser, const BatchOptions& options,
+                     const BatchArguments& arguments, const Request& request, OutOfRange outOfRange,
+                     double timeout) {
+    ParsedBatchSettings parsed =
+        parseBatchSettings(parser, options, QProcessEnvironment::systemEnvironment());
+    if (!parsed.problem.isEmpty())
+        return fail(Usage, parsed.problem);
+    BatchSettings& settings = parsed.settings;
+    QList<BatchItem> items;
+    if (Exit e = batchItems(parser, options, arguments, request, outOfRange, items); e != Success)
+        return e;
+    const QList<BatchItem> shard = settings.shard.of(items);
+    if (const QString problem = unwritableOutputs(shard); !problem.isEmpty())
+        return fail(UnwritableOutput, problem);
+    stopOnSignals();
+    if (!request.target.isEmpty())
+        if (Exit e = readPicture(request.target, "--target", settings.target); e != Success)
+            return e;
+    if (!GpuContext::instance())
+        return fail(NoGpu, QStringLiteral("no GPU context: %1").arg(GpuContext::unavailableReason()));
+    settings.timeout = timeout;
+    settings.quality = request.quality;
+    settings.cancelled = wasInterrupted;
+    settings.filterFailure = filterFailure;
+    switch (runBatch(shard, settings, Retriable)) {
+    case BatchEnd::AllWritten:
+        return Success;
+    case BatchEnd::SomeInputsFailed:
+        return SomeInputsFailed;
+    case BatchEnd::Retriable:
+        return Retriable;
+    case BatchEnd::Interrupted:
+        return Interrupted;
     }
-    return writePicture(picture, request.output);
+    return Retriable;
 }
 
 } // namespace
@@ -506,10 +566,17 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Gives up after SECONDS, with one line and its own exit status: a shader that never "
                        "ends cannot be interrupted otherwise. No limit by default."),
         QStringLiteral("SECONDS"));
+    const QCommandLineOption qualityOption(
+        QStringLiteral("quality"),
+        QStringLiteral(
+            "The quality of a lossy output (JPEG, WebP), 0 to 100; the format's default otherwise."),
+        QStringLiteral("N"));
     parser.addOptions({helpOption, targetOption, clampOption, listOption, jsonOption, filtersOption,
-                       presetOption, timeoutOption});
+                       presetOption, timeoutOption, qualityOption});
     const AnimationOptions animationOptions;
     parser.addOptions(animationOptions.all());
+    const BatchOptions batchOptions;
+    parser.addOptions(batchOptions.all());
 
     if (!parser.parse(arguments))
         return fail(Usage, parser.errorText() + QStringLiteral("; --help explains"));
@@ -527,20 +594,36 @@ int main(int argc, char* argv[]) {
         return Success;
     }
     const QStringList positional = parser.positionalArguments();
-    if (positional.size() < (parser.isSet(presetOption) ? 2 : 3))
+    const std::optional<BatchArguments> batch = batchArguments(parser, batchOptions);
+    if (!batch && positional.size() < (parser.isSet(presetOption) ? 2 : 3))
         return fail(Usage,
                     QStringLiteral("expected IN OUT FILTER [FILTER...] or IN OUT --preset FILE [FILTER...]; "
                                    "--help explains"));
+    if (batch && !batch->problem.isEmpty())
+        return fail(Usage, batch->problem);
+    if (!batch)
+        for (const QCommandLineOption& option : batchOptions.all())
+            if (parser.isSet(option))
+                return fail(Usage, QStringLiteral("--%1 shapes a batch: give an output name with {stem} (or "
+                                                  "{name}, {ext}, {dir}), or --manifest FILE")
+                                       .arg(option.names().constFirst()));
 
-    Request request{positional[0], positional[1], parser.value(targetOption), {}};
+    Request request{
+        batch ? QString() : positional[0], batch ? QString() : positional[1], parser.value(targetOption), {}};
     if (parser.isSet(presetOption))
         if (Exit e = readPresetChain(parser.value(presetOption), request); e != Success)
             return e;
     const OutOfRange outOfRange = parser.isSet(clampOption) ? OutOfRange::Clamp : OutOfRange::Refuse;
-    if (Exit e = parseChain(positional.mid(2), outOfRange, request); e != Success)
-        return e;
+    const QStringList filters = batch ? batch->filters : positional.mid(2);
+    // A manifest's lines may each give their own filters instead.
+    const bool chainOnEachLine = batch && !batch->manifest.isEmpty() && !parser.isSet(presetOption);
+    if (!(chainOnEachLine && filters.isEmpty()))
+        if (Exit e = parseChain(filters, outOfRange, request); e != Success)
+            return e;
     Animation animation;
-    if (parser.isSet(animationOptions.animate)) {
+    if (batch && parser.isSet(animationOptions.animate)) {
+        return fail(Usage, QStringLiteral("--animate makes one animation of one picture, not a batch"));
+    } else if (parser.isSet(animationOptions.animate)) {
         if (Exit e = parseAnimation(parser, animationOptions, outOfRange, request, animation); e != Success)
             return e;
     } else {
@@ -559,17 +642,29 @@ int main(int argc, char* argv[]) {
                         QStringLiteral("--timeout takes a positive number of seconds, not \u201c%1\u201d")
                             .arg(parser.value(timeoutOption)));
     }
-    const ProcessDeadline deadline(
-        timeout, TimedOut,
-        QStringLiteral(
-            "prismatica-apply: stopped after %1 s: a filter may loop without end; %2 was not written")
-            .arg(timeout)
-            .arg(request.output)
-            .toLocal8Bit(),
-        removeUnfinishedOutputFiles);
+    if (parser.isSet(qualityOption)) {
+        bool ok = false;
+        request.quality = parser.value(qualityOption).trimmed().toInt(&ok);
+        if (!ok || request.quality < 0 || request.quality > 100)
+            return fail(Usage,
+                        QStringLiteral("--quality takes a whole number from 0 to 100, not \u201c%1\u201d")
+                            .arg(parser.value(qualityOption)));
+    }
+    // A batch gives each item's render the time, and ends with the status to retry when one runs over.
+    std::optional<ProcessDeadline> deadline;
+    if (!batch)
+        deadline.emplace(
+            timeout, TimedOut,
+            QStringLiteral(
+                "prismatica-apply: stopped after %1 s: a filter may loop without end; %2 was not written")
+                .arg(timeout)
+                .arg(request.output)
+                .toLocal8Bit(),
+            removeUnfinishedOutputFiles);
 
     avoidAbortWithoutDisplay();
     qInstallMessageHandler(keepMessage);
     QGuiApplication application(argc, argv);
-    return run(request, animation);
+    return batch ? runBatchCommand(parser, batchOptions, *batch, request, outOfRange, timeout)
+                 : run(request, animation);
 }
