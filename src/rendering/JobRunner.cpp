@@ -143,10 +143,11 @@ void JobRunner::renderKept(const RenderJob& job, RenderOutcome& outcome) {
         below = true;
         if (!layer.filter || !layer.settings.sameClass(settings))
             layer.filter = makeHeld(settings);
-        // Points and lengths are in units of the full-size Input, which a layer's input is a shrunk copy of
-        // while the layers below keep its size.
-        layer.filter->setPixelScale(pixelScale, picture->size() == input.size() ? job.input.size() : QSize());
+        // The input first: a kept filter still holds the picture of the filter below it, which may have been
+        // replaced. Points and lengths are in units of the full-size Input, which a layer's input is a shrunk
+        // copy of while the layers below keep its size.
         layer.filter->setInput(*picture);
+        layer.filter->setPixelScale(pixelScale, picture->size() == input.size() ? job.input.size() : QSize());
         layer.filter->setTarget(kept_.target);
         layer.filter->setSettings(settings);
         layer.filter->setOutputRegion(region);
