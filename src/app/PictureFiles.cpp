@@ -30,6 +30,13 @@ QString displayName(const QString& path) {
     return name.isEmpty() ? path : name;
 }
 
+// One note naming the file for what was left out of it, or nothing.
+QString aboutFile(const QString& path, const QStringList& notes) {
+    if (notes.isEmpty())
+        return {};
+    return QStringLiteral("\u201c%1\u201d: %2.").arg(displayName(path), notes.join(QStringLiteral("; ")));
+}
+
 QString cannotSave(const QString& path, const QString& reason) {
     return QStringLiteral("Cannot save \u201c%1\u201d: %2.").arg(displayName(path), reason);
 }
@@ -43,8 +50,8 @@ QString CannotOpen(const QString& path, const QString& reason) {
 LoadedPicture ReadPicture(const QString& path) {
     PictureFile read = ReadPictureFile(path);
     if (!read.ok())
-        return {{}, CannotOpen(path, read.reason), {}};
-    return {std::move(read.picture), {}, {}};
+        return {{}, CannotOpen(path, read.reason), {}, {}};
+    return {std::move(read.picture), {}, aboutFile(path, read.notes), std::move(read.photo)};
 }
 
 bool MayHoldPicture(const QMimeData& data) {
@@ -57,8 +64,8 @@ LoadedPicture PictureFromMimeData(const QMimeData& data) {
         const QImage picture = qvariant_cast<QImage>(data.imageData());
         if (!picture.isNull()) {
             if (QString problem = PictureSizeProblem(picture.size()); !problem.isEmpty())
-                return {{}, QStringLiteral("Cannot use the picture: %1.").arg(problem), {}};
-            return {picture, {}, {}};
+                return {{}, QStringLiteral("Cannot use the picture: %1.").arg(problem), {}, {}};
+            return {picture, {}, {}, {}};
         }
     }
     const QList<QUrl> urls = data.urls();
@@ -75,9 +82,10 @@ LoadedPicture PictureFromMimeData(const QMimeData& data) {
         if (loaded.ok()) {
             if (urls.size() > 1)
                 loaded.note = QStringLiteral("%1 files were given; Prismatica opened the first picture among "
-                                             "them, \u201c%2\u201d.")
+                                             "them, \u201c%2\u201d.%3")
                                   .arg(urls.size())
-                                  .arg(displayName(url.toLocalFile()));
+                                  .arg(displayName(url.toLocalFile()),
+                                       loaded.note.isEmpty() ? QString() : QLatin1Char(' ') + loaded.note);
             return loaded;
         }
         if (firstProblem.isEmpty())
@@ -85,10 +93,11 @@ LoadedPicture PictureFromMimeData(const QMimeData& data) {
     }
     if (firstProblem.isEmpty())
         firstProblem = QStringLiteral("There is no picture or picture file to open.");
-    return {{}, firstProblem, {}};
+    return {{}, firstProblem, {}, {}};
 }
 
-QString SavePicture(const QImage& picture, const QString& path, const std::function<bool()>& cancelled) {
+QString SavePicture(const QImage& picture, const QString& path, const std::function<bool()>& cancelled,
+                    const PhotoData& photo, QString* note) {
     const QString suffix = QFileInfo(path).suffix().toLower();
     const auto format = std::find_if(saveFormats().cbegin(), saveFormats().cend(),
                                      [&](const SaveFormat& f) { return f.suffixes.contains(suffix); });
@@ -96,7 +105,10 @@ QString SavePicture(const QImage& picture, const QString& path, const std::funct
         return cannotSave(path, QStringLiteral("results are saved as .png, .jpg, .webp or .tif files, and "
                                                "\u201c.%1\u201d is none of them")
                                     .arg(suffix));
-    const PictureWrite written = WritePictureFile(picture, path, format->writer, savedQuality, cancelled);
+    const PictureWrite written =
+        WritePictureFile(picture, path, format->writer, savedQuality, cancelled, photo);
+    if (note)
+        *note = aboutFile(path, written.notes);
     if (written.cancelled)
         return cannotSave(path, QStringLiteral("the save was cancelled"));
     return written.ok() ? QString() : cannotSave(path, written.reason);

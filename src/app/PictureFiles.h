@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PhotoData.h"
+
 #include <QImage>
 #include <QString>
 
@@ -12,6 +14,7 @@ struct LoadedPicture {
     QImage picture;
     QString problem; // names the file and the reason; empty when the picture was read
     QString note;    // something the user should know although the picture was read
+    PhotoData photo; // what the picture's file carries beside the pixels
 
     bool ok() const { return problem.isEmpty(); }
 };
@@ -27,11 +30,13 @@ LoadedPicture PictureFromMimeData(const QMimeData& data);
 // Whether the data can be a picture at all, to accept or refuse a drag early.
 bool MayHoldPicture(const QMimeData& data);
 
-// Writes the picture in the format its extension names (PNG keeps alpha). A failed save, or one that
-// `cancelled` calls off once the picture is encoded, leaves an existing file untouched and no other behind.
-// Returns an empty string on success, otherwise a message naming the file and the reason. Safe to call on any
-// thread.
-QString SavePicture(const QImage& picture, const QString& path, const std::function<bool()>& cancelled = {});
+// Writes the picture in the format its extension names (PNG keeps alpha), with the metadata and colour
+// profile of `photo`. A failed save, or one that `cancelled` calls off once the picture is encoded, leaves an
+// existing file untouched and no other behind. Returns an empty string on success, otherwise a message naming
+// the file and the reason; `note`, if given, says what of `photo` a written file was saved without. Safe to
+// call on any thread.
+QString SavePicture(const QImage& picture, const QString& path, const std::function<bool()>& cancelled = {},
+                    const PhotoData& photo = {}, QString* note = nullptr);
 
 // Filters for the file dialogs: every format that can be read, and the formats a result is saved in.
 QString OpenDialogFilter();

@@ -68,7 +68,9 @@ PreviewActions::PreviewActions(TfrmMain& window) : QObject(&window), window_(win
             &PreviewActions::pasteFromClipboard);
     addSeparator();
     connect(addAction(QStringLiteral("Save Result\u2026"), QKeySequence::Save), &QAction::triggered, this,
-            &PreviewActions::chooseSaveFile);
+            [this] { chooseSaveFile(Metadata::Keep); });
+    connect(addAction(QStringLiteral("Save Result Without Metadata\u2026")), &QAction::triggered, this,
+            [this] { chooseSaveFile(Metadata::Strip); });
     connect(addAction(QStringLiteral("Copy Result"), QKeySequence::Copy), &QAction::triggered, this,
             &PreviewActions::copyResult);
     connect(new AnimationExporter(window_, *addAction(QStringLiteral("Export Animation\u2026")), this),
@@ -146,37 +148,50 @@ void PreviewActions::pasteFromClipboard() {
     use(PictureFromMimeData(*data), Role::Input);
 }
 
-void PreviewActions::chooseSaveFile() {
-    auto* dialog = new QFileDialog(&window_, QStringLiteral("Save Result"));
+void PreviewActions::chooseSaveFile(Metadata metadata) {
+    auto* dialog = new QFileDialog(&window_, metadata == Metadata::Keep
+                                                 ? QStringLiteral("Save Result")
+                                                 : QStringLiteral("Save Result Without Metadata"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setNameFilters(SaveDialogFilters());
     dialog->setDefaultSuffix(QStringLiteral("png"));
     dialog->selectFile(suggestedName(window_.currentRec().Name));
-    connect(dialog, &QFileDialog::fileSelected, this, &PreviewActions::save);
+    // The Input's data as it is now: a picture opened while the dialog is up does not lend its own.
+    const PhotoData photo = metadata == Metadata::Keep ? inputPhoto_ : inputPhoto_.withoutMetadata();
+    connect(dialog, &QFileDialog::fileSelected, this,
+            [this, photo](const QString& path) { save(path, photo); });
     dialog->open();
 }
 
 // Rendering and encoding both run away from the window's thread; Cancel at either stage leaves no file.
-void PreviewActions::save(const QString& path) {
+void PreviewActions::save(const QString& path, const PhotoData& photo) {
     withResult(QStringLiteral("Saving %1\u2026").arg(QFileInfo(path).fileName()),
-               [this, path](const QImage& picture, QProgressDialog* progress) {
+               [this, path, photo](const QImage& picture, QProgressDialog* progress) {
                    auto cancelled = std::make_shared<std::atomic<bool>>(false);
                    connect(progress, &QProgressDialog::canceled, this, [cancelled] { *cancelled = true; });
-                   auto* encoding = new QFutureWatcher<QString>(this);
-                   connect(encoding, &QFutureWatcher<QString>::finished, this,
+                   // The problem that kept the file from being written, or the note on what it was written
+                   // without.
+                   using Outcome = std::pair<QString, QString>;
+                   auto* encoding = new QFutureWatcher<Outcome>(this);
+                   connect(encoding, &QFutureWatcher<Outcome>::finished, this,
                            [this, encoding, cancelled, progress = QPointer(progress)] {
                                // Read before closing the dialog: closing it emits canceled() as well.
                                const bool cancelledByUser = *cancelled;
                                if (progress)
                                    progress->close();
-                               if (const QString problem = encoding->result();
-                                   !problem.isEmpty() && !cancelledByUser)
+                               const auto [problem, note] = encoding->result();
+                               if (!problem.isEmpty() && !cancelledByUser)
                                    tell(problem, true);
+                               else if (!note.isEmpty())
+                                   tell(note, false);
                                encoding->deleteLater();
                            });
-                   encoding->setFuture(QtConcurrent::run([picture, path, cancelled] {
-                       return SavePicture(picture, path, [cancelled] { return cancelled->load(); });
+                   encoding->setFuture(QtConcurrent::run([picture, path, cancelled, photo] {
+                       QString note;
+                       QString problem = SavePicture(
+                           picture, path, [cancelled] { return cancelled->load(); }, photo, &note);
+                       return Outcome(problem, note);
                    }));
                });
 }
@@ -256,7 +271,7 @@ void PreviewActions::readInBackground(const QString& path, QSize size, Role role
                 if (const QString problem =
                         loaded.ok() ? PictureSizeProblem(loaded.picture.size()) : QString();
                     !problem.isEmpty())
-                    loaded = {{}, CannotOpen(path, problem), {}};
+                    loaded = {{}, CannotOpen(path, problem), {}, {}};
                 use(loaded, role, path);
             });
     reading->setFuture(QtConcurrent::run([path] {
@@ -294,6 +309,7 @@ void PreviewActions::use(const LoadedPicture& loaded, Role role, const QString& 
     }
     if (role == Role::Input) {
         window_.OpenInput(loaded.picture, path);
+        inputPhoto_ = loaded.photo;
         window_.Dest->setHint({});
         if (comparing_)
             window_.Dest->showInstead(window_.Source->bitmap());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PhotoData.h"
+
 #include <QKeySequence>
 #include <QObject>
 #include <QStringList>
@@ -36,14 +38,15 @@ protected:
 
 private:
     enum class Role { Input, Target };
+    enum class Metadata { Keep, Strip };
 
     QAction* addAction(const QString& text, const QKeySequence& shortcut = {});
     void addSeparator();
     void addTimeLimitMenu();
     void chooseFile(Role role);
     void pasteFromClipboard();
-    void chooseSaveFile();
-    void save(const QString& path);
+    void chooseSaveFile(Metadata metadata);
+    void save(const QString& path, const PhotoData& photo);
     void copyResult();
     void withResult(const QString& doing, const std::function<void(const QImage&, QProgressDialog*)>& use);
     int startOpening(Role role);
@@ -64,4 +67,5 @@ private:
     bool quickLookShown_ = false; // the preview shows a reduced look at an Input still being read
     // Counts the pictures opened in each role; a slow read that a later one of its role overtook is dropped.
     int opening_[2] = {};
+    PhotoData inputPhoto_; // what the Input's file carries, for the saved result to keep
 };

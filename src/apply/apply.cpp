@@ -204,12 +204,17 @@ void avoidAbortWithoutDisplay() {
     }
 }
 
-Exit readPicture(const QString& path, const char* role, QImage& picture) {
+Exit readPicture(const QString& path, const char* role, QImage& picture, PhotoData* photo = nullptr) {
     PictureFile read = ReadPictureFile(path);
     if (!read.ok())
         return fail(UnreadableInput,
                     QStringLiteral("cannot read %1 \"%2\": %3").arg(role, path, read.reason));
     picture = std::move(read.picture);
+    if (photo) {
+        for (const QString& note : std::as_const(read.notes))
+            say(QStringLiteral("%1 \"%2\": %3").arg(role, path, note));
+        *photo = std::move(read.photo);
+    }
     return Success;
 }
 
@@ -234,18 +239,20 @@ Exit interruptedRun() {
     return fail(Interrupted, QStringLiteral("interrupted: nothing written"));
 }
 
-Exit writePicture(const QImage& picture, const QString& path, int quality) {
+Exit writePicture(const QImage& picture, const QString& path, int quality, const PhotoData& photo) {
     const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
     if (!QImageWriter::supportedImageFormats().contains(format))
         return fail(
             UnwritableOutput,
             QStringLiteral("cannot write \"%1\": unknown picture format \"%2\" (use png, jpg, bmp, ...)")
                 .arg(path, QString::fromLatin1(format)));
-    const PictureWrite written = WritePictureFile(picture, path, format, quality, wasInterrupted);
+    const PictureWrite written = WritePictureFile(picture, path, format, quality, wasInterrupted, photo);
     if (written.cancelled)
         return interruptedRun();
     if (!written.ok())
         return fail(UnwritableOutput, QStringLiteral("cannot write \"%1\": %2").arg(path, written.reason));
+    for (const QString& note : written.notes)
+        say(QStringLiteral("OUT \"%1\": %2").arg(path, note));
     return Success;
 }
 
@@ -287,6 +294,7 @@ struct Request {
     QString input, output, target;
     QList<Settings> chain;
     int quality = -1; // the format's own default
+    bool stripMetadata = false; // OUT keeps only the colour profile of what IN carries
 };
 
 // The layers of the preset that render, before the filters given after it.
@@ -449,8 +457,11 @@ Exit animate(Animation& animation, const QImage& input, const QImage& target) {
 Exit run(const Request& request, Animation& animation) {
     stopOnSignals();
     QImage picture, target;
-    if (Exit e = readPicture(request.input, "IN", picture); e != Success)
+    PhotoData photo;
+    if (Exit e = readPicture(request.input, "IN", picture, &photo); e != Success)
         return e;
+    if (request.stripMetadata)
+        photo = photo.withoutMetadata();
     if (!request.target.isEmpty())
         if (Exit e = readPicture(request.target, "--target", target); e != Success)
             return e;
@@ -467,7 +478,7 @@ Exit run(const Request& request, Animation& animation) {
         return interruptedRun();
     if (!applied.ok())
         return filterFailed(applied.failedFilter, applied.failedInputSize);
-    return writePicture(applied.picture, request.output, request.quality);
+    return writePicture(applied.picture, request.output, request.quality, photo);
 }
 
 Exit batchItems(const QCommandLineParser& parser, const BatchOptions& options,
@@ -571,8 +582,12 @@ int main(int argc, char* argv[]) {
         QStringLiteral(
             "The quality of a lossy output (JPEG, WebP), 0 to 100; the format's default otherwise."),
         QStringLiteral("N"));
+    const QCommandLineOption stripMetadataOption(
+        QStringLiteral("strip-metadata"),
+        QStringLiteral("Writes OUT without IN's EXIF, XMP and IPTC metadata (camera, date, GPS, ...); its "
+                       "colour profile is kept, as the pixels need it."));
     parser.addOptions({helpOption, targetOption, clampOption, listOption, jsonOption, filtersOption,
-                       presetOption, timeoutOption, qualityOption});
+                       presetOption, timeoutOption, qualityOption, stripMetadataOption});
     const AnimationOptions animationOptions;
     parser.addOptions(animationOptions.all());
     const BatchOptions batchOptions;
@@ -610,6 +625,7 @@ int main(int argc, char* argv[]) {
 
     Request request{
         batch ? QString() : positional[0], batch ? QString() : positional[1], parser.value(targetOption), {}};
+    request.stripMetadata = parser.isSet(stripMetadataOption);
     if (parser.isSet(presetOption))
         if (Exit e = readPresetChain(parser.value(presetOption), request); e != Success)
             return e;

@@ -41,6 +41,8 @@ public:
     QString reason() const { return reason_; }
     bool wasCancelled() const { return cancelled_; }
     QString path() const { return path_; }
+    // Where the file is until it is put in place: for a library that rewrites it by name before then.
+    QString temporaryPath() const { return temporaryPath_; }
 
     bool isSequential() const override { return false; }
     qint64 size() const override;

@@ -5,6 +5,7 @@
 #include "LibraryChatter.h"
 #include "OutputFile.h"
 
+#include <QColorSpace>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -62,14 +63,18 @@ bool pngCutShort(QByteArrayView contents) {
     return true;
 }
 
-bool cutShort(const QString& path, const QByteArray& format) {
+// Why the file's contents cannot be used although a decoder would take them, as a clause; empty if they can.
+QString contentsProblem(const QString& path, const QByteArray& format) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
+        return {};
     const uchar* bytes = file.map(0, file.size());
     if (!bytes)
-        return false;
-    return PictureCutShort(QByteArrayView(bytes, file.size()), format);
+        return {};
+    const QByteArrayView contents(bytes, file.size());
+    if (PictureCutShort(contents, format))
+        return QStringLiteral("it is truncated: the end of the picture is missing");
+    return format == "jpeg" ? JpegColourProblem(contents) : QString();
 }
 
 QString openProblem(const QString& path) {
@@ -87,6 +92,26 @@ QString openProblem(const QString& path) {
     if (info.size() == 0)
         return QStringLiteral("the file is empty");
     return {};
+}
+
+// The picture with the profile as its colour space, where the encoder should write the profile itself: Exiv2
+// writes PNG's and WebP's only beside an encoder's (with no name in PNG, with a wrong chunk in WebP). Qt's
+// colour space holds the bytes it was made from, so the profile is written byte for byte all the same.
+QImage taggedForEncoder(const QImage& picture, const QByteArray& format, const QByteArray& profile) {
+    if (profile.isEmpty() || (format != "png" && format != "webp"))
+        return picture;
+    const QColorSpace space = QColorSpace::fromIccProfile(profile);
+    if (!space.isValid())
+        return picture;
+    QImage tagged = picture;
+    tagged.setColorSpace(space);
+    return tagged;
+}
+
+PictureFile refused(const QString& reason) {
+    PictureFile none;
+    none.reason = reason;
+    return none;
 }
 
 } // namespace
@@ -148,7 +173,8 @@ QImage QuickLook(const QString& path, QSize atLeast) {
         return {};
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
-    if (reader.format() != "jpeg" || !reader.size().isValid() || cutShort(path, reader.format()))
+    if (reader.format() != "jpeg" || !reader.size().isValid() ||
+        !contentsProblem(path, reader.format()).isEmpty())
         return {};
     const QSize full = reader.size();
     // libjpeg decodes at 1/2, 1/4 or 1/8 of the size directly; the smallest that still covers the view.
@@ -164,39 +190,53 @@ QImage QuickLook(const QString& path, QSize atLeast) {
 PictureFile ReadPictureFile(const QString& path) {
     AllowPicturesThisMachineHolds();
     if (QString problem = openProblem(path); !problem.isEmpty())
-        return {{}, problem};
+        return refused(problem);
     const LibraryChatter chatter; // libtiff speaks as soon as the header is read
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true); // a misnamed extension does not stop a good picture
     reader.setAutoTransform(true);
     if (!reader.canRead())
-        return {{}, unreadableKind(path)};
-    if (cutShort(path, reader.format()))
-        return {{}, QStringLiteral("it is truncated: the end of the picture is missing")};
+        return refused(unreadableKind(path));
+    if (QString problem = contentsProblem(path, reader.format()); !problem.isEmpty())
+        return refused(problem);
     if (const QSize size = reader.size(); size.isValid())
         if (QString problem = PictureSizeProblem(size); !problem.isEmpty())
-            return {{}, problem};
+            return refused(problem);
     QImage picture = reader.read();
     if (picture.isNull()) {
         const QString said = chatter.lastError();
-        return {{},
-                QStringLiteral("it could not be decoded; it may be damaged (%1)")
-                    .arg(said.isEmpty() ? reader.errorString() : said)};
+        return refused(QStringLiteral("it could not be decoded; it may be damaged (%1)")
+                           .arg(said.isEmpty() ? reader.errorString() : said));
     }
     if (QString problem = PictureSizeProblem(picture.size()); !problem.isEmpty())
-        return {{}, problem};
+        return refused(problem);
     // Filters work on premultiplied 8 bits a channel: converted once, here, on whichever thread reads, so
     // that the window never copies a large picture to show or upload it. A 16-bit picture takes half the
     // memory so.
     picture.convertTo(QImage::Format_ARGB32_Premultiplied);
-    return {picture, {}};
+    // The profile goes with the picture in its PhotoData, byte for byte, to be written once; Qt's encoders
+    // would write the colour space again, and not the same bytes.
+    picture.setColorSpace(QColorSpace());
+    PictureFile read{picture, {}, {}, {}};
+    read.photo = ReadPhotoData(path, read.notes);
+    return read;
 }
 
-QString EncodePicture(const QImage& picture, QImageWriter& writer, OutputFile& file) {
+QString EncodePicture(const QImage& picture, QImageWriter& writer, OutputFile& file, const PhotoData& photo,
+                      QStringList* notes) {
     const LibraryChatter chatter;
     writer.setDevice(&file);
-    if (writer.write(picture) && file.finishWriting())
-        return {};
+    if (writer.write(picture) && file.reason().isEmpty()) {
+        // Into the file still open, so that finishing it makes what Exiv2 wrote durable too.
+        QStringList left;
+        if (QString problem = WritePhotoData(file.temporaryPath(), photo, picture.size(), left);
+            !problem.isEmpty())
+            return problem;
+        if (notes)
+            *notes << left;
+        if (file.finishWriting())
+            return {};
+    }
     // The file's own reason first (a full disk), then what the library said, then what Qt did.
     if (!file.reason().isEmpty())
         return file.reason();
@@ -205,16 +245,17 @@ QString EncodePicture(const QImage& picture, QImageWriter& writer, OutputFile& f
 }
 
 PictureWrite WritePictureFile(const QImage& picture, const QString& path, const QByteArray& format,
-                              int quality, const std::function<bool()>& cancelled) {
+                              int quality, const std::function<bool()>& cancelled, const PhotoData& photo) {
     OutputFile file(path, cancelled);
     QImageWriter writer;
     writer.setFormat(format);
     writer.setQuality(quality);
     if (!file.create())
-        return {file.reason(), false};
-    if (QString reason = EncodePicture(picture, writer, file); !reason.isEmpty())
-        return {reason, file.wasCancelled()};
+        return {file.reason(), false, {}};
+    QStringList notes;
+    if (QString reason = EncodePicture(taggedForEncoder(picture, format, photo.iccProfile), writer, file, photo, &notes); !reason.isEmpty())
+        return {reason, file.wasCancelled(), {}};
     if (!file.commit())
-        return {file.reason(), file.wasCancelled()};
-    return {};
+        return {file.reason(), file.wasCancelled(), {}};
+    return {{}, false, notes};
 }

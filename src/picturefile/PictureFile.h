@@ -1,9 +1,12 @@
 #pragma once
 
+#include "PhotoData.h"
+
 #include <QByteArrayView>
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -12,14 +15,16 @@ struct PictureFile {
     QImage picture;
     QString
         reason; // why the file cannot be used, as a clause ("it is a folder, not a picture"); empty if read
+    PhotoData photo;   // what the file carries beside the pixels, for results to keep
+    QStringList notes; // what of it was left out and why, as clauses; the picture is read all the same
 
     bool ok() const { return reason.isEmpty(); }
 };
 
-// Reads a picture file with the orientation its EXIF data gives. Refuses what cannot be read, what is not a
-// regular file (a named pipe or a device, without opening it), what is truncated, and what would be too large
-// to allocate or to render on the GPU. A truncated PNG or JPEG is refused before it is decoded, so that the
-// decoders say nothing of it on the terminal.
+// Reads a picture file with the orientation its EXIF data gives, and its metadata and colour profile. Refuses
+// what cannot be read, what is not a regular file (a named pipe or a device, without opening it), what is
+// truncated, and what would be too large to allocate or to render on the GPU, and a CMYK JPEG. A truncated
+// PNG or JPEG is refused before it is decoded, so that the decoders say nothing of it on the terminal.
 PictureFile ReadPictureFile(const QString& path);
 
 // Why a picture of this size cannot be used (as a clause), or an empty string. Filters work on 32-bit pixels.
@@ -47,19 +52,25 @@ class QImageWriter;
 // Encodes `picture` with `writer`, whose format and settings the caller chose, into `file` (created already)
 // and finishes writing it; why it could not, as a clause, or an empty string. What the image libraries print
 // themselves goes into the reason instead of onto the terminal.
-QString EncodePicture(const QImage& picture, QImageWriter& writer, OutputFile& file);
+// With `photo`, what the picture's file carried is written into the encoded file before it is finished: what
+// cannot be is left out, and `notes` say so.
+QString EncodePicture(const QImage& picture, QImageWriter& writer, OutputFile& file,
+                      const PhotoData& photo = {}, QStringList* notes = nullptr);
 
 // What came of writing a picture file: why it was not written, as a clause, or nothing.
 struct PictureWrite {
     QString reason; // the system's own when it has one ("No space left on device"); empty when written
     bool cancelled = false;
+    QStringList notes; // what of the photo's data was left out of a written file, and why, as clauses
 
     bool ok() const { return reason.isEmpty(); }
 };
 
 // Writes a picture file in `format` as QImageWriter names it ("png", "jpeg", ...), at `quality` as
-// QImageWriter::setQuality takes it (-1: the format's default). The file appears under its name only once
+// QImageWriter::setQuality takes it (-1: the format's default), with the metadata and colour profile of
+// `photo`. The file appears under its name only once
 // complete: a failed write, or one that `cancelled` calls off on the way, leaves an older file of that name
 // as it was and nothing else behind. Safe to call on any thread.
 PictureWrite WritePictureFile(const QImage& picture, const QString& path, const QByteArray& format,
-                              int quality = -1, const std::function<bool()>& cancelled = {});
+                              int quality = -1, const std::function<bool()>& cancelled = {},
+                              const PhotoData& photo = {});

@@ -1,0 +1,323 @@
+// What a photo's file carries beside its pixels (its colour profile, EXIF, XMP and IPTC) through
+// prismatica-apply into every still format, with and without --strip-metadata; and what becomes of a damaged
+// or unusable part of it: one note, and nothing else lost. The photos are made here with Qt, Exiv2 and
+// libjpeg.
+#include "ProgramRuns.h"
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <exiv2/exiv2.hpp>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace {
+
+// Exiv2 0.27 hands images out in std::auto_ptr.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+std::unique_ptr<Exiv2::Image> openImage(const QString& path) {
+    std::unique_ptr<Exiv2::Image> image(
+        Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString()).release());
+    image->readMetadata();
+    return image;
+}
+#pragma GCC diagnostic pop
+
+const QByteArray adobeRgbProfile = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
+
+// The camera's tags, which every output keeps unless stripped.
+const QList<QPair<const char*, const char*>> cameraTags{
+    {"Exif.Image.Make", "Prismatica Optics"},
+    {"Exif.Image.Model", "PX-1"},
+    {"Exif.Photo.DateTimeOriginal", "2024:05:06 07:08:09"},
+    {"Exif.GPSInfo.GPSLatitudeRef", "N"},
+    {"Exif.GPSInfo.GPSLatitude", "48/1 23/1 1234/100"},
+};
+const char* const xmpCity = "Xmp.photoshop.City";
+const char* const iptcCaption = "Iptc.Application2.Caption";
+
+// 16 x 8 as stored: the left half black, the right half white. Orientation 6 turns it a quarter clockwise,
+// upright 8 x 16 with the black half on top.
+QImage halves() {
+    QImage picture(16, 8, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            picture.setPixel(x, y, qRgb(0, 0, 0));
+    return picture;
+}
+
+QByteArray thumbnailJpeg() {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    halves().scaled(8, 4).save(&buffer, "JPEG");
+    return bytes;
+}
+
+// Everything a camera's JPEG may carry, on a picture `format` just written by Qt.
+bool writeTaggedPhoto(const QString& path, const char* format, const QByteArray& profile,
+                      const std::string& userComment = {}) {
+    if (!QImageWriter(path, format).write(halves()))
+        return false;
+    std::unique_ptr<Exiv2::Image> image = openImage(path);
+    Exiv2::ExifData& exif = image->exifData();
+    for (const auto& [key, value] : cameraTags) {
+        const Exiv2::ExifKey exifKey(key);
+        Exiv2::Value::AutoPtr typed = Exiv2::Value::create(exifKey.defaultTypeId());
+        typed->read(value);
+        exif.add(exifKey, typed.get());
+    }
+    exif["Exif.Image.Orientation"] = uint16_t(6);
+    exif["Exif.Photo.PixelXDimension"] = uint32_t(16);
+    exif["Exif.Photo.PixelYDimension"] = uint32_t(8);
+    if (!userComment.empty())
+        exif["Exif.Photo.UserComment"] = "charset=Ascii " + userComment;
+    const QByteArray thumbnail = thumbnailJpeg();
+    Exiv2::ExifThumb(exif).setJpegThumbnail(reinterpret_cast<const Exiv2::byte*>(thumbnail.constData()),
+                                            long(thumbnail.size()));
+    image->xmpData()[xmpCity] = "Brest";
+    image->iptcData()[iptcCaption] = "The harbour at dawn";
+    Exiv2::DataBuf buffer(reinterpret_cast<const Exiv2::byte*>(profile.constData()), long(profile.size()));
+    image->setIccProfile(buffer, false);
+    image->writeMetadata();
+    return true;
+}
+
+// A copy of the profile with its colour model changed, or with a tag that points past its end.
+QByteArray withModel(QByteArray profile, const char* model) {
+    return profile.replace(16, 4, model);
+}
+
+QByteArray withTagPastItsEnd(QByteArray profile) {
+    const quint32 pastTheEnd = qToBigEndian(quint32(profile.size()));
+    profile.replace(128 + 4 + 4, 4, reinterpret_cast<const char*>(&pastTheEnd), 4);
+    return profile;
+}
+
+// The JPEG with its EXIF segment cut to its first `kept` bytes (and its length said so).
+bool truncateExif(const QString& path, int kept) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    const qsizetype segment = bytes.indexOf("\xFF\xE1");
+    if (segment < 0 || bytes.mid(segment + 4, 4) != "Exif")
+        return false;
+    const int length = qFromBigEndian<quint16>(bytes.constData() + segment + 2);
+    bytes.remove(segment + 2 + kept, length - kept);
+    const quint16 newLength = qToBigEndian(quint16(kept));
+    bytes.replace(segment + 2, 2, reinterpret_cast<const char*>(&newLength), 2);
+    file.resize(0);
+    return file.write(bytes) == bytes.size();
+}
+
+// An 8 x 8 CMYK JPEG, as prepress software writes them.
+bool writeCmykJpeg(const QString& path) {
+    FILE* out = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!out)
+        return false;
+    jpeg_compress_struct compress{};
+    jpeg_error_mgr errors{};
+    compress.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&compress);
+    jpeg_stdio_dest(&compress, out);
+    compress.image_width = 8;
+    compress.image_height = 8;
+    compress.input_components = 4;
+    compress.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&compress);
+    jpeg_start_compress(&compress, TRUE);
+    std::vector<JSAMPLE> row(8 * 4, 0);
+    for (int x = 0; x < 8; ++x)
+        row[x * 4] = 255; // cyan
+    for (int y = 0; y < 8; ++y) {
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&compress, rows, 1);
+    }
+    jpeg_finish_compress(&compress);
+    jpeg_destroy_compress(&compress);
+    return std::fclose(out) == 0;
+}
+
+QString tag(Exiv2::Image& image, const char* key) {
+    const QString name = QString::fromLatin1(key);
+    if (name.startsWith("Exif.")) {
+        const auto found = image.exifData().findKey(Exiv2::ExifKey(key));
+        return found == image.exifData().end() ? QString() : QString::fromStdString(found->toString());
+    }
+    if (name.startsWith("Xmp.")) {
+        const auto found = image.xmpData().findKey(Exiv2::XmpKey(key));
+        return found == image.xmpData().end() ? QString() : QString::fromStdString(found->toString());
+    }
+    const auto found = image.iptcData().findKey(Exiv2::IptcKey(key));
+    return found == image.iptcData().end() ? QString() : QString::fromStdString(found->toString());
+}
+
+QByteArray profileOf(Exiv2::Image& image) {
+    if (!image.iccProfileDefined())
+        return {};
+    return QByteArray(reinterpret_cast<const char*>(image.iccProfile()->pData_), image.iccProfile()->size_);
+}
+
+QImage upright(const QString& path) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    return reader.read();
+}
+
+QStringList linesOf(const QString& text) {
+    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class PhotoDataTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void aPhotoKeepsWhatItCarries_data();
+    void aPhotoKeepsWhatItCarries();
+    void aDamagedPartIsLeftOutWithANote_data();
+    void aDamagedPartIsLeftOutWithANote();
+
+private:
+    QString file(const QString& name) const { return folder_.filePath(name); }
+
+    QTemporaryDir folder_;
+};
+
+void PhotoDataTest::initTestCase() {
+    QVERIFY(folder_.isValid());
+    QVERIFY(!adobeRgbProfile.isEmpty());
+    QVERIFY(writeTaggedPhoto(file("camera.jpg"), "jpeg", adobeRgbProfile));
+}
+
+void PhotoDataTest::aPhotoKeepsWhatItCarries_data() {
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<bool>("strip");
+    for (const char* suffix : {"jpg", "png", "webp", "tif"}) {
+        QTest::addRow("%s", suffix) << suffix << false;
+        QTest::addRow("%s stripped", suffix) << suffix << true;
+    }
+}
+
+// The pixels are turned upright and inverted; the profile stays byte for byte even when the metadata goes.
+void PhotoDataTest::aPhotoKeepsWhatItCarries() {
+    QFETCH(QString, suffix);
+    QFETCH(bool, strip);
+    const QString out = file(QStringLiteral("out%1.%2").arg(strip ? "-stripped" : "", suffix));
+    QStringList arguments{file("camera.jpg"), out, "Invert"};
+    if (strip)
+        arguments << "--strip-metadata";
+    const Outcome run = apply(arguments);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err, QString());
+
+    const QImage picture = upright(out);
+    QCOMPARE(picture.size(), QSize(8, 16));
+    QVERIFY(qGray(picture.pixel(4, 2)) > 200); // black on top, inverted
+    QVERIFY(qGray(picture.pixel(4, 13)) < 50);
+
+    std::unique_ptr<Exiv2::Image> image = openImage(out);
+    QCOMPARE(profileOf(*image), adobeRgbProfile);
+    for (const auto& [key, value] : cameraTags)
+        QCOMPARE(tag(*image, key), strip ? QString() : QString::fromLatin1(value));
+    QCOMPARE(tag(*image, xmpCity), strip ? QString() : QStringLiteral("Brest"));
+    // WebP holds no IPTC; the caption goes into XMP's description.
+    QCOMPARE(tag(*image, suffix == "webp" ? "Xmp.dc.description" : iptcCaption),
+             strip ? QString()
+                   : QString(suffix == "webp" ? "lang=\"x-default\" " : "") + "The harbour at dawn");
+    const bool hasGps = std::any_of(image->exifData().begin(), image->exifData().end(),
+                                    [](const Exiv2::Exifdatum& d) { return d.groupName() == "GPSInfo"; });
+    QCOMPARE(hasGps, !strip);
+    if (strip)
+        return;
+    QCOMPARE(tag(*image, "Exif.Image.Orientation"), QStringLiteral("1"));
+    QCOMPARE(tag(*image, "Exif.Photo.PixelXDimension"), QStringLiteral("8"));
+    QCOMPARE(tag(*image, "Exif.Photo.PixelYDimension"), QStringLiteral("16"));
+    QCOMPARE(Exiv2::ExifThumbC(image->exifData()).copy().size_, 0);
+}
+
+enum class Damage { Profile, ProfileForCmyk, TruncatedExif, ExifTooLargeForJpeg, CmykJpeg };
+Q_DECLARE_METATYPE(Damage)
+
+void PhotoDataTest::aDamagedPartIsLeftOutWithANote_data() {
+    QTest::addColumn<Damage>("damage");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<bool>("keepsProfile");
+    QTest::addColumn<bool>("keepsExif");
+    QTest::newRow("damaged profile") << Damage::Profile << "png"
+                                     << "its colour profile is damaged" << false << true;
+    QTest::newRow("profile for CMYK") << Damage::ProfileForCmyk << "png"
+                                      << "its colour profile is for CMYK colours, not RGB" << false << true;
+    QTest::newRow("truncated EXIF") << Damage::TruncatedExif << "png"
+                                    << "part of its metadata is damaged" << true << false;
+    QTest::newRow("EXIF too large for a JPEG") << Damage::ExifTooLargeForJpeg << "jpg"
+                                               << "Exif.Photo.UserComment" << true << true;
+    QTest::newRow("CMYK JPEG") << Damage::CmykJpeg << "png"
+                               << "it is a CMYK JPEG" << false << false;
+}
+
+// Each damage is told in one line; the rest of what the photo carries (its XMP and IPTC at least) is kept.
+void PhotoDataTest::aDamagedPartIsLeftOutWithANote() {
+    QFETCH(Damage, damage);
+    QFETCH(QString, out);
+    QFETCH(QString, note);
+    QFETCH(bool, keepsProfile);
+    QFETCH(bool, keepsExif);
+    const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
+    QString in = file(name + ".jpg");
+    switch (damage) {
+    case Damage::Profile:
+        QVERIFY(writeTaggedPhoto(in, "jpeg", withTagPastItsEnd(adobeRgbProfile)));
+        break;
+    case Damage::ProfileForCmyk:
+        QVERIFY(writeTaggedPhoto(in, "jpeg", withModel(adobeRgbProfile, "CMYK")));
+        break;
+    case Damage::TruncatedExif:
+        QVERIFY(writeTaggedPhoto(in, "jpeg", adobeRgbProfile));
+        QVERIFY(truncateExif(in, 60));
+        break;
+    case Damage::ExifTooLargeForJpeg:
+        in = file(name + ".tif");
+        QVERIFY(writeTaggedPhoto(in, "tiff", adobeRgbProfile, std::string(70000, 'x')));
+        break;
+    case Damage::CmykJpeg:
+        QVERIFY(writeCmykJpeg(in));
+        break;
+    }
+    const QString output = file(name + "-out." + out);
+    const Outcome run = apply({in, output, "Invert"});
+    const QStringList lines = linesOf(run.err);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(note), qPrintable(lines.first()));
+    if (damage == Damage::CmykJpeg) {
+        QCOMPARE(run.status, 6);
+        QVERIFY(!QFile::exists(output));
+        return;
+    }
+    QCOMPARE(run.status, 0);
+    QCOMPARE(upright(output).size(), QSize(8, 16));
+    std::unique_ptr<Exiv2::Image> image = openImage(output);
+    QCOMPARE(profileOf(*image), keepsProfile ? adobeRgbProfile : QByteArray());
+    if (keepsExif)
+        QCOMPARE(tag(*image, "Exif.Image.Make"), QStringLiteral("Prismatica Optics"));
+    QCOMPARE(tag(*image, xmpCity), QStringLiteral("Brest"));
+    QCOMPARE(tag(*image, iptcCaption), QStringLiteral("The harbour at dawn"));
+}
+
+QTEST_MAIN(PhotoDataTest)
+#include "tst_photo_data.moc"
