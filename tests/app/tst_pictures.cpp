@@ -10,6 +10,7 @@
 
 #include "FloatTrackBar.h"
 #include "GpuContext.h"
+#include "PhotoFixtures.h"
 #include "PictureFiles.h"
 #include "PointHandle.h"
 #include "PreviewActions.h"
@@ -237,6 +238,8 @@ private slots:
     void failedSavesKeepTheOldFile();
     void aFailedSaveInTheWindowSaysWhy_data();
     void aFailedSaveInTheWindowSaysWhy();
+    void aSavedPhotoKeepsItsMetadataUnlessStripped_data();
+    void aSavedPhotoKeepsItsMetadataUnlessStripped();
     void copyPutsTheResultOnTheClipboard();
     void theHintGoesOnceAPictureIsOpened();
     void aNewUsersFirstPhoto();
@@ -1051,6 +1054,35 @@ void PicturesTest::aFailedSaveInTheWindowSaysWhy() {
     }
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList({"old.bmp", "old.jpg", "old.png"})); // no temporary file left behind
+}
+
+void PicturesTest::aSavedPhotoKeepsItsMetadataUnlessStripped_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("keeps");
+    QTest::newRow("Save Result") << "Save Result\u2026" << true;
+    QTest::newRow("Save Result Without Metadata") << "Save Result Without Metadata\u2026" << false;
+}
+
+// The camera's tags, GPS included, go with the photo unless the user leaves them out; the colour profile goes
+// in either case, since the pixels need it.
+void PicturesTest::aSavedPhotoKeepsItsMetadataUnlessStripped() {
+    QFETCH(QString, action);
+    QFETCH(bool, keeps);
+    TfrmMain& w = *window_;
+    QVERIFY(writeTaggedPhoto(file("camera.jpg"), "jpeg", adobeRgbProfile));
+    std::unique_ptr<QMimeData> data(FilesData({file("camera.jpg")}));
+    QVERIFY(DropOn(w, data.get()));
+    QVERIFY(choose(w, "Color", "Invert"));
+    actionNamed(w, action)->trigger();
+    QVERIFY(acceptFileDialog(w, file("saved.jpg")));
+    QTRY_VERIFY(QFile::exists(file("saved.jpg")));
+    QVERIFY(visibleMessages(w).isEmpty());
+
+    std::unique_ptr<Exiv2::Image> saved = openImage(file("saved.jpg"));
+    for (const auto& [key, value] : cameraTags)
+        QCOMPARE(tag(*saved, key), keeps ? QString::fromLatin1(value) : QString());
+    QCOMPARE(tag(*saved, "Exif.Image.Orientation"), keeps ? QStringLiteral("1") : QString());
+    QCOMPARE(profileOf(*saved), adobeRgbProfile);
 }
 
 void PicturesTest::copyPutsTheResultOnTheClipboard() {
