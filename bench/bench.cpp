@@ -254,8 +254,12 @@ int main(int argc, char* argv[]) {
                      qPrintable(parser.value(runsOption)));
         return 2;
     }
-    // A picture that cannot be read has said why.
+    // A picture that cannot be read has said why. The Input's read is timed as the window's open is: the
+    // decode, its metadata and its colour profile.
+    QElapsedTimer reading;
+    reading.start();
     const QImage input = loadPicture(parser.value(inputOption));
+    const double readMs = elapsedMs(reading);
     if (input.isNull())
         return 2;
     const QImage target = loadPicture(parser.value(targetOption));
@@ -295,8 +299,8 @@ int main(int argc, char* argv[]) {
     GpuContext* gpu = GpuContext::instance();
     if (!gpu)
         return 1;
-    std::printf("Prismatica benchmark: %s; input %dx%d, target %dx%d, %d runs\n",
-                qPrintable(gpu->rendererName()), input.width(), input.height(), target.width(),
+    std::printf("Prismatica benchmark: %s; input %dx%d (read in %.1f ms), target %dx%d, %d runs\n",
+                qPrintable(gpu->rendererName()), input.width(), input.height(), readMs, target.width(),
                 target.height(), runs);
 
     std::optional<Preview> preview;
