@@ -21,6 +21,13 @@ inline std::unique_ptr<Exiv2::Image> openImage(const QString& path) {
     image->readMetadata();
     return image;
 }
+
+// A tag's value of the type the tag is written in, from its text ("48/1 23/1 1234/100").
+inline std::unique_ptr<Exiv2::Value> typedValue(const Exiv2::ExifKey& key, const char* text) {
+    std::unique_ptr<Exiv2::Value> value(Exiv2::Value::create(key.defaultTypeId()).release());
+    value->read(text);
+    return value;
+}
 #pragma GCC diagnostic pop
 
 inline const QByteArray adobeRgbProfile = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
@@ -64,9 +71,7 @@ inline bool writeTaggedPhoto(const QString& path, const char* format, const QByt
     Exiv2::ExifData& exif = image->exifData();
     for (const auto& [key, value] : cameraTags) {
         const Exiv2::ExifKey exifKey(key);
-        Exiv2::Value::AutoPtr typed = Exiv2::Value::create(exifKey.defaultTypeId());
-        typed->read(value);
-        exif.add(exifKey, typed.get());
+        exif.add(exifKey, typedValue(exifKey, value).get());
     }
     exif["Exif.Image.Orientation"] = uint16_t(6);
     exif["Exif.Photo.PixelXDimension"] = uint32_t(16);
