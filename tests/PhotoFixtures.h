@@ -9,6 +9,7 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -64,7 +65,7 @@ inline QByteArray thumbnailJpeg() {
 
 // Everything a camera's JPEG may carry, on a picture `format` just written by Qt.
 inline bool writeTaggedPhoto(const QString& path, const char* format, const QByteArray& profile,
-                             const std::string& userComment = {}) {
+                             const std::function<void(Exiv2::Image&)>& alsoTag = {}) {
     if (!QImageWriter(path, format).write(sidewaysHalves()))
         return false;
     std::unique_ptr<Exiv2::Image> image = openImage(path);
@@ -76,8 +77,6 @@ inline bool writeTaggedPhoto(const QString& path, const char* format, const QByt
     exif["Exif.Image.Orientation"] = uint16_t(6);
     exif["Exif.Photo.PixelXDimension"] = uint32_t(16);
     exif["Exif.Photo.PixelYDimension"] = uint32_t(8);
-    if (!userComment.empty())
-        exif["Exif.Photo.UserComment"] = "charset=Ascii " + userComment;
     const QByteArray thumbnail = thumbnailJpeg();
     Exiv2::ExifThumb(exif).setJpegThumbnail(reinterpret_cast<const Exiv2::byte*>(thumbnail.constData()),
                                             long(thumbnail.size()));
@@ -85,6 +84,8 @@ inline bool writeTaggedPhoto(const QString& path, const char* format, const QByt
     image->iptcData()[iptcCaption] = "The harbour at dawn";
     Exiv2::DataBuf buffer(reinterpret_cast<const Exiv2::byte*>(profile.constData()), long(profile.size()));
     image->setIccProfile(buffer, false);
+    if (alsoTag)
+        alsoTag(*image);
     image->writeMetadata();
     return true;
 }

@@ -214,8 +214,8 @@ PictureFile ReadPictureFile(const QString& path) {
     // that the window never copies a large picture to show or upload it. A 16-bit picture takes half the
     // memory so.
     picture.convertTo(QImage::Format_ARGB32_Premultiplied);
-    // The profile goes with the picture in its PhotoData, byte for byte, to be written once; Qt's encoders
-    // would write the colour space again, and not the same bytes.
+    // The profile goes with the picture in its PhotoData, byte for byte, and is written from there alone:
+    // Qt's JPEG and TIFF encoders would write the colour space a second time beside it.
     picture.setColorSpace(QColorSpace());
     PictureFile read{picture, {}, {}, {}};
     read.photo = ReadPhotoData(path, read.notes);
@@ -253,7 +253,9 @@ PictureWrite WritePictureFile(const QImage& picture, const QString& path, const 
     if (!file.create())
         return {file.reason(), false, {}};
     QStringList notes;
-    if (QString reason = EncodePicture(taggedForEncoder(picture, format, photo.iccProfile), writer, file, photo, &notes); !reason.isEmpty())
+    if (QString reason =
+            EncodePicture(taggedForEncoder(picture, format, photo.iccProfile), writer, file, photo, &notes);
+        !reason.isEmpty())
         return {reason, file.wasCancelled(), {}};
     if (!file.commit())
         return {file.reason(), file.wasCancelled(), {}};

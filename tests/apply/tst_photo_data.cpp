@@ -153,35 +153,47 @@ void PhotoDataTest::aPhotoKeepsWhatItCarries() {
     QCOMPARE(Exiv2::ExifThumbC(image->exifData()).copy().size_, 0);
 }
 
-enum class Damage { Profile, ProfileForCmyk, TruncatedExif, ExifTooLargeForJpeg, CmykJpeg };
+enum class Damage {
+    Profile,
+    ProfileForCmyk,
+    TruncatedExif,
+    ExifTooLargeForJpeg,
+    XmpTooLargeForJpeg,
+    CmykJpeg
+};
 Q_DECLARE_METATYPE(Damage)
+// What a damaged photo's output is written without.
+enum class Part { None, Profile, CameraTags, Xmp };
+Q_DECLARE_METATYPE(Part)
 
 void PhotoDataTest::aDamagedPartIsLeftOutWithANote_data() {
     QTest::addColumn<Damage>("damage");
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("note");
-    QTest::addColumn<bool>("keepsProfile");
-    QTest::addColumn<bool>("keepsExif");
+    QTest::addColumn<Part>("leftOut");
     QTest::newRow("damaged profile") << Damage::Profile << "png"
-                                     << "its colour profile is damaged" << false << true;
+                                     << "its colour profile is damaged" << Part::Profile;
     QTest::newRow("profile for CMYK") << Damage::ProfileForCmyk << "png"
-                                      << "its colour profile is for CMYK colours, not RGB" << false << true;
+                                      << "its colour profile is for CMYK colours, not RGB" << Part::Profile;
     QTest::newRow("truncated EXIF") << Damage::TruncatedExif << "png"
-                                    << "part of its metadata is damaged" << true << false;
+                                    << "part of its metadata is damaged" << Part::CameraTags;
+    // Exiv2 leaves the one tag out of the segment; the rest of the EXIF stays.
     QTest::newRow("EXIF too large for a JPEG") << Damage::ExifTooLargeForJpeg << "jpg"
-                                               << "Exif.Photo.UserComment" << true << true;
+                                               << "Exif.Photo.UserComment not encoded" << Part::None;
+    QTest::newRow("XMP too large for a JPEG") << Damage::XmpTooLargeForJpeg << "jpg"
+                                              << "its XMP data could not be written" << Part::Xmp;
     QTest::newRow("CMYK JPEG") << Damage::CmykJpeg << "png"
-                               << "it is a CMYK JPEG" << false << false;
+                               << "it is a CMYK JPEG" << Part::None;
 }
 
-// Each damage is told in one line; the rest of what the photo carries (its XMP and IPTC at least) is kept.
+// Each damage is told in one line, and only what the line names is left out.
 void PhotoDataTest::aDamagedPartIsLeftOutWithANote() {
     QFETCH(Damage, damage);
     QFETCH(QString, out);
     QFETCH(QString, note);
-    QFETCH(bool, keepsProfile);
-    QFETCH(bool, keepsExif);
+    QFETCH(Part, leftOut);
     const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
+    const std::string large(70000, 'x');
     QString in = file(name + ".jpg");
     switch (damage) {
     case Damage::Profile:
@@ -195,8 +207,16 @@ void PhotoDataTest::aDamagedPartIsLeftOutWithANote() {
         QVERIFY(truncateExif(in, 60));
         break;
     case Damage::ExifTooLargeForJpeg:
+        in = file(name + ".tif"); // a TIFF's EXIF has no size limit
+        QVERIFY(writeTaggedPhoto(in, "tiff", adobeRgbProfile, [&](Exiv2::Image& image) {
+            image.exifData()["Exif.Photo.UserComment"] = "charset=Ascii " + large;
+        }));
+        break;
+    case Damage::XmpTooLargeForJpeg:
         in = file(name + ".tif");
-        QVERIFY(writeTaggedPhoto(in, "tiff", adobeRgbProfile, std::string(70000, 'x')));
+        QVERIFY(writeTaggedPhoto(in, "tiff", adobeRgbProfile, [&](Exiv2::Image& image) {
+            image.xmpData()["Xmp.photoshop.Instructions"] = large;
+        }));
         break;
     case Damage::CmykJpeg:
         QVERIFY(writeCmykJpeg(in));
@@ -215,10 +235,10 @@ void PhotoDataTest::aDamagedPartIsLeftOutWithANote() {
     QCOMPARE(run.status, 0);
     QCOMPARE(upright(output).size(), QSize(8, 16));
     std::unique_ptr<Exiv2::Image> image = openImage(output);
-    QCOMPARE(profileOf(*image), keepsProfile ? adobeRgbProfile : QByteArray());
-    if (keepsExif)
-        QCOMPARE(tag(*image, "Exif.Image.Make"), QStringLiteral("Prismatica Optics"));
-    QCOMPARE(tag(*image, xmpCity), QStringLiteral("Brest"));
+    QCOMPARE(profileOf(*image), leftOut == Part::Profile ? QByteArray() : adobeRgbProfile);
+    QCOMPARE(tag(*image, "Exif.Image.Make"),
+             leftOut == Part::CameraTags ? QString() : QStringLiteral("Prismatica Optics"));
+    QCOMPARE(tag(*image, xmpCity), leftOut == Part::Xmp ? QString() : QStringLiteral("Brest"));
     QCOMPARE(tag(*image, iptcCaption), QStringLiteral("The harbour at dawn"));
 }
 
