@@ -18,6 +18,7 @@ struct PhotoData {
 
     // The profile alone: what a result saved without metadata keeps, since its pixels mean the same.
     PhotoData withoutMetadata() const { return {nullptr, iccProfile}; }
+    PhotoData withoutProfile() const { return {metadata, {}}; }
 };
 
 // Reads what the picture file at `path` carries. What is damaged, or what the RGB results cannot carry, is

@@ -94,18 +94,29 @@ QString openProblem(const QString& path) {
     return {};
 }
 
-// The picture with the profile as its colour space, where the encoder should write the profile itself: Exiv2
-// writes PNG's and WebP's only beside an encoder's (with no name in PNG, with a wrong chunk in WebP). Qt's
-// colour space holds the bytes it was made from, so the profile is written byte for byte all the same.
-QImage taggedForEncoder(const QImage& picture, const QByteArray& format, const QByteArray& profile) {
-    if (profile.isEmpty() || (format != "png" && format != "webp"))
-        return picture;
-    const QColorSpace space = QColorSpace::fromIccProfile(profile);
-    if (!space.isValid())
-        return picture;
+// What an encoder is given: PNG and WebP get the profile from Qt's encoder, as the picture's colour space,
+// since Exiv2 writes theirs only beside an encoder's (with no name in PNG, in a chunk that spoils a WebP
+// file). Qt's colour space keeps the bytes it was made from, so the profile is written byte for byte all the
+// same. A profile that Qt does not read (one made of tables rather than a matrix) cannot go into them so.
+struct Encodable {
+    QImage picture;
+    PhotoData photo;
+};
+
+Encodable encodable(const QImage& picture, const QByteArray& format, const PhotoData& photo,
+                    QStringList& notes) {
+    if (photo.iccProfile.isEmpty() || (format != "png" && format != "webp"))
+        return {picture, photo};
+    const QColorSpace space = QColorSpace::fromIccProfile(photo.iccProfile);
+    if (!space.isValid()) {
+        notes << QStringLiteral("its colour profile is of a kind that cannot be written into a %1 file here "
+                                "and was left out; JPEG and TIFF keep it")
+                     .arg(QString::fromLatin1(format.toUpper()));
+        return {picture, photo.withoutProfile()};
+    }
     QImage tagged = picture;
     tagged.setColorSpace(space);
-    return tagged;
+    return {tagged, photo};
 }
 
 PictureFile refused(const QString& reason) {
@@ -253,8 +264,8 @@ PictureWrite WritePictureFile(const QImage& picture, const QString& path, const 
     if (!file.create())
         return {file.reason(), false, {}};
     QStringList notes;
-    if (QString reason =
-            EncodePicture(taggedForEncoder(picture, format, photo.iccProfile), writer, file, photo, &notes);
+    const Encodable encoded = encodable(picture, format, photo, notes);
+    if (QString reason = EncodePicture(encoded.picture, writer, file, encoded.photo, &notes);
         !reason.isEmpty())
         return {reason, file.wasCancelled(), {}};
     if (!file.commit())

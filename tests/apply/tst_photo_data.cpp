@@ -28,6 +28,11 @@ QByteArray withTagPastItsEnd(QByteArray profile) {
     return profile;
 }
 
+// The red column of the matrix named as a table (A2B0) instead: a whole profile, but not the kind Qt reads.
+QByteArray withTablesForMatrix(QByteArray profile) {
+    return profile.replace(profile.indexOf("rXYZ"), 4, "A2B0");
+}
+
 // The JPEG with its EXIF segment cut to its first `kept` bytes (and its length said so).
 bool truncateExif(const QString& path, int kept) {
     QFile file(path);
@@ -71,6 +76,13 @@ bool writeCmykJpeg(const QString& path) {
     jpeg_finish_compress(&compress);
     jpeg_destroy_compress(&compress);
     return std::fclose(out) == 0;
+}
+
+// The IPTC caption; WebP holds no IPTC, and has it as XMP's description.
+QString caption(Exiv2::Image& image, const QString& suffix) {
+    if (suffix != "webp")
+        return tag(image, iptcCaption);
+    return tag(image, "Xmp.dc.description").remove(QStringLiteral("lang=\"x-default\" "));
 }
 
 QImage upright(const QString& path) {
@@ -138,10 +150,7 @@ void PhotoDataTest::aPhotoKeepsWhatItCarries() {
     for (const auto& [key, value] : cameraTags)
         QCOMPARE(tag(*image, key), strip ? QString() : QString::fromLatin1(value));
     QCOMPARE(tag(*image, xmpCity), strip ? QString() : QStringLiteral("Brest"));
-    // WebP holds no IPTC; the caption goes into XMP's description.
-    QCOMPARE(tag(*image, suffix == "webp" ? "Xmp.dc.description" : iptcCaption),
-             strip ? QString()
-                   : QString(suffix == "webp" ? "lang=\"x-default\" " : "") + "The harbour at dawn");
+    QCOMPARE(caption(*image, suffix), strip ? QString() : QStringLiteral("The harbour at dawn"));
     const bool hasGps = std::any_of(image->exifData().begin(), image->exifData().end(),
                                     [](const Exiv2::Exifdatum& d) { return d.groupName() == "GPSInfo"; });
     QCOMPARE(hasGps, !strip);
@@ -156,6 +165,7 @@ void PhotoDataTest::aPhotoKeepsWhatItCarries() {
 enum class Damage {
     Profile,
     ProfileForCmyk,
+    ProfileOfTables,
     TruncatedExif,
     ExifTooLargeForJpeg,
     XmpTooLargeForJpeg,
@@ -175,6 +185,9 @@ void PhotoDataTest::aDamagedPartIsLeftOutWithANote_data() {
                                      << "its colour profile is damaged" << Part::Profile;
     QTest::newRow("profile for CMYK") << Damage::ProfileForCmyk << "png"
                                       << "its colour profile is for CMYK colours, not RGB" << Part::Profile;
+    // Intact, but with tables where Qt reads a matrix: Exiv2 alone would spoil the WebP file with it.
+    QTest::newRow("profile of tables, to WebP") << Damage::ProfileOfTables << "webp"
+                                                << "cannot be written into a WEBP file" << Part::Profile;
     QTest::newRow("truncated EXIF") << Damage::TruncatedExif << "png"
                                     << "part of its metadata is damaged" << Part::CameraTags;
     // Exiv2 leaves the one tag out of the segment; the rest of the EXIF stays.
@@ -201,6 +214,9 @@ void PhotoDataTest::aDamagedPartIsLeftOutWithANote() {
         break;
     case Damage::ProfileForCmyk:
         QVERIFY(writeTaggedPhoto(in, "jpeg", withModel(adobeRgbProfile, "CMYK")));
+        break;
+    case Damage::ProfileOfTables:
+        QVERIFY(writeTaggedPhoto(in, "jpeg", withTablesForMatrix(adobeRgbProfile)));
         break;
     case Damage::TruncatedExif:
         QVERIFY(writeTaggedPhoto(in, "jpeg", adobeRgbProfile));
@@ -239,7 +255,7 @@ void PhotoDataTest::aDamagedPartIsLeftOutWithANote() {
     QCOMPARE(tag(*image, "Exif.Image.Make"),
              leftOut == Part::CameraTags ? QString() : QStringLiteral("Prismatica Optics"));
     QCOMPARE(tag(*image, xmpCity), leftOut == Part::Xmp ? QString() : QStringLiteral("Brest"));
-    QCOMPARE(tag(*image, iptcCaption), QStringLiteral("The harbour at dawn"));
+    QCOMPARE(caption(*image, out), QStringLiteral("The harbour at dawn"));
 }
 
 QTEST_MAIN(PhotoDataTest)
