@@ -188,6 +188,7 @@ void TfrmMain::MakeMenuBar() {
                                    "Paste Picture",
                                    {},
                                    "Save Result" + ellipsis,
+                                   "Save Result Without Metadata" + ellipsis,
                                    "Copy Result",
                                    "Export Animation" + ellipsis,
                                    {},
