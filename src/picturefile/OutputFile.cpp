@@ -202,6 +202,15 @@ qint64 OutputFile::writeData(const char* data, qint64 size) {
     return size;
 }
 
+bool OutputFile::rewrite(QByteArrayView contents) {
+    if (!seek(0))
+        return false;
+    write(contents.data(), contents.size()); // a failure is kept in reason_
+    if (reason_.isEmpty() && ftruncate(fd_, off_t(contents.size())) != 0)
+        fail(systemReason(errno));
+    return reason_.isEmpty();
+}
+
 bool OutputFile::finishWriting() {
     if (!reason_.isEmpty())
         return false;

@@ -33,6 +33,9 @@ public:
     // Puts every file, each finished writing, under its name, all or none: when one cannot be, the older
     // files of every name stay as they were. False with the reason in the first file that failed.
     static bool commitAll(const std::vector<OutputFile*>& files);
+    // Replaces what was written so far with `contents`, for a library that edits an encoded file in memory;
+    // false with reason() when it cannot.
+    bool rewrite(QByteArrayView contents);
     // Removes the temporary file.
     void discard();
 
@@ -41,8 +44,6 @@ public:
     QString reason() const { return reason_; }
     bool wasCancelled() const { return cancelled_; }
     QString path() const { return path_; }
-    // Where the file is until it is put in place: for a library that rewrites it by name before then.
-    QString temporaryPath() const { return temporaryPath_; }
 
     bool isSequential() const override { return false; }
     qint64 size() const override;

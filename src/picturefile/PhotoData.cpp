@@ -64,28 +64,17 @@ std::unique_ptr<Exiv2::Image> openImage(const QString& path) {
     return std::unique_ptr<Exiv2::Image>(
         Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString()).release());
 }
+
+std::unique_ptr<Exiv2::Image> openImage(const QByteArray& contents) {
+    return std::unique_ptr<Exiv2::Image>(
+        Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(contents.constData()),
+                                  long(contents.size()))
+            .release());
+}
 #pragma GCC diagnostic pop
 
 QString said(const Exiv2::AnyError& error) {
     return QString::fromUtf8(error.what()).trimmed();
-}
-
-// Failures of the file itself rather than of what was to be written into it.
-bool fileFailure(const Exiv2::AnyError& error) {
-    switch (error.code()) {
-    case Exiv2::kerDataSourceOpenFailed:
-    case Exiv2::kerFileOpenFailed:
-    case Exiv2::kerFailedToMapFileForReadWrite:
-    case Exiv2::kerFileRenameFailed:
-    case Exiv2::kerTransferFailed:
-    case Exiv2::kerImageWriteFailed:
-    case Exiv2::kerInputDataReadFailed:
-    case Exiv2::kerFailedToReadImageData:
-    case Exiv2::kerMallocFailed:
-        return true;
-    default:
-        return false;
-    }
 }
 
 // An ICC profile is a 128-byte header (its size, and "acsp" at 36) and a table of tags, each within it.
@@ -236,17 +225,14 @@ void fill(Exiv2::Image& image, const PhotoData& photo, QSize size) {
     }
 }
 
-// Writes what `image` holds; on a failure of what is written, tries again leaving out one part at a time,
-// then all. The file is rewritten only once Exiv2 has encoded the whole of it.
-QString writeLeavingOutWhatFails(Exiv2::Image& image, const PhotoData& photo, QSize size,
-                                 QStringList& notes) {
+// Writes what `image` holds; on a failure, tries again leaving out one part at a time, then all. False when
+// nothing could be written.
+bool writeLeavingOutWhatFails(Exiv2::Image& image, const PhotoData& photo, QSize size, QStringList& notes) {
     QString failure;
     try {
         image.writeMetadata();
-        return {};
+        return true;
     } catch (const Exiv2::AnyError& error) {
-        if (fileFailure(error))
-            return said(error);
         failure = said(error);
     }
     for (const Part& part : parts) {
@@ -257,16 +243,22 @@ QString writeLeavingOutWhatFails(Exiv2::Image& image, const PhotoData& photo, QS
             image.writeMetadata();
             notes << QStringLiteral("its %1 could not be written (%2) and was left out")
                          .arg(part.name, failure);
-            return {};
-        } catch (const Exiv2::AnyError& error) {
-            if (fileFailure(error))
-                return said(error);
+            return true;
+        } catch (const Exiv2::AnyError&) {
         }
         fill(image, photo, size);
     }
     notes << QStringLiteral("its metadata and colour profile could not be written (%1) and were left out")
                  .arg(failure);
-    return {};
+    return false;
+}
+
+QByteArray contentsOf(Exiv2::BasicIo& io) {
+    io.open();
+    io.seek(0, Exiv2::BasicIo::beg);
+    const Exiv2::DataBuf data = io.read(long(io.size()));
+    io.close();
+    return QByteArray(reinterpret_cast<const char*>(data.pData_), qsizetype(data.size_));
 }
 
 } // namespace
@@ -298,28 +290,27 @@ PhotoData ReadPhotoData(const QString& path, QStringList& notes) {
     return photo;
 }
 
-QString WritePhotoData(const QString& path, const PhotoData& photo, QSize size, QStringList& notes) {
+QByteArray WithPhotoData(const QByteArray& encoded, const PhotoData& photo, QSize size, QStringList& notes) {
     if (!photo.metadata && photo.iccProfile.isEmpty())
-        return {};
+        return encoded;
     setUpExiv2();
     const Exiv2Messages messages;
     std::unique_ptr<Exiv2::Image> image;
     try {
-        image = openImage(path);
-    } catch (const Exiv2::AnyError& error) {
-        return said(error);
-    }
-    try {
+        image = openImage(encoded);
         image->readMetadata(); // what the encoder wrote, such as the name of a PNG's profile
     } catch (const Exiv2::AnyError& error) {
-        return said(error);
+        notes << QStringLiteral("its metadata and colour profile could not be written (%1) and were left out")
+                     .arg(said(error));
+        return encoded;
     }
     fill(*image, photo, size);
-    QString problem = writeLeavingOutWhatFails(*image, photo, size, notes);
+    if (!writeLeavingOutWhatFails(*image, photo, size, notes))
+        return encoded;
     // Exiv2 leaves out what it cannot encode (a tag too large for a JPEG's segment) and only warns.
-    if (const QString warning = messages.first(); problem.isEmpty() && !warning.isEmpty())
+    if (const QString warning = messages.first(); !warning.isEmpty())
         notes << QStringLiteral("some of its metadata was left out (%1)").arg(warning);
-    return problem;
+    return contentsOf(image->io());
 }
 
 QString JpegColourProblem(QByteArrayView contents) {

@@ -25,11 +25,11 @@ struct PhotoData {
 // left out and a note says so ("its colour profile is damaged, so it is taken as sRGB ...").
 PhotoData ReadPhotoData(const QString& path, QStringList& notes);
 
-// Writes `photo` into the picture file at `path`, just encoded at `size` pixels with the orientation already
-// applied: Orientation becomes 1, the recorded pixel dimensions `size`, and the embedded thumbnail goes.
-// Metadata that cannot be written is left out with a note, and the file stays as encoded; a reason is
-// returned only when the file itself could not be written to (it is then to be discarded).
-QString WritePhotoData(const QString& path, const PhotoData& photo, QSize size, QStringList& notes);
+// The picture file `encoded`, just encoded at `size` pixels with the orientation already applied, with
+// `photo` written into it: Orientation becomes 1, the recorded pixel dimensions `size`, and the embedded
+// thumbnail goes. What cannot be written is left out and `notes` say so; at worst `encoded` comes back as it
+// was.
+QByteArray WithPhotoData(const QByteArray& encoded, const PhotoData& photo, QSize size, QStringList& notes);
 
 // Why a JPEG file cannot be used, from its frame header, as a clause; empty when it can. A CMYK JPEG's
 // colours need its profile to become RGB, which the decoder does not apply.

@@ -119,6 +119,21 @@ Encodable encodable(const QImage& picture, const QByteArray& format, const Photo
     return {tagged, photo};
 }
 
+// Exiv2 edits the encoded file in memory; the edited file is written back through `file`, which keeps the
+// system's reason when that fails (Exiv2's own file writes let a full disk pass unnoticed).
+bool writePhotoData(OutputFile& file, const PhotoData& photo, QSize size, QStringList* notes) {
+    if (!photo.metadata && photo.iccProfile.isEmpty())
+        return true;
+    if (!file.seek(0))
+        return false;
+    const QByteArray encoded = file.readAll();
+    QStringList left;
+    const QByteArray edited = WithPhotoData(encoded, photo, size, left);
+    if (notes)
+        *notes << left;
+    return edited == encoded || file.rewrite(edited);
+}
+
 PictureFile refused(const QString& reason) {
     PictureFile none;
     none.reason = reason;
@@ -237,17 +252,9 @@ QString EncodePicture(const QImage& picture, QImageWriter& writer, OutputFile& f
                       QStringList* notes) {
     const LibraryChatter chatter;
     writer.setDevice(&file);
-    if (writer.write(picture) && file.reason().isEmpty()) {
-        // Into the file still open, so that finishing it makes what Exiv2 wrote durable too.
-        QStringList left;
-        if (QString problem = WritePhotoData(file.temporaryPath(), photo, picture.size(), left);
-            !problem.isEmpty())
-            return problem;
-        if (notes)
-            *notes << left;
-        if (file.finishWriting())
-            return {};
-    }
+    if (writer.write(picture) && file.reason().isEmpty() &&
+        writePhotoData(file, photo, picture.size(), notes) && file.finishWriting())
+        return {};
     // The file's own reason first (a full disk), then what the library said, then what Qt did.
     if (!file.reason().isEmpty())
         return file.reason();

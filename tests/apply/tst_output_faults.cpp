@@ -2,6 +2,7 @@
 // with its own status and one line, leaves an older file of the name as it was, and leaves nothing else. The
 // faults come from a library preloaded into the program (FileFaults.cpp), which needs no privileges and fails
 // at the same byte every time.
+#include "PhotoFixtures.h"
 #include "ProgramRuns.h"
 
 #include <QDir>
@@ -46,6 +47,8 @@ private slots:
     void aFaultLeavesOlderFilesAndNothingElse_data();
     void aFaultLeavesOlderFilesAndNothingElse();
     void aKilledRunsLeftoversGoWithTheNextRun();
+    void aPhotoWhoseMetadataDoesNotFitLeavesTheOlderFile_data();
+    void aPhotoWhoseMetadataDoesNotFitLeavesTheOlderFile();
 
 private:
     QTemporaryDir pictures_;
@@ -210,6 +213,45 @@ void OutputFaultsTest::aKilledRunsLeftoversGoWithTheNextRun() {
     QStringList kept{"out.png", "out.png.prismatica-notes", running};
     kept.sort();
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files, QDir::Name), kept);
+}
+
+void OutputFaultsTest::aPhotoWhoseMetadataDoesNotFitLeavesTheOlderFile_data() {
+    QTest::addColumn<QString>("output");
+    for (const char* output : {"out.jpg", "out.png", "out.webp", "out.tif"})
+        QTest::newRow(output) << output;
+}
+
+// The photo's pixels fit on the disk, and its metadata and profile, written into the file after them, do not:
+// the run fails as on any full disk, and the older file stays.
+void OutputFaultsTest::aPhotoWhoseMetadataDoesNotFitLeavesTheOlderFile() {
+    QFETCH(QString, output);
+    QTemporaryDir medium;
+    QVERIFY(medium.isValid());
+    const QString folder = QFileInfo(medium.path()).canonicalFilePath();
+    const QString plain = folder + "/plain.jpg", photo = folder + "/photo.jpg";
+    QVERIFY(QImageWriter(plain, "jpeg").write(sidewaysHalves()));
+    QVERIFY(writeTaggedPhoto(photo, "jpeg", adobeRgbProfile));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LD_PRELOAD", FILE_FAULTS);
+    environment.insert("PRISMATICA_FAULT_FOLDER", folder);
+    environment.insert("PRISMATICA_FAULT", "full:1500");
+    environment.insert("ASAN_OPTIONS",
+                       environment.value("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
+    const QString out = folder + '/' + output;
+    QCOMPARE(apply({plain, out, "Invert"}, environment).status, 0); // the pixels alone fit
+
+    QFile older(out);
+    QVERIFY(older.open(QIODevice::WriteOnly));
+    older.write("an older file");
+    older.close();
+    const QMap<QString, QByteArray> before = contentsOf(folder);
+    const Outcome run = apply({photo, out, "Invert"}, environment);
+    QCOMPARE(run.status, 7);
+    QVERIFY2(QRegularExpression(R"(^prismatica-apply: cannot write ".*": No space left on device\n$)")
+                 .match(run.err)
+                 .hasMatch(),
+             qPrintable(run.err));
+    QCOMPARE(contentsOf(folder), before);
 }
 
 QTEST_MAIN(OutputFaultsTest)
