@@ -253,12 +253,13 @@ bool writeLeavingOutWhatFails(Exiv2::Image& image, const PhotoData& photo, QSize
     return false;
 }
 
+// Copied once, straight from Exiv2's memory: a 24 MP TIFF is 96 MB.
 QByteArray contentsOf(Exiv2::BasicIo& io) {
     io.open();
-    io.seek(0, Exiv2::BasicIo::beg);
-    const Exiv2::DataBuf data = io.read(long(io.size()));
+    const QByteArray contents(reinterpret_cast<const char*>(io.mmap()), qsizetype(io.size()));
+    io.munmap();
     io.close();
-    return QByteArray(reinterpret_cast<const char*>(data.pData_), qsizetype(data.size_));
+    return contents;
 }
 
 } // namespace
