@@ -362,6 +362,8 @@ private:
 struct Decoded {
     QImage picture;
     ItemResult failure{ItemStatus::Failed, {}};
+    PhotoData photo;   // for the output to keep
+    QStringList notes; // on what of it was left out, for the item's message
 };
 
 Decoded decode(const QString& path) {
@@ -369,24 +371,34 @@ Decoded decode(const QString& path) {
         PictureFile read = ReadPictureFile(path);
         if (!read.ok())
             return {{},
-                    {ItemStatus::Failed, QStringLiteral("cannot read \"%1\": %2").arg(path, read.reason)}};
-        return {std::move(read.picture), {}};
+                    {ItemStatus::Failed, QStringLiteral("cannot read \"%1\": %2").arg(path, read.reason)},
+                    {},
+                    {}};
+        QStringList notes;
+        for (const QString& note : std::as_const(read.notes))
+            notes << QStringLiteral("\"%1\": %2").arg(path, note);
+        return {std::move(read.picture), {}, std::move(read.photo), notes};
     } catch (const std::bad_alloc&) {
-        return {{}, {ItemStatus::Retriable, QStringLiteral("cannot read \"%1\": out of memory").arg(path)}};
+        return {{},
+                {ItemStatus::Retriable, QStringLiteral("cannot read \"%1\": out of memory").arg(path)},
+                {},
+                {}};
     }
 }
 
 ItemResult encode(const QImage& picture, const QString& path, int quality,
-                  const std::function<bool()>& cancelled) {
+                  const std::function<bool()>& cancelled, const PhotoData& photo, QStringList notes) {
     try {
         const PictureWrite written = WritePictureFile(
-            picture, path, QFileInfo(path).suffix().toLower().toLatin1(), quality, cancelled);
+            picture, path, QFileInfo(path).suffix().toLower().toLatin1(), quality, cancelled, photo);
         if (written.cancelled)
             return {ItemStatus::Interrupted, {}};
         if (!written.ok())
             return {ItemStatus::Retriable,
                     QStringLiteral("cannot write \"%1\": %2").arg(path, written.reason)};
-        return {ItemStatus::Written, {}};
+        for (const QString& note : written.notes)
+            notes << QStringLiteral("\"%1\": %2").arg(path, note);
+        return {ItemStatus::Written, notes.join(QStringLiteral("; "))};
     } catch (const std::bad_alloc&) {
         return {ItemStatus::Retriable, QStringLiteral("cannot write \"%1\": out of memory").arg(path)};
     }
@@ -432,7 +444,7 @@ public:
             }
             QImage rendered = render(next, std::move(decoded.picture));
             if (!rendered.isNull())
-                writeBehind(next, std::move(rendered));
+                writeBehind(next, std::move(rendered), decoded);
         }
         reportWrites(0);
         for (Pending<Decoded>& unused : decodes_)
@@ -511,12 +523,13 @@ private:
         }
     }
 
-    void writeBehind(Pending<Decoded>& rendered, QImage picture) {
+    void writeBehind(Pending<Decoded>& rendered, QImage picture, const Decoded& read) {
         reportWrites(settings_.jobs - 1);
         const BatchItem* item = rendered.item;
+        const PhotoData photo = settings_.stripMetadata ? read.photo.withoutMetadata() : read.photo;
         writes_.push_back({item,
                            QtConcurrent::run(&workers_, encode, std::move(picture), item->output,
-                                             settings_.quality, settings_.cancelled),
+                                             settings_.quality, settings_.cancelled, photo, read.notes),
                            rendered.clock});
         reportWrites(settings_.jobs);
     }

@@ -118,8 +118,9 @@ struct BatchSettings {
     bool jsonProgress = false;
     int jobs = 1;
     Shard shard;
-    double timeout = 0; // for each item's render; none for 0
-    int quality = -1;   // of lossy outputs; -1 for the format's default
+    double timeout = 0;         // for each item's render; none for 0
+    int quality = -1;           // of lossy outputs; -1 for the format's default
+    bool stripMetadata = false; // the outputs keep only the colour profile of what their inputs carry
     QImage target;
     std::function<bool()> cancelled;
     // Why a filter did not run on a picture of a size, in words for the user.

@@ -293,7 +293,7 @@ Exit settingsError(SettingsError error, const QString& message) {
 struct Request {
     QString input, output, target;
     QList<Settings> chain;
-    int quality = -1; // the format's own default
+    int quality = -1;           // the format's own default
     bool stripMetadata = false; // OUT keeps only the colour profile of what IN carries
 };
 
@@ -521,6 +521,7 @@ Exit runBatchCommand(const QCommandLineParser& parser, const BatchOptions& optio
         return fail(NoGpu, QStringLiteral("no GPU context: %1").arg(GpuContext::unavailableReason()));
     settings.timeout = timeout;
     settings.quality = request.quality;
+    settings.stripMetadata = request.stripMetadata;
     settings.cancelled = wasInterrupted;
     settings.filterFailure = filterFailure;
     switch (runBatch(shard, settings, Retriable)) {

@@ -122,23 +122,31 @@ void PhotoDataTest::initTestCase() {
 void PhotoDataTest::aPhotoKeepsWhatItCarries_data() {
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<bool>("strip");
+    QTest::addColumn<bool>("batch");
     for (const char* suffix : {"jpg", "png", "webp", "tif"}) {
-        QTest::addRow("%s", suffix) << suffix << false;
-        QTest::addRow("%s stripped", suffix) << suffix << true;
+        QTest::addRow("%s", suffix) << suffix << false << false;
+        QTest::addRow("%s stripped", suffix) << suffix << true << false;
     }
+    // A batch reads and writes its pictures its own way, on worker threads.
+    QTest::addRow("jpg in a batch") << "jpg" << false << true;
+    QTest::addRow("jpg stripped in a batch") << "jpg" << true << true;
 }
 
 // The pixels are turned upright and inverted; the profile stays byte for byte even when the metadata goes.
 void PhotoDataTest::aPhotoKeepsWhatItCarries() {
     QFETCH(QString, suffix);
     QFETCH(bool, strip);
-    const QString out = file(QStringLiteral("out%1.%2").arg(strip ? "-stripped" : "", suffix));
-    QStringList arguments{file("camera.jpg"), out, "Invert"};
+    QFETCH(bool, batch);
+    const QString name = QStringLiteral("out%1%2").arg(strip ? "-stripped" : "", batch ? "-batch" : "");
+    const QString out = file(QStringLiteral("%1.%2").arg(name, suffix));
+    QStringList arguments{file("camera.jpg"), batch ? file(name + "-{stem}.jpg") : out, "Invert"};
     if (strip)
         arguments << "--strip-metadata";
     const Outcome run = apply(arguments);
     QCOMPARE(run.status, 0);
-    QCOMPARE(run.err, QString());
+    QVERIFY2(linesOf(run.err).size() == (batch ? 1 : 0), qPrintable(run.err)); // a batch's summary
+    if (batch)
+        QVERIFY(QFile::rename(file(name + "-camera.jpg"), out));
 
     const QImage picture = upright(out);
     QCOMPARE(picture.size(), QSize(8, 16));
