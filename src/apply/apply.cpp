@@ -20,8 +20,8 @@
 #include "Stack.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -191,16 +191,6 @@ void listText() {
             std::printf("    %-12s %-24s %s\n", qPrintable(p.Name), qPrintable(described),
                         qPrintable(p.Desc));
         }
-    }
-}
-
-// Without a display the default platform would abort the program; the off-screen one without GLX lets it
-// end with its own message instead (it has no OpenGL).
-void avoidAbortWithoutDisplay() {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qputenv("QT_QPA_OFFSCREEN_NO_GLX", "1");
     }
 }
 
@@ -662,9 +652,9 @@ int main(int argc, char* argv[]) {
                 .toLocal8Bit(),
             removeUnfinishedOutputFiles);
 
-    avoidAbortWithoutDisplay();
     qInstallMessageHandler(keepMessage);
-    QGuiApplication application(argc, argv);
+    // Pictures, filters and animations need no window system: the program runs where there is no display.
+    const QCoreApplication application(argc, argv);
     return batch ? runBatchCommand(parser, batchOptions, *batch, request, outOfRange, timeout)
                  : run(request, animation);
 }
