@@ -212,5 +212,5 @@ void OutputFaultsTest::aKilledRunsLeftoversGoWithTheNextRun() {
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files, QDir::Name), kept);
 }
 
-QTEST_MAIN(OutputFaultsTest)
+QTEST_GUILESS_MAIN(OutputFaultsTest)
 #include "tst_output_faults.moc"
