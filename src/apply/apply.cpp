@@ -73,7 +73,7 @@ constexpr ExitMeaning exitMeanings[] = {
     {BadValue, "a value not of its parameter's kind, not finite, or out of range"},
     {UnreadableInput, "IN or the --target file is missing or cannot be read as a picture"},
     {UnwritableOutput, "OUT cannot be written (nothing is left behind)"},
-    {NoGpu, "no GPU context: OpenGL 3.3 is not available (no display?)"},
+    {NoGpu, "no GPU context: EGL offers no OpenGL 3.3 (no driver, or too old a one)"},
     {NotANumber, "the parameter that --animate names is not a number"},
     {BadTiming, "the --duration or --fps is not a positive number, or they make no frame"},
     {TooManyFrames, "more frames than OUT's format holds (e.g. 10000 for a name with %04d)"},
