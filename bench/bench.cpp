@@ -200,9 +200,20 @@ QImage loadPicture(const QString& path) {
     return read.picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
+// The preview round trip copies into an image view, a widget, which needs a Qt platform; without a display
+// the off-screen one serves (the filters render through EGL, not through the platform).
+void useOffscreenPlatformWithoutDisplay() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_OFFSCREEN_NO_GLX", "1");
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
+    useOffscreenPlatformWithoutDisplay();
     QApplication application(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Times the filters of the Prismatica catalogue."));

@@ -4,7 +4,7 @@
 # fanned out by GNU parallel, one worker a core with one thread each, against one prismatica-apply batch.
 # Prints the wall time and the peak memory (of the largest process) of each, as /usr/bin/time -v measures.
 #
-#   bench/compare-vips.sh [BUILD_FOLDER]      (on a machine without a display: xvfb-run -a bench/...)
+#   bench/compare-vips.sh [BUILD_FOLDER]      (no display needed)
 #
 # Needs ImageMagick's convert, vips (libvips-tools), GNU parallel and GNU time: scripts/setup installs them.
 set -eu

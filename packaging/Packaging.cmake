@@ -38,11 +38,12 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
 # dpkg-shlibdeps adds the libraries the programs link: Qt's, FFmpeg's (libavcodec, libavformat, libavfilter,
 # libswscale, libavutil) and libwebp's for the animations prismatica-apply writes, and Exiv2's for the
 # metadata a saved photo keeps.
-# Qt finds its platform plugins and Mesa its drivers at run time, which dpkg-shlibdeps cannot see.
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "qt6-qpa-plugins, libgl1-mesa-dri")
+# Qt finds its platform plugins, libepoxy the EGL library and EGL Mesa's drivers at run time, which
+# dpkg-shlibdeps cannot see.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "qt6-qpa-plugins, libegl1, libegl-mesa0, libgl1-mesa-dri")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME prismatica-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "qt6-base-dev (>= 6.4), libqt6opengl6-dev (>= 6.4)")
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "qt6-base-dev (>= 6.4), libepoxy-dev, pkg-config")
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
     "The Prismatica filter library for programs of your own: find_package(Prismatica CONFIG) gives \

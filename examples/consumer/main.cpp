@@ -1,14 +1,14 @@
 // Inverts a red picture with the Prismatica filter library and checks that it turned cyan.
 #include <prismatica/Catalogue.h>
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QImage>
 
 #include <cstdio>
 #include <memory>
 
 int main(int argc, char* argv[]) {
-    QGuiApplication application(argc, argv); // the GPU context needs one
+    QCoreApplication application(argc, argv); // the GPU context needs no display, nor a GUI application
 
     const std::unique_ptr<prismatica::Filter> invert = prismatica::CreateFilter(QStringLiteral("Invert"));
     if (!invert) {

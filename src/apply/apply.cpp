@@ -20,8 +20,8 @@
 #include "Stack.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -73,7 +73,7 @@ constexpr ExitMeaning exitMeanings[] = {
     {BadValue, "a value not of its parameter's kind, not finite, or out of range"},
     {UnreadableInput, "IN or the --target file is missing or cannot be read as a picture"},
     {UnwritableOutput, "OUT cannot be written (nothing is left behind)"},
-    {NoGpu, "no GPU context: OpenGL 3.3 is not available (no display?)"},
+    {NoGpu, "no GPU context: EGL offers no OpenGL 3.3 (no driver, or too old a one)"},
     {NotANumber, "the parameter that --animate names is not a number"},
     {BadTiming, "the --duration or --fps is not a positive number, or they make no frame"},
     {TooManyFrames, "more frames than OUT's format holds (e.g. 10000 for a name with %04d)"},
@@ -191,16 +191,6 @@ void listText() {
             std::printf("    %-12s %-24s %s\n", qPrintable(p.Name), qPrintable(described),
                         qPrintable(p.Desc));
         }
-    }
-}
-
-// Without a display the default platform would abort the program; the off-screen one without GLX lets it
-// end with its own message instead (it has no OpenGL).
-void avoidAbortWithoutDisplay() {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qputenv("QT_QPA_OFFSCREEN_NO_GLX", "1");
     }
 }
 
@@ -679,9 +669,9 @@ int main(int argc, char* argv[]) {
                 .toLocal8Bit(),
             removeUnfinishedOutputFiles);
 
-    avoidAbortWithoutDisplay();
     qInstallMessageHandler(keepMessage);
-    QGuiApplication application(argc, argv);
+    // Pictures, filters and animations need no window system: the program runs where there is no display.
+    const QCoreApplication application(argc, argv);
     return batch ? runBatchCommand(parser, batchOptions, *batch, request, outOfRange, timeout)
                  : run(request, animation);
 }

@@ -2,11 +2,9 @@
 
 #include "GpuContext.h"
 #include "ParameterKind.h"
+#include "ShaderProgram.h"
 
 #include <QImageReader>
-#include <QOpenGLContext>
-#include <QOpenGLFunctions>
-#include <QOpenGLShaderProgram>
 
 #include <cmath>
 
@@ -44,35 +42,34 @@ quint32 ParamValues::color(const QString& name) const {
 
 void Uniforms::set(const char* name, float value) {
     namesSet_.insert(name);
-    program_.setUniformValue(name, value);
+    program_.setUniform(name, value);
 }
 void Uniforms::set(const char* name, int value) {
     namesSet_.insert(name);
-    program_.setUniformValue(name, value);
+    program_.setUniform(name, value);
 }
 void Uniforms::set(const char* name, QPointF value) {
     namesSet_.insert(name);
-    program_.setUniformValue(name, float(value.x()), float(value.y()));
+    program_.setUniform(name, float(value.x()), float(value.y()));
 }
 void Uniforms::set(const char* name, int x, int y) {
     namesSet_.insert(name);
-    // QOpenGLShaderProgram uploads a QPoint as two floats, which an ivec2 refuses.
-    QOpenGLContext::currentContext()->functions()->glUniform2i(program_.uniformLocation(name), x, y);
+    program_.setUniform(name, x, y);
 }
 void Uniforms::set(const char* name, float x, float y, float z) {
     namesSet_.insert(name);
-    program_.setUniformValue(name, x, y, z);
+    program_.setUniform(name, x, y, z);
 }
 void Uniforms::set(const char* name, float x, float y, float z, float w) {
     namesSet_.insert(name);
-    program_.setUniformValue(name, x, y, z, w);
+    program_.setUniform(name, x, y, z, w);
 }
 bool Uniforms::shaderReads(const char* name) const {
     return program_.uniformLocation(name) >= 0;
 }
 void Uniforms::setArray(const char* name, const float* values, int count) {
     namesSet_.insert(name);
-    program_.setUniformValueArray(name, values, count, 1);
+    program_.setUniformArray(name, values, count);
 }
 
 FilterRec FilterClass::Attributes(QSize inputSize) const {

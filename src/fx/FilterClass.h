@@ -9,9 +9,9 @@
 
 #include <functional>
 
-class QOpenGLShaderProgram;
-
 namespace prismatica {
+
+class ShaderProgram;
 
 // Read access to a filter's current parameter values, by name, for the render hooks. It remembers which
 // names were read, so that the renderer can tell which parameters the hooks use. When the filter renders a
@@ -48,7 +48,7 @@ private:
 // the uniforms the shader uses.
 class Uniforms {
 public:
-    explicit Uniforms(QOpenGLShaderProgram& program) : program_(program) {}
+    explicit Uniforms(ShaderProgram& program) : program_(program) {}
 
     void set(const char* name, float value);
     void set(const char* name, int value);
@@ -63,7 +63,7 @@ public:
     const QSet<QByteArray>& namesSet() const { return namesSet_; }
 
 private:
-    QOpenGLShaderProgram& program_;
+    ShaderProgram& program_;
     QSet<QByteArray> namesSet_;
 };
 

@@ -2,38 +2,31 @@
 
 #include "GpuContext.h"
 #include "ParameterKind.h"
+#include "ShaderProgram.h"
 #include "UniformContract.h"
 
-#include <QOpenGLExtraFunctions>
-#include <QOpenGLShaderProgram>
+#include <epoxy/gl.h>
 
 #include <algorithm>
 
 namespace prismatica {
 
-#ifndef GL_CLAMP_TO_BORDER
-#define GL_CLAMP_TO_BORDER 0x812D
-#endif
-#ifndef GL_TEXTURE_BORDER_COLOR
-#define GL_TEXTURE_BORDER_COLOR 0x1004
-#endif
-
 namespace {
 
-void configureSampling(QOpenGLExtraFunctions& gl, bool transparentBorder) {
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+void configureSampling(bool transparentBorder) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     // Pictures are transparent outside their bounds, so that distortions never smear the edge pixels.
     const GLint wrap = transparentBorder ? GL_CLAMP_TO_BORDER : GL_CLAMP_TO_EDGE;
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     const GLfloat transparent[4] = {0, 0, 0, 0};
-    gl.glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, transparent);
+    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, transparent);
 }
 
-bool fitsTexture(QOpenGLExtraFunctions& gl, QSize size) {
+bool fitsTexture(QSize size) {
     GLint maxSize = 0;
-    gl.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     return size.width() > 0 && size.height() > 0 && size.width() <= maxSize && size.height() <= maxSize;
 }
 
@@ -41,7 +34,7 @@ bool runs(const RenderPass& pass, const ParamValues& params, QSize inputSize) {
     return !pass.runs || pass.runs(params, inputSize);
 }
 
-void uploadDeclaredValues(QOpenGLShaderProgram& program, const QList<ParameterDeclaration>& declared,
+void uploadDeclaredValues(ShaderProgram& program, const QList<ParameterDeclaration>& declared,
                           const QList<QVariant>& values, double pixelScale) {
     for (qsizetype i = 0; i < declared.size(); ++i)
         kindOf(declared[i].ValueType)
@@ -71,23 +64,22 @@ void FilterRenderer::release(RenderTarget& target) {
 
 bool FilterRenderer::upload(Texture& texture, const QImage& picture, bool transparentBorder) {
     GpuContext* context = GpuContext::existing();
-    auto& gl = context->gl();
     if (texture.id && texture.sourceKey == picture.cacheKey() && texture.size == picture.size())
         return true;
-    if (!fitsTexture(gl, picture.size()))
+    if (!fitsTexture(picture.size()))
         return false;
     // Qt's own premultiplied ARGB32 is the textures' stored order, so the usual picture uploads as a copy.
     const QImage pixels = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (!texture.id)
         texture.id = context->makeTexture();
-    gl.glBindTexture(GL_TEXTURE_2D, texture.id);
-    configureSampling(gl, transparentBorder);
+    glBindTexture(GL_TEXTURE_2D, texture.id);
+    configureSampling(transparentBorder);
     context->sampleStoredOrder();
-    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, int(pixels.bytesPerLine() / 4));
-    gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pixels.width(), pixels.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                    pixels.constBits());
-    gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, int(pixels.bytesPerLine() / 4));
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pixels.width(), pixels.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 pixels.constBits());
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     texture.size = picture.size();
     texture.sourceKey = picture.cacheKey();
     return true;
@@ -96,7 +88,6 @@ bool FilterRenderer::upload(Texture& texture, const QImage& picture, bool transp
 FilterRenderer::RenderTarget* FilterRenderer::renderTarget(std::size_t index, QSize size, PassOutput content,
                                                            int outputs) {
     GpuContext* context = GpuContext::existing();
-    auto& gl = context->gl();
     if (passTargets_.size() <= index)
         passTargets_.resize(index + 1);
     RenderTarget& target = passTargets_[index];
@@ -105,7 +96,7 @@ FilterRenderer::RenderTarget* FilterRenderer::renderTarget(std::size_t index, QS
         return &target;
     if (target.framebuffer)
         release(target);
-    if (!fitsTexture(gl, size) || outputs < 1 || outputs > maxPassOutputs)
+    if (!fitsTexture(size) || outputs < 1 || outputs > maxPassOutputs)
         return nullptr;
     // 8 bits carry most colours between passes as well as the output does, at half the cost of 16 to read and
     // write on a software rasterizer. Colours stay within 0..1, where 16-bit fixed point is finer than
@@ -114,21 +105,21 @@ FilterRenderer::RenderTarget* FilterRenderer::renderTarget(std::size_t index, QS
                          : content == PassOutput::PreciseColour ? GL_RGBA16
                                                                 : GL_RGBA8;
     target.framebuffer = context->makeFramebuffer();
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     std::vector<GLenum> attachments;
     for (int i = 0; i < outputs; ++i) {
         Texture& texture = target.textures.emplace_back(Texture{context->makeTexture(), size, 0});
-        gl.glBindTexture(GL_TEXTURE_2D, texture.id);
-        configureSampling(gl, true);
+        glBindTexture(GL_TEXTURE_2D, texture.id);
+        configureSampling(true);
         context->sampleStoredOrder();
-        gl.glTexImage2D(GL_TEXTURE_2D, 0, format, size.width(), size.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                        nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, format, size.width(), size.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     nullptr);
         attachments.push_back(GLenum(GL_COLOR_ATTACHMENT0 + i));
-        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, attachments.back(), GL_TEXTURE_2D, texture.id, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, attachments.back(), GL_TEXTURE_2D, texture.id, 0);
     }
-    gl.glDrawBuffers(outputs, attachments.data());
+    glDrawBuffers(outputs, attachments.data());
     target.content = content;
-    if (gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         release(target);
         return nullptr;
     }
@@ -185,7 +176,6 @@ bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<Paramet
     GpuContext* context = GpuContext::instance();
     if (!context || !context->makeCurrent() || passes.isEmpty())
         return false;
-    auto& gl = context->gl();
     context->takeError();
 
     if (!upload(input_, input, true))
@@ -199,7 +189,7 @@ bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<Paramet
     if (!upload(target_, target && !target->isNull() ? *target : noTarget, false))
         return false;
 
-    gl.glBindSampler(3, context->edgeRepeatingSampler());
+    glBindSampler(3, context->edgeRepeatingSampler());
     const ParamValues params(declared, values, pixelScale);
     const std::vector<PassPlan> plans = plan(passes, params, region, context->maxTextureSide());
     QList<PassUniformUse> uniformUses;
@@ -232,7 +222,7 @@ bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<Paramet
         QByteArray defines = pass.defines ? pass.defines(params, passInput.size) : QByteArray();
         if (outputs > 1)
             defines += QByteArrayLiteral("#define OUTPUTS ") + QByteArray::number(outputs) + '\n';
-        QOpenGLShaderProgram* program = context->program(pass.shader, defines + pass.declarations);
+        ShaderProgram* program = context->program(pass.shader, defines + pass.declarations);
         if (!drawn || !program)
             return false;
 
@@ -241,14 +231,14 @@ bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<Paramet
         drawnArea = planned.area;
         if (drawnArea.isEmpty())
             return false;
-        gl.glBindFramebuffer(GL_FRAMEBUFFER, drawn->framebuffer);
-        gl.glViewport(drawnArea.x(), drawnArea.y(), drawnArea.width(), drawnArea.height());
+        glBindFramebuffer(GL_FRAMEBUFFER, drawn->framebuffer);
+        glViewport(drawnArea.x(), drawnArea.y(), drawnArea.width(), drawnArea.height());
         program->bind();
-        program->setUniformValue("InputSize", float(passInput.size.width()), float(passInput.size.height()));
-        program->setUniformValue("OriginalSize", float(input_.size.width()), float(input_.size.height()));
-        program->setUniformValue("TargetSize", float(target_.size.width()), float(target_.size.height()));
-        program->setUniformValue("OutputSize", float(size.width()), float(size.height()));
-        program->setUniformValue("PixelScale", float(pixelScale));
+        program->setUniform("InputSize", float(passInput.size.width()), float(passInput.size.height()));
+        program->setUniform("OriginalSize", float(input_.size.width()), float(input_.size.height()));
+        program->setUniform("TargetSize", float(target_.size.width()), float(target_.size.height()));
+        program->setUniform("OutputSize", float(size.width()), float(size.height()));
+        program->setUniform("PixelScale", float(pixelScale));
         uploadDeclaredValues(*program, declared, values, pixelScale);
         Uniforms uniforms(*program);
         if (pass.uniforms)
@@ -258,14 +248,14 @@ bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<Paramet
         // Unit 3 shows the pass's input again through a sampler that repeats its edges.
         const unsigned textures[4] = {passInput.id, input_.id, target_.id, passInput.id};
         for (unsigned unit = 0; unit < 4; ++unit) {
-            gl.glActiveTexture(GL_TEXTURE0 + unit);
-            gl.glBindTexture(GL_TEXTURE_2D, textures[unit]);
+            glActiveTexture(GL_TEXTURE0 + unit);
+            glBindTexture(GL_TEXTURE_2D, textures[unit]);
         }
         for (std::size_t k = 0; k < passInputs.size(); ++k) {
-            gl.glActiveTexture(GLenum(GL_TEXTURE0 + GpuContext::firstInputsUnit + k));
-            gl.glBindTexture(GL_TEXTURE_2D, passInputs[k].id);
+            glActiveTexture(GLenum(GL_TEXTURE0 + GpuContext::firstInputsUnit + k));
+            glBindTexture(GL_TEXTURE_2D, passInputs[k].id);
         }
-        gl.glDrawArrays(GL_TRIANGLES, 0, 3);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
         passInputs = drawn->textures;
         passOutputs.push_back(passInputs);
     }
@@ -286,10 +276,10 @@ bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<Paramet
     if (output.size() != drawnArea.size() || output.format() != QImage::Format_ARGB32_Premultiplied ||
         !output.isDetached())
         output = QImage(drawnArea.size(), QImage::Format_ARGB32_Premultiplied);
-    gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    gl.glReadPixels(drawnArea.x(), drawnArea.y(), output.width(), output.height(), GL_RGBA, GL_UNSIGNED_BYTE,
-                    output.bits());
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(drawnArea.x(), drawnArea.y(), output.width(), output.height(), GL_RGBA, GL_UNSIGNED_BYTE,
+                 output.bits());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return !context->takeError();
 }
 

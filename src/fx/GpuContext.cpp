@@ -1,29 +1,23 @@
 #include "GpuContext.h"
 
 #include "ShaderIncludes.h"
+#include "ShaderProgram.h"
 #include "ShaderSize.h"
 
-#include <algorithm>
+#include <epoxy/egl.h>
+#include <epoxy/gl.h>
+
 #include <array>
 #include <atomic>
 #include <numeric>
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QGuiApplication>
 #include <QMutex>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QOpenGLExtraFunctions>
-#include <QOpenGLShaderProgram>
 #include <QRegularExpression>
 #include <QThread>
 
 namespace prismatica {
-
-#ifndef GL_TEXTURE_SWIZZLE_RGBA
-#define GL_TEXTURE_SWIZZLE_RGBA 0x8E46
-#endif
 
 namespace {
 
@@ -92,7 +86,6 @@ struct ThreadContext {
     bool attempted = false;
     GpuContext* context = nullptr;
     QString whyUnavailable;
-    std::unique_ptr<QOffscreenSurface> adoptedSurface;
 };
 thread_local ThreadContext thisThread;
 
@@ -120,24 +113,59 @@ void setBuildProblem(const QString& path, const QString& problem) {
         buildProblems.insert(path, problem);
 }
 
-// What the display offers when it cannot make the context we ask for: a context of any version, or none.
-QString OpenGLOnOffer() {
-    QOpenGLContext probe;
-    if (!probe.create())
-        return QStringLiteral("no OpenGL is available on this display");
-    const auto [major, minor] = probe.format().version();
-    return QStringLiteral("this display offers %1 %2.%3, and the filters need OpenGL 3.3")
-        .arg(probe.isOpenGLES() ? QStringLiteral("OpenGL ES") : QStringLiteral("OpenGL"))
-        .arg(major)
-        .arg(minor);
+const QString noOpenGL = QStringLiteral("no OpenGL is available on this machine");
+
+EGLDisplay initialised(EGLDisplay display) {
+    return display != EGL_NO_DISPLAY && eglInitialize(display, nullptr, nullptr) ? display : EGL_NO_DISPLAY;
 }
 
-QSurfaceFormat requiredFormat() {
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setVersion(3, 3);
-    format.setProfile(QSurfaceFormat::CoreProfile);
-    return format;
+// Mesa's surfaceless platform needs neither a display server nor a GPU device (its software rasterizer
+// draws when there is none); where it is missing, the default display serves.
+EGLDisplay openDisplay() {
+    EGLDisplay display = EGL_NO_DISPLAY;
+    if (epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless"))
+        display = initialised(
+            eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr));
+    if (display == EGL_NO_DISPLAY)
+        display = initialised(eglGetDisplay(EGL_DEFAULT_DISPLAY));
+    return display;
+}
+
+// Every thread's context is made on the one display, initialised on first use and kept to the end.
+EGLDisplay sharedDisplay() {
+    static const EGLDisplay display = openDisplay();
+    return display;
+}
+
+// A configuration that renders with OpenGL. Nothing is drawn to a surface of its own, but a context needs a
+// configuration, and every platform, the surfaceless one too, has some for off-screen (pbuffer) surfaces.
+EGLConfig anyOpenGLConfig(EGLDisplay display) {
+    const EGLint wanted[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
+                             EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint found = 0;
+    return eglChooseConfig(display, wanted, &config, 1, &found) && found == 1 ? config : nullptr;
+}
+
+bool makeCurrentWithoutSurface(EGLDisplay display, EGLContext context) {
+    return eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context);
+}
+
+// What the machine offers when it cannot make the context we ask for: a context of an older version, or none.
+QString openGLOnOffer(EGLDisplay display, EGLConfig config) {
+    const EGLContext probe = eglCreateContext(display, config, EGL_NO_CONTEXT, nullptr);
+    if (probe == EGL_NO_CONTEXT)
+        return noOpenGL;
+    QString offer = noOpenGL;
+    if (makeCurrentWithoutSurface(display, probe)) {
+        const int version = epoxy_gl_version();
+        offer = QStringLiteral("this machine offers OpenGL %1.%2, and the filters need OpenGL 3.3")
+                    .arg(version / 10)
+                    .arg(version % 10);
+        makeCurrentWithoutSurface(display, EGL_NO_CONTEXT);
+    }
+    eglDestroyContext(display, probe);
+    return offer;
 }
 
 } // namespace
@@ -149,13 +177,15 @@ GpuContext* GpuContext::instance() {
     mine.attempted = true;
 
     auto context = std::unique_ptr<GpuContext>(new GpuContext);
-    if (!context->create(std::move(mine.adoptedSurface), mine.whyUnavailable)) {
+    if (!context->create(mine.whyUnavailable)) {
         report(QStringLiteral("no GPU filters: %1").arg(mine.whyUnavailable));
         return nullptr;
     }
     mine.context = context.release();
-    // Post routines run while the application object is being destroyed but its platform still exists.
-    if (QThread::currentThread() == qApp->thread())
+    // The application thread's context goes with the application object, before the filter library's statics
+    // and the driver's own are torn down.
+    if (const QCoreApplication* application = QCoreApplication::instance();
+        application && QThread::currentThread() == application->thread())
         qAddPostRoutine(&GpuContext::releaseForThisThread);
     return mine.context;
 }
@@ -164,24 +194,14 @@ GpuContext* GpuContext::existing() {
     return thisThread.context;
 }
 
-std::unique_ptr<QOffscreenSurface> GpuContext::makeSurface() {
-    auto surface = std::make_unique<QOffscreenSurface>();
-    surface->setFormat(requiredFormat());
-    surface->create();
-    return surface;
-}
-
-void GpuContext::adoptSurface(std::unique_ptr<QOffscreenSurface> surface) {
-    thisThread.adoptedSurface = std::move(surface);
-}
-
 void GpuContext::releaseForThisThread() {
     delete std::exchange(thisThread.context, nullptr);
+    eglReleaseThread(); // the thread's own EGL state
 }
 
 unsigned GpuContext::makeTexture() {
     unsigned id = 0;
-    gl().glGenTextures(1, &id);
+    glGenTextures(1, &id);
     ++texturesMade;
     return id;
 }
@@ -189,14 +209,14 @@ unsigned GpuContext::makeTexture() {
 void GpuContext::deleteTexture(unsigned& id) {
     if (!id)
         return;
-    gl().glDeleteTextures(1, &id);
+    glDeleteTextures(1, &id);
     --texturesMade;
     id = 0;
 }
 
 unsigned GpuContext::makeFramebuffer() {
     unsigned id = 0;
-    gl().glGenFramebuffers(1, &id);
+    glGenFramebuffers(1, &id);
     ++framebuffersMade;
     return id;
 }
@@ -204,7 +224,7 @@ unsigned GpuContext::makeFramebuffer() {
 void GpuContext::deleteFramebuffer(unsigned& id) {
     if (!id)
         return;
-    gl().glDeleteFramebuffers(1, &id);
+    glDeleteFramebuffers(1, &id);
     --framebuffersMade;
     id = 0;
 }
@@ -213,7 +233,7 @@ GpuObjectCounts GpuContext::liveObjects() {
     return {texturesMade, framebuffersMade, programsBuilt};
 }
 
-void GpuContext::dropProgram(QOpenGLShaderProgram* program) {
+void GpuContext::dropProgram(ShaderProgram* program) {
     programsBuilt -= program != nullptr;
     delete program;
 }
@@ -222,59 +242,59 @@ QString GpuContext::unavailableReason() {
     return thisThread.whyUnavailable;
 }
 
-bool GpuContext::create(std::unique_ptr<QOffscreenSurface> surface, QString& whyNot) {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        whyNot = QStringLiteral("there is no GUI application object");
+bool GpuContext::create(QString& whyNot) {
+    display_ = sharedDisplay();
+    const EGLConfig config =
+        display_ != EGL_NO_DISPLAY && eglBindAPI(EGL_OPENGL_API) ? anyOpenGLConfig(display_) : nullptr;
+    if (!config) {
+        whyNot = noOpenGL;
         return false;
     }
-    const bool onGuiThread = QThread::currentThread() == qApp->thread();
-    if (!onGuiThread && !surface) {
-        whyNot = QStringLiteral("a render thread needs a surface made on the GUI thread");
+    const EGLint required[] = {EGL_CONTEXT_MAJOR_VERSION,
+                               3,
+                               EGL_CONTEXT_MINOR_VERSION,
+                               3,
+                               EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                               EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                               EGL_NONE};
+    context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, required);
+    if (context_ == EGL_NO_CONTEXT) {
+        whyNot = openGLOnOffer(display_, config);
         return false;
     }
-    context_ = std::make_unique<QOpenGLContext>();
-    context_->setFormat(requiredFormat());
-    const bool made = context_->create();
-    const auto [major, minor] = context_->format().version();
-    if (!made || context_->isOpenGLES() || major * 10 + minor < 33) {
-        whyNot = OpenGLOnOffer();
+    if (!epoxy_has_egl_extension(display_, "EGL_KHR_surfaceless_context") || !makeCurrent()) {
+        whyNot = QStringLiteral("the OpenGL context cannot draw without a window on this machine");
         return false;
     }
-    surface_ = surface ? std::move(surface) : makeSurface();
-    if (!surface_->isValid() || !context_->makeCurrent(surface_.get())) {
-        whyNot = QStringLiteral("the OpenGL context cannot draw off screen on this display");
-        return false;
-    }
-    gl().glGenVertexArrays(1, &vertexArray_);
-    gl().glBindVertexArray(vertexArray_);
-    gl().glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSide_);
-    gl().glGenSamplers(1, &edgeSampler_);
-    gl().glSamplerParameteri(edgeSampler_, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    gl().glSamplerParameteri(edgeSampler_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    gl().glSamplerParameteri(edgeSampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl().glSamplerParameteri(edgeSampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenVertexArrays(1, &vertexArray_);
+    glBindVertexArray(vertexArray_);
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSide_);
+    glGenSamplers(1, &edgeSampler_);
+    glSamplerParameteri(edgeSampler_, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glSamplerParameteri(edgeSampler_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameteri(edgeSampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(edgeSampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     return true;
 }
 
 GpuContext::~GpuContext() {
-    if (context_ && surface_ && context_->makeCurrent(surface_.get())) {
+    if (context_ == EGL_NO_CONTEXT)
+        return;
+    if (makeCurrent()) {
         for (const BuiltProgram& built : std::as_const(programs_))
             dropProgram(built.program);
-        gl().glDeleteSamplers(1, &edgeSampler_);
-        gl().glDeleteVertexArrays(1, &vertexArray_);
-        context_->doneCurrent();
+        glDeleteSamplers(1, &edgeSampler_);
+        glDeleteVertexArrays(1, &vertexArray_);
     }
+    makeCurrentWithoutSurface(display_, EGL_NO_CONTEXT);
+    eglDestroyContext(display_, context_);
 }
 
 bool GpuContext::makeCurrent() {
-    return context_->makeCurrent(surface_.get());
+    return eglGetCurrentContext() == context_ || makeCurrentWithoutSurface(display_, context_);
 }
 
-QOpenGLExtraFunctions& GpuContext::gl() {
-    return *context_->extraFunctions();
-}
-
-QOpenGLShaderProgram* GpuContext::program(const QString& fragmentPath, const QByteArray& defines) {
+ShaderProgram* GpuContext::program(const QString& fragmentPath, const QByteArray& defines) {
     const std::pair key(fragmentPath, defines);
     const int generation = fileGeneration(fragmentPath);
     auto cached = programs_.find(key);
@@ -284,7 +304,7 @@ QOpenGLShaderProgram* GpuContext::program(const QString& fragmentPath, const QBy
         dropProgram(cached->program);
         programs_.erase(cached);
     }
-    QOpenGLShaderProgram* built = build(fragmentPath, defines).release();
+    ShaderProgram* built = build(fragmentPath, defines).release();
     programs_.insert(key, {built, generation});
     programsBuilt += built != nullptr;
     return built;
@@ -306,8 +326,7 @@ void GpuContext::noteBuildProblem(const QString& fragmentPath, const QString& pr
     setBuildProblem(fragmentPath, problem);
 }
 
-std::unique_ptr<QOpenGLShaderProgram> GpuContext::build(const QString& fragmentPath,
-                                                        const QByteArray& defines) {
+std::unique_ptr<ShaderProgram> GpuContext::build(const QString& fragmentPath, const QByteArray& defines) {
     const QString text = readResource(fragmentPath);
     if (text.isEmpty()) {
         setBuildProblem(fragmentPath, fragmentPath + QStringLiteral(": cannot be read"));
@@ -339,39 +358,39 @@ std::unique_ptr<QOpenGLShaderProgram> GpuContext::build(const QString& fragmentP
         report(problem);
         return nullptr;
     }
-    auto program = std::make_unique<QOpenGLShaderProgram>();
-    const bool ok = program->addShaderFromSourceCode(QOpenGLShader::Vertex, fullScreenVertexShader) &&
-                    program->addShaderFromSourceCode(QOpenGLShader::Fragment, source) && program->link();
-    if (!ok) {
-        const QString messages = withFileLines(program->log(), effect.files);
+    QString log;
+    std::unique_ptr<ShaderProgram> program =
+        ShaderProgram::build(fullScreenVertexShader, source.toUtf8(), log);
+    if (!program) {
+        const QString messages = withFileLines(log, effect.files);
         setBuildProblem(fragmentPath, messages);
         report(QStringLiteral("shader %1 failed:\n%2").arg(fragmentPath, messages));
         return nullptr;
     }
     setBuildProblem(fragmentPath, {});
     program->bind();
-    program->setUniformValue("Input", 0);
-    program->setUniformValue("Original", 1);
-    program->setUniformValue("Target", 2);
-    program->setUniformValue("InputEdgeRepeated", 3);
+    program->setUniform("Input", 0);
+    program->setUniform("Original", 1);
+    program->setUniform("Target", 2);
+    program->setUniform("InputEdgeRepeated", 3);
     std::array<GLint, maxPassOutputs> inputsUnits{};
     std::iota(inputsUnits.begin(), inputsUnits.end(), GLint(firstInputsUnit));
-    program->setUniformValueArray("Inputs", inputsUnits.data(), maxPassOutputs);
+    program->setUniformArray("Inputs", inputsUnits.data(), maxPassOutputs);
     return program;
 }
 
 void GpuContext::sampleStoredOrder() {
-    gl().glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, storedOrderSampling);
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, storedOrderSampling);
 }
 
 QString GpuContext::rendererName() {
     makeCurrent();
-    return QString::fromLatin1(reinterpret_cast<const char*>(gl().glGetString(GL_RENDERER)));
+    return QString::fromLatin1(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 }
 
 bool GpuContext::takeError() {
     bool any = false;
-    while (gl().glGetError() != 0)
+    while (glGetError() != 0)
         any = true;
     return any;
 }

@@ -7,12 +7,9 @@
 
 #include <memory>
 
-class QOpenGLContext;
-class QOpenGLExtraFunctions;
-class QOpenGLShaderProgram;
-class QOffscreenSurface;
-
 namespace prismatica {
+
+class ShaderProgram;
 
 // The most pictures of the same size one pass of a filter writes at once, and the most a pass reads: the
 // texture units the shaders' Inputs array is bound to.
@@ -27,23 +24,20 @@ struct GpuObjectCounts {
     bool operator==(const GpuObjectCounts&) const = default;
 };
 
-// The off-screen OpenGL 3.3 core context that filters render in: one for each thread that renders (the GUI
-// thread's lives as long as the application object, a render thread's until it calls releaseForThisThread()).
-// A filter object renders only on the thread whose context made its textures.
+// The OpenGL 3.3 core context that filters render in, made through EGL without a window or a display server:
+// one for each thread that renders (the application thread's lives as long as the application object, a
+// render thread's until it calls releaseForThisThread()). It has no surface of its own; every pass draws
+// into a framebuffer object. A filter object renders only on the thread whose context made its textures.
 class GpuContext {
 public:
     // The calling thread's context, made on first use, or null when none can be made (the reason is printed
-    // once). On a thread other than the GUI thread, adoptSurface() must have given it a surface first.
+    // once).
     static GpuContext* instance();
     // The calling thread's context if it has been made and still exists; never makes one.
     static GpuContext* existing();
     // Why instance() found no usable context, in words for the user ("no OpenGL is available on this
-    // display"); empty while none has been asked for or when there is one.
+    // machine"); empty while none has been asked for or when there is one.
     static QString unavailableReason();
-    // Off-screen surfaces must be made on the GUI thread: a render thread is handed one made there by
-    // makeSurface(), and adopts it before its first instance() call.
-    static std::unique_ptr<QOffscreenSurface> makeSurface();
-    static void adoptSurface(std::unique_ptr<QOffscreenSurface> surface);
     // Frees the calling thread's context and everything built in it; for a render thread that ends.
     static void releaseForThisThread();
 
@@ -58,13 +52,12 @@ public:
     void deleteFramebuffer(unsigned& id);
     static GpuObjectCounts liveObjects();
 
-    // Makes the context current on its surface; false if that fails.
+    // Makes the context current on the calling thread; false if that fails.
     bool makeCurrent();
-    QOpenGLExtraFunctions& gl();
 
     // The program for a fragment shader resource with compile-time `defines` before it, compiled once with
     // the shared preamble; null if it does not compile or link (the log is printed once).
-    QOpenGLShaderProgram* program(const QString& fragmentPath, const QByteArray& defines = {});
+    ShaderProgram* program(const QString& fragmentPath, const QByteArray& defines = {});
     // Drops the programs built from a shader file in every thread's context, so that the next program() call
     // reads the file again: for files that changed on disk.
     static void forgetPrograms(const QString& fragmentPath);
@@ -93,21 +86,23 @@ public:
     bool takeError();
 
     ~GpuContext();
+    GpuContext(const GpuContext&) = delete;
+    GpuContext& operator=(const GpuContext&) = delete;
 
 private:
     GpuContext() = default;
-    bool create(std::unique_ptr<QOffscreenSurface> surface, QString& whyNot);
-    static void dropProgram(QOpenGLShaderProgram* program);
-    std::unique_ptr<QOpenGLShaderProgram> build(const QString& fragmentPath, const QByteArray& defines);
+    bool create(QString& whyNot);
+    static void dropProgram(ShaderProgram* program);
+    std::unique_ptr<ShaderProgram> build(const QString& fragmentPath, const QByteArray& defines);
 
-    std::unique_ptr<QOpenGLContext> context_;
-    std::unique_ptr<QOffscreenSurface> surface_;
+    void* display_ = nullptr; // EGLDisplay, shared by every thread's context
+    void* context_ = nullptr; // EGLContext
     unsigned vertexArray_ = 0;
     int maxTextureSide_ = 0;
     unsigned edgeSampler_ = 0;
     struct BuiltProgram {
-        QOpenGLShaderProgram* program = nullptr; // null: the shader failed
-        int fileGeneration = 0;                  // of the file when it was built; see forgetPrograms()
+        ShaderProgram* program = nullptr; // null: the shader failed
+        int fileGeneration = 0;           // of the file when it was built; see forgetPrograms()
     };
     // By path and defines.
     QHash<QPair<QString, QByteArray>, BuiltProgram> programs_;

@@ -1,10 +1,12 @@
 #include "ParameterKind.h"
 
+#include "ShaderProgram.h"
+
+#include <epoxy/gl.h>
+
 #include <QColor>
 #include <QJsonArray>
 #include <QLocale>
-#include <QOpenGLContext>
-#include <QOpenGLShaderProgram>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -275,33 +277,33 @@ QVariant scaledPoint(const ParameterDeclaration&, const QVariant& value, double 
 
 // ---- Uniforms ----
 
-void uploadFloat(QOpenGLShaderProgram& program, const char* uniform, const QVariant& value) {
-    program.setUniformValue(uniform, float(value.toDouble()));
+void uploadFloat(ShaderProgram& program, const char* uniform, const QVariant& value) {
+    program.setUniform(uniform, float(value.toDouble()));
 }
 
-void uploadInt(QOpenGLShaderProgram& program, const char* uniform, const QVariant& value) {
-    program.setUniformValue(uniform, GLint(value.toInt()));
+void uploadInt(ShaderProgram& program, const char* uniform, const QVariant& value) {
+    program.setUniform(uniform, GLint(value.toInt()));
 }
 
 // A GLSL bool is set as an int.
-void uploadBool(QOpenGLShaderProgram& program, const char* uniform, const QVariant& value) {
-    program.setUniformValue(uniform, GLint(value.toBool()));
+void uploadBool(ShaderProgram& program, const char* uniform, const QVariant& value) {
+    program.setUniform(uniform, GLint(value.toBool()));
 }
 
-void uploadPoint(QOpenGLShaderProgram& program, const char* uniform, const QVariant& value) {
+void uploadPoint(ShaderProgram& program, const char* uniform, const QVariant& value) {
     const QPointF p = value.toPointF();
-    program.setUniformValue(uniform, float(p.x()), float(p.y()));
+    program.setUniform(uniform, float(p.x()), float(p.y()));
 }
 
 // Straight (not premultiplied) RGBA in 0..1.
-void uploadColour(QOpenGLShaderProgram& program, const char* uniform, const QVariant& value) {
+void uploadColour(ShaderProgram& program, const char* uniform, const QVariant& value) {
     const quint32 argb = value.toUInt();
-    program.setUniformValue(uniform, float((argb >> 16) & 0xFF) / 255.f, float((argb >> 8) & 0xFF) / 255.f,
-                            float(argb & 0xFF) / 255.f, float(argb >> 24) / 255.f);
+    program.setUniform(uniform, float((argb >> 16) & 0xFF) / 255.f, float((argb >> 8) & 0xFF) / 255.f,
+                       float(argb & 0xFF) / 255.f, float(argb >> 24) / 255.f);
 }
 
 // The renderer binds the pictures itself.
-void uploadNothing(QOpenGLShaderProgram&, const char*, const QVariant&) {}
+void uploadNothing(ShaderProgram&, const char*, const QVariant&) {}
 
 // ---- Command lines ----
 

@@ -7,9 +7,9 @@
 #include <optional>
 #include <span>
 
-class QOpenGLShaderProgram;
-
 namespace prismatica {
+
+class ShaderProgram;
 
 // The editor the window gives a parameter: a slider (stopping on whole numbers for a whole number), a list
 // of labels, a check box, a colour box, a handle dragged on the picture, or nothing (the second picture).
@@ -63,7 +63,7 @@ struct ParameterKind {
     // The value as the shaders and hooks see it on a copy of the Input shrunk by `pixelScale` (scaledValue).
     QVariant (*scaled)(const ParameterDeclaration& param, const QVariant& value, double pixelScale);
     // Sets the shader's uniform of the parameter's name to the value.
-    void (*upload)(QOpenGLShaderProgram& program, const char* uniform, const QVariant& value);
+    void (*upload)(ShaderProgram& program, const char* uniform, const QVariant& value);
     // A value written on a command line; `written` is "Name=text" as a message quotes it.
     SettingValue (*parse)(const ParameterDeclaration& param, const QString& written, const QString& text,
                           OutOfRange outOfRange);

@@ -1,10 +1,9 @@
 #include "UniformContract.h"
 
 #include "ParameterKind.h"
+#include "ShaderProgram.h"
 
-#include <QOpenGLContext>
-#include <QOpenGLExtraFunctions>
-#include <QOpenGLShaderProgram>
+#include <epoxy/gl.h>
 
 namespace prismatica {
 
@@ -73,19 +72,17 @@ bool isPreambleUniform(QStringView name) {
     return names.contains(name);
 }
 
-QHash<QByteArray, unsigned> activeUniforms(QOpenGLShaderProgram& program) {
-    QOpenGLExtraFunctions& gl = *QOpenGLContext::currentContext()->extraFunctions();
+QHash<QByteArray, unsigned> activeUniforms(const ShaderProgram& program) {
     GLint count = 0, longest = 0;
-    gl.glGetProgramiv(program.programId(), GL_ACTIVE_UNIFORMS, &count);
-    gl.glGetProgramiv(program.programId(), GL_ACTIVE_UNIFORM_MAX_LENGTH, &longest);
+    glGetProgramiv(program.id(), GL_ACTIVE_UNIFORMS, &count);
+    glGetProgramiv(program.id(), GL_ACTIVE_UNIFORM_MAX_LENGTH, &longest);
     QHash<QByteArray, unsigned> uniforms;
     QByteArray name(std::max(longest, 1), '\0');
     for (GLint i = 0; i < count; ++i) {
         GLsizei length = 0;
         GLint size = 0;
         GLenum type = 0;
-        gl.glGetActiveUniform(program.programId(), GLuint(i), GLsizei(name.size()), &length, &size, &type,
-                              name.data());
+        glGetActiveUniform(program.id(), GLuint(i), GLsizei(name.size()), &length, &size, &type, name.data());
         QByteArray uniform = name.left(length);
         if (uniform.endsWith("[0]"))
             uniform.chop(3);

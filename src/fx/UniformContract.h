@@ -6,9 +6,9 @@
 #include <QSet>
 #include <QStringList>
 
-class QOpenGLShaderProgram;
-
 namespace prismatica {
+
+class ShaderProgram;
 
 // The GLSL type a parameter of the kind is uploaded as ("float", "vec2", ...).
 QString glslType(FilterValueType type);
@@ -26,7 +26,7 @@ struct PassUniformUse {
 
 // The uniforms that a linked program reads, by name, with their GL types. Needs the program's context
 // current.
-QHash<QByteArray, unsigned> activeUniforms(QOpenGLShaderProgram& program);
+QHash<QByteArray, unsigned> activeUniforms(const ShaderProgram& program);
 
 // The contract between a filter's declaration and its shaders, checked on a run: every uniform a pass reads
 // is set by the renderer, is a declared parameter of the matching kind or is set by the pass's hook; every

@@ -137,6 +137,12 @@ bool RenderProcess::startProcess() {
     process->setArguments({QString::number(pictures_.descriptor()), QString::number(results_.descriptor()),
                            QString::number(QCoreApplication::applicationPid())});
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // It renders through EGL with no window system, and is started without a display so that it runs on a
+    // desktop exactly as on a server.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    process->setProcessEnvironment(environment);
     // The shared files are closed on exec except in the render process.
     process->setChildProcessModifier([pictures = pictures_.descriptor(), results = results_.descriptor()] {
         fcntl(pictures, F_SETFD, 0);

@@ -2,15 +2,12 @@
 
 #include "GpuContext.h"
 
-#include <QOffscreenSurface>
-
 using namespace prismatica;
 
 RenderThread::RenderThread(QObject* parent) : Renderer(parent) {
     qRegisterMetaType<RenderOutcome>();
-    // The surface must be made on the GUI thread; the thread's context adopts it and frees it at the end.
-    thread_ = std::thread([this, surface = GpuContext::makeSurface().release()]() mutable {
-        GpuContext::adoptSurface(std::unique_ptr<QOffscreenSurface>(surface));
+    // The thread makes its context on its first job and frees it when it ends.
+    thread_ = std::thread([this] {
         run();
         runner_.releaseFilters();
         GpuContext::releaseForThisThread();

@@ -9,9 +9,9 @@
 #include "ShaderIncludes.h"
 #include "SharedMemoryFile.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
-#include <QGuiApplication>
 
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -185,7 +185,8 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "prismatica-render: to be started by the Prismatica window only\n");
         return 2;
     }
-    QGuiApplication application(argc, argv);
+    // Rendering needs no window system, so the process starts without one, display or not.
+    const QCoreApplication application(argc, argv);
     // The outcomes go to the standard output as it was; anything a library prints goes to the errors.
     const int output = dup(STDOUT_FILENO);
     dup2(STDERR_FILENO, STDOUT_FILENO);

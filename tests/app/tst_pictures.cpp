@@ -22,7 +22,6 @@
 #include <QImageWriter>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QOpenGLExtraFunctions>
 #include <QPainter>
 #include <QProcess>
 #include <QSemaphore>
@@ -87,11 +86,8 @@ bool magick(const QStringList& arguments) {
 }
 
 int gpuSideLimit() {
-    GpuContext* gpu = GpuContext::instance();
-    int side = 0;
-    if (gpu && gpu->makeCurrent())
-        gpu->gl().glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
-    return side;
+    const GpuContext* gpu = GpuContext::instance();
+    return gpu ? gpu->maxTextureSide() : 0;
 }
 
 PointHandle* OnlyHandle(const TfrmMain& w) {

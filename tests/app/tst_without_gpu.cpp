@@ -17,8 +17,8 @@ bool oldOpenGL() {
 }
 
 QString expectedReason() {
-    return oldOpenGL() ? QStringLiteral("this display offers OpenGL 3.0, and the filters need OpenGL 3.3")
-                       : QStringLiteral("no OpenGL is available on this display");
+    return oldOpenGL() ? QStringLiteral("this machine offers OpenGL 3.0, and the filters need OpenGL 3.3")
+                       : QStringLiteral("no OpenGL is available on this machine");
 }
 } // namespace
 
@@ -68,7 +68,8 @@ int main(int argc, char* argv[]) {
     if (oldOpenGL()) {
         qputenv("MESA_GL_VERSION_OVERRIDE", "3.0");
     } else {
-        // The off-screen platform without GLX has no OpenGL at all.
+        // EGL finds no driver, and the off-screen platform without GLX has no OpenGL either.
+        qputenv("__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent");
         qputenv("QT_QPA_PLATFORM", "offscreen");
         qputenv("QT_QPA_OFFSCREEN_NO_GLX", "1");
     }

@@ -496,5 +496,5 @@ void AnimateTest::anInterruptedExportLeavesNothing() {
     QVERIFY(nothingLeft());
 }
 
-QTEST_MAIN(AnimateTest)
+QTEST_GUILESS_MAIN(AnimateTest)
 #include "tst_animate.moc"

@@ -2,7 +2,6 @@
 #include "ProgramRuns.h"
 
 #include <QBuffer>
-#include <QGuiApplication>
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -343,11 +342,8 @@ void ApplyTest::badInputEndsWithOneLineAndItsOwnStatus() {
     QFETCH(QString, message);
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (!withGpu) {
-        // The off-screen platform without GLX has no OpenGL at all.
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.insert("QT_QPA_OFFSCREEN_NO_GLX", "1");
-    }
+    if (!withGpu)
+        environment.insert("__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent"); // EGL finds no driver
     QFile::remove(path("out.png"));
     const Outcome outcome = apply(expand(arguments), environment);
     QCOMPARE(outcome.status, status);
@@ -546,5 +542,5 @@ void ApplyTest::theBenchmarkSaysWhyAPictureIsRefused() {
     QVERIFY(!QFile::exists(path("bench.csv")));
 }
 
-QTEST_MAIN(ApplyTest)
+QTEST_GUILESS_MAIN(ApplyTest)
 #include "tst_apply.moc"

@@ -254,5 +254,5 @@ void OutputFaultsTest::aPhotoWhoseMetadataDoesNotFitLeavesTheOlderFile() {
     QCOMPARE(contentsOf(folder), before);
 }
 
-QTEST_MAIN(OutputFaultsTest)
+QTEST_GUILESS_MAIN(OutputFaultsTest)
 #include "tst_output_faults.moc"

@@ -104,5 +104,5 @@ void BadInputTest::extremeNumbersAreClampedAndRender() {
     }
 }
 
-QTEST_MAIN(BadInputTest)
+QTEST_GUILESS_MAIN(BadInputTest)
 #include "tst_bad_input.moc"

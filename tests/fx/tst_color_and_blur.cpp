@@ -126,7 +126,7 @@ private:
 };
 
 void ColorAndBlurTest::initTestCase() {
-    QVERIFY2(GpuContext::instance(), "these tests need an OpenGL 3.3 context (run under xvfb-run)");
+    QVERIFY2(GpuContext::instance(), "these tests need an OpenGL 3.3 context (Mesa's EGL)");
     // A quarter of the built-in picture keeps the sweeps quick while keeping its edges and texture.
     pebbles_ = builtinPicture("pebbles").copy(150, 110, 200, 150);
 }
@@ -525,5 +525,5 @@ void ColorAndBlurTest::thresholdGivesBlackOrWhiteByLuminance() {
     }
 }
 
-QTEST_MAIN(ColorAndBlurTest)
+QTEST_GUILESS_MAIN(ColorAndBlurTest)
 #include "tst_color_and_blur.moc"

@@ -122,7 +122,7 @@ private:
 };
 
 void CompositeAndStyleTest::initTestCase() {
-    QVERIFY2(GpuContext::instance(), "these tests need an OpenGL 3.3 context (run under xvfb-run)");
+    QVERIFY2(GpuContext::instance(), "these tests need an OpenGL 3.3 context (Mesa's EGL)");
     pebbles_ = builtinPicture("pebbles").convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     petals_ = builtinPicture("petals");
     noise_ = noisePicture(pebbles_.size(), false);
@@ -447,5 +447,5 @@ void CompositeAndStyleTest::oilPaintKeepsHardEdges() {
     QVERIFY(maxChannelDifference(output, input) <= 1);
 }
 
-QTEST_MAIN(CompositeAndStyleTest)
+QTEST_GUILESS_MAIN(CompositeAndStyleTest)
 #include "tst_composite_and_style.moc"

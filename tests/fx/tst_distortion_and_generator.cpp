@@ -124,7 +124,7 @@ private:
 void DistortionAndGeneratorTest::initTestCase() {
     pebbles_ = builtinPicture("pebbles");
     QCOMPARE(pebbles_.size(), QSize(600, 447));
-    QVERIFY2(GpuContext::instance(), "these tests need an OpenGL 3.3 context (run under xvfb-run)");
+    QVERIFY2(GpuContext::instance(), "these tests need an OpenGL 3.3 context (Mesa's EGL)");
 }
 
 void DistortionAndGeneratorTest::neutralDistortionIsTheIdentity_data() {
@@ -553,5 +553,5 @@ void DistortionAndGeneratorTest::noiseStaysBetweenItsColoursAndFollowsTheSeed() 
     QVERIFY(maxChannelDifference(seed0, seed1) > 100);
 }
 
-QTEST_MAIN(DistortionAndGeneratorTest)
+QTEST_GUILESS_MAIN(DistortionAndGeneratorTest)
 #include "tst_distortion_and_generator.moc"

@@ -162,5 +162,5 @@ void EasingTest::refusesWhatIsNotACurve() {
     QVERIFY2(said.contains(problem), qPrintable(said));
 }
 
-QTEST_MAIN(EasingTest)
+QTEST_GUILESS_MAIN(EasingTest)
 #include "tst_easing.moc"

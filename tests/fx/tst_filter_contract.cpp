@@ -60,7 +60,7 @@ private:
 };
 
 void FilterContractTest::initTestCase() {
-    QVERIFY2(GpuContext::instance(), "these tests need an OpenGL 3.3 context (run under xvfb-run)");
+    QVERIFY2(GpuContext::instance(), "these tests need an OpenGL 3.3 context (Mesa's EGL)");
 }
 
 void FilterContractTest::init() {
@@ -181,5 +181,5 @@ void FilterContractTest::wholeNumbersChoicesAndFlagsReachTheShaderAsIntsAndBools
     QCOMPARE(QColor(filter.render().pixel(5, 5)), QColor(100, 3, 0));
 }
 
-QTEST_MAIN(FilterContractTest)
+QTEST_GUILESS_MAIN(FilterContractTest)
 #include "tst_filter_contract.moc"

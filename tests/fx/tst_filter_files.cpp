@@ -684,5 +684,5 @@ void FilterFilesTest::savingAnIncludedFileReloadsTheFilesThatIncludeIt() {
     QVERIFY(!reloaded().contains("Apart"));
 }
 
-QTEST_MAIN(FilterFilesTest)
+QTEST_GUILESS_MAIN(FilterFilesTest)
 #include "tst_filter_files.moc"

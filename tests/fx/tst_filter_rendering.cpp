@@ -43,7 +43,7 @@ void FilterRenderingTest::initTestCase() {
     petals_ = builtinPicture("petals");
     QCOMPARE(pebbles_.size(), QSize(600, 447));
     QCOMPARE(petals_.size(), QSize(260, 193));
-    QVERIFY2(GpuContext::instance(), "these tests need an OpenGL 3.3 context (run under xvfb-run)");
+    QVERIFY2(GpuContext::instance(), "these tests need an OpenGL 3.3 context (Mesa's EGL)");
 }
 
 void FilterRenderingTest::everyFilterRendersItsDefaults_data() {
@@ -251,5 +251,5 @@ void FilterRenderingTest::aRunWritesAnotherBufferOnlyWhileTheLastOutputIsHeld() 
     QCOMPARE(shown, shownBefore);
 }
 
-QTEST_MAIN(FilterRenderingTest)
+QTEST_GUILESS_MAIN(FilterRenderingTest)
 #include "tst_filter_rendering.moc"

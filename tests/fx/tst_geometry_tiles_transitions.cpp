@@ -115,7 +115,7 @@ private:
 };
 
 void GeometryTilesTransitionsTest::initTestCase() {
-    QVERIFY2(GpuContext::instance(), "these tests need an OpenGL 3.3 context (run under xvfb-run)");
+    QVERIFY2(GpuContext::instance(), "these tests need an OpenGL 3.3 context (Mesa's EGL)");
     noise_ = noisePicture({61, 37}, false);
     opaqueNoise_ = noisePicture({61, 37}, true);
 }
@@ -577,5 +577,5 @@ void GeometryTilesTransitionsTest::opaquePicturesGetNoHoles() {
     QVERIFY(isOpaque(output));
 }
 
-QTEST_MAIN(GeometryTilesTransitionsTest)
+QTEST_GUILESS_MAIN(GeometryTilesTransitionsTest)
 #include "tst_geometry_tiles_transitions.moc"

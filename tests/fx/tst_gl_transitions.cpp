@@ -108,7 +108,7 @@ private:
 };
 
 void GlTransitionsTest::initTestCase() {
-    QVERIFY2(GpuContext::instance(), "these tests need an OpenGL 3.3 context (run under xvfb-run)");
+    QVERIFY2(GpuContext::instance(), "these tests need an OpenGL 3.3 context (Mesa's EGL)");
     QVERIFY2(catalogueNotice().isEmpty(), qPrintable(catalogueNotice()));
     QVERIFY(folder_.isValid());
     input_ = noisePicture({48, 32}, true, 5);
@@ -265,12 +265,9 @@ void GlTransitionsTest::filesAreReadIntoParameters_data() {
            "uniform float direction; // = -1.0\nuniform float zero; // = 0\nuniform float round; // = 5."
            "\nuniform float subnormal; // = 4.9e-324" +
                entry
-        << QStringList{"amplitude number 0..100 = 30",
-                       "speed number 0..2 = 0.8",
-                       "tiny number 0..0.01 = 0.004",
-                       "direction number -2..2 = -1",
-                       "zero number -1..1 = 0",
-                       "round number 0..10 = 5",
+        << QStringList{"amplitude number 0..100 = 30",   "speed number 0..2 = 0.8",
+                       "tiny number 0..0.01 = 0.004",    "direction number -2..2 = -1",
+                       "zero number -1..1 = 0",          "round number 0..10 = 5",
                        "subnormal number -1..1 = 5e-324"}
         << QStringList{};
     QTest::newRow("int ranges by the same rule, from 0 to 10 for 0; bool is on/off")
@@ -510,5 +507,5 @@ void GlTransitionsTest::namesAreUniqueAndCollisionsSuffixed() {
     }
 }
 
-QTEST_MAIN(GlTransitionsTest)
+QTEST_GUILESS_MAIN(GlTransitionsTest)
 #include "tst_gl_transitions.moc"

@@ -327,5 +327,5 @@ void PreviewFidelityTest::previewIsTheFullResultShrunk() {
                             .arg(why.isEmpty() ? QString() : QStringLiteral(": ") + why)));
 }
 
-QTEST_MAIN(PreviewFidelityTest)
+QTEST_GUILESS_MAIN(PreviewFidelityTest)
 #include "tst_preview_fidelity.moc"

@@ -126,7 +126,7 @@ private:
 void RenderPathsTest::initTestCase() {
     pebbles_ = builtinPicture("pebbles").convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     petals_ = builtinPicture("petals").convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-    QVERIFY2(GpuContext::instance(), "these tests need an OpenGL 3.3 context (run under xvfb-run)");
+    QVERIFY2(GpuContext::instance(), "these tests need an OpenGL 3.3 context (Mesa's EGL)");
 }
 
 void RenderPathsTest::gaussianBlurStaysCloseToTheExactBlur_data() {
@@ -386,5 +386,5 @@ void RenderPathsTest::aRegionOutsideTheOutputKeepsTheLastOne() {
     QCOMPARE(maxChannelDifference(*static_cast<const QImage*>(swirl->Bitmaps["output"]), whole), 0);
 }
 
-QTEST_MAIN(RenderPathsTest)
+QTEST_GUILESS_MAIN(RenderPathsTest)
 #include "tst_render_paths.moc"

@@ -112,5 +112,5 @@ void ShaderSizeTest::everyShaderOfTheCatalogueStaysFarBelow() {
     QVERIFY(largest < limit / 20);
 }
 
-QTEST_MAIN(ShaderSizeTest)
+QTEST_GUILESS_MAIN(ShaderSizeTest)
 #include "tst_shader_size.moc"

@@ -114,5 +114,5 @@ void ShrinkPictureTest::shrinkScaleIsTheLongerSidesRatio() {
     QCOMPARE(shrinkScale({}, {10, 10}), 1.0);
 }
 
-QTEST_MAIN(ShrinkPictureTest)
+QTEST_GUILESS_MAIN(ShrinkPictureTest)
 #include "tst_shrink_picture.moc"

@@ -14,8 +14,8 @@ foreach(package ${deb} ${WORK_DIR}/prismatica-dev_${VERSION}_amd64.deb)
 endforeach()
 
 run(dpkg-deb --field ${deb} Depends)
-foreach(dependency libqt6gui6 libqt6widgets6 libqt6opengl6 qt6-qpa-plugins libgl1-mesa-dri libavcodec libavformat
-                   libavfilter libswscale libavutil libwebp libwebpmux)
+foreach(dependency libqt6gui6 libqt6widgets6 libepoxy0 libegl1 libegl-mesa0 qt6-qpa-plugins libgl1-mesa-dri libavcodec
+                   libavformat libavfilter libswscale libavutil libwebp libwebpmux)
   if(NOT output MATCHES "${dependency}")
     message(FATAL_ERROR "the package does not depend on ${dependency}: ${output}")
   endif()
