@@ -23,11 +23,13 @@ TapWeights normalised(TapWeights kernel) {
 // Taps of a pass along one axis; the weights of each run come from the radius.
 RenderPass blurPass(const QString& radiusName, Kernel kernel, QPoint step) {
     RenderPass pass = shaderPass(QStringLiteral("blur/separable"));
-    pass.defines = [radiusName, kernel](const ParamValues& values, QSize) {
-        return tapDefines(kernel(values.number(radiusName)));
+    // The axis is a compile-time constant too: folded into the tap offsets, it made a pass at 6000 x 4000
+    // about a third faster on llvmpipe than a uniform step did.
+    pass.defines = [radiusName, kernel, step](const ParamValues& values, QSize) {
+        return tapDefines(kernel(values.number(radiusName))) + QByteArrayLiteral("#define STEP ivec2(") +
+               QByteArray::number(step.x()) + ", " + QByteArray::number(step.y()) + ")\n";
     };
-    pass.uniforms = [radiusName, kernel, step](const ParamValues& values, QSize, Uniforms& u) {
-        u.set("Step", QPointF(step));
+    pass.uniforms = [radiusName, kernel](const ParamValues& values, QSize, Uniforms& u) {
         setTapWeights(kernel(values.number(radiusName)), u);
     };
     pass.outputSize = [](const ParamValues&, QSize inputSize) { return inputSize; };
