@@ -133,10 +133,13 @@ void BenchmarkTest::anotherFilterChosenMidwayIsTimedForTheRest() {
     probeRuns[0] = probeRuns[1] = 0;
     QTimer::singleShot(0, &w, [&] { QVERIFY(clickRow(w.listFX, "Probe B")); });
     QTest::mouseClick(w.btnBench, Qt::LeftButton);
-    // Choosing Probe B ran it once for the preview; every other run belongs to the benchmark.
+    // Choosing Probe B asks for a preview, which runs it once more unless a timed run of it at the same size
+    // ran before and the renderer kept its result; every other run belongs to the benchmark.
+    QVERIFY(waitForPreview(w));
     QVERIFY(probeRuns[0] >= 1);
     QVERIFY(probeRuns[1] >= 2);
-    QCOMPARE(probeRuns[0] + probeRuns[1] - 1, 200);
+    const int runs = probeRuns[0] + probeRuns[1];
+    QVERIFY2(runs == 200 || runs == 201, qPrintable(QString::number(runs)));
     QCOMPARE(w.currentRec().Name, QString("Probe B"));
 }
 
