@@ -8,4 +8,6 @@
 // header bytes and its tracer dies at exit ("Tracer caught signal 11"). Without the hook nothing is lost:
 // glibc keeps the blocks and their table on the heap, reachable from each thread's control block, which
 // LeakSanitizer scans anyway. Options given in ASAN_OPTIONS still take precedence.
-extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+extern "C" const char* __asan_default_options() {
+    return "intercept_tls_get_addr=0";
+}
