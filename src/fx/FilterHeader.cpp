@@ -30,6 +30,30 @@ bool isIdentifier(const QString& text) {
     return identifier.match(text).hasMatch();
 }
 
+// ASCII, as in QRegularExpression's \w and \b without Unicode properties.
+bool isWordCharacter(QChar c) {
+    return c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('_'));
+}
+
+// The words of the code, as a pattern's word boundaries separate them: a name is used where it is one.
+QSet<QString> wordsIn(const QList<Line>& code) {
+    QSet<QString> words;
+    for (const Line& line : code) {
+        const QString& text = line.text;
+        for (qsizetype at = 0; at < text.size();) {
+            if (!isWordCharacter(text[at])) {
+                ++at;
+                continue;
+            }
+            const qsizetype start = at;
+            while (at < text.size() && isWordCharacter(text[at]))
+                ++at;
+            words.insert(text.mid(start, at - start));
+        }
+    }
+    return words;
+}
+
 class HeaderReader {
 public:
     HeaderReader(const QString& path, FilterFileRead& read) : path_(path), read_(read) {}
@@ -457,14 +481,12 @@ void HeaderReader::checkUniforms(const QList<Line>& code) {
         }
     }
     const QStringList inExpressions = namesInExpressions();
+    const QSet<QString> used = wordsIn(code);
     for (int i = 0; i < cls_.Params.size(); ++i) {
         const ParameterDeclaration& param = cls_.Params[i];
         if (!kindOf(param.ValueType).holdsValue)
             continue;
-        const QRegularExpression use(QStringLiteral("\\b%1\\b").arg(param.Name));
-        const bool read = std::any_of(code.cbegin(), code.cend(),
-                                      [&](const Line& line) { return use.match(line.text).hasMatch(); });
-        if (!read && !inExpressions.contains(param.Name))
+        if (!used.contains(param.Name) && !inExpressions.contains(param.Name))
             problem(paramLines_[i], QStringLiteral("parameter \"%1\" reaches no uniform: neither the shader "
                                                    "nor a size, define or uniform line of the header uses it")
                                         .arg(param.Name));
@@ -478,12 +500,13 @@ void HeaderReader::checkUniforms(const QList<Line>& code) {
 }
 
 void HeaderReader::checkEntryPoints(const QList<Line>& code) {
-    const auto defines = [&](const QString& name) {
-        const QRegularExpression entry(
-            QStringLiteral("\\bvec4\\s+%1\\s*\\(\\s*vec2\\s+\\w+\\s*\\)").arg(name));
-        return std::any_of(code.cbegin(), code.cend(),
-                           [&](const Line& line) { return entry.match(line.text).hasMatch(); });
-    };
+    // One pattern for every entry point: a pattern per name would be compiled for each name of each file.
+    static const QRegularExpression entry(QStringLiteral("\\bvec4\\s+(\\w+)\\s*\\(\\s*vec2\\s+\\w+\\s*\\)"));
+    QSet<QString> entryPoints;
+    for (const Line& line : code)
+        for (const QRegularExpressionMatch& match : entry.globalMatch(line.text))
+            entryPoints.insert(match.captured(1));
+    const auto defines = [&](const QString& name) { return entryPoints.contains(name); };
     if (!passLines_ && !defines(QStringLiteral("effect")))
         read_.problems.append(
             {path_, 0, QStringLiteral("the shader defines no entry point \"vec4 effect(vec2 pixel)\"")});

@@ -266,9 +266,13 @@ void readUniform(Reading& reading, int line, const QString& text, const QString&
 }
 
 // The text after `// Key:` on the first comment line that has one.
-QString commentField(const QStringList& lines, const QString& key) {
-    const QRegularExpression field(QStringLiteral(R"(^\s*//\s*%1\s*:\s*(.*?)\s*$)").arg(key),
-                                   QRegularExpression::CaseInsensitiveOption);
+// A pattern for a comment line "// KEY: value"; made once per key, as every file of the collection is read.
+QRegularExpression commentPattern(const QString& key) {
+    return QRegularExpression(QStringLiteral(R"(^\s*//\s*%1\s*:\s*(.*?)\s*$)").arg(key),
+                              QRegularExpression::CaseInsensitiveOption);
+}
+
+QString commentField(const QStringList& lines, const QRegularExpression& field) {
     for (const QString& line : lines)
         if (const QRegularExpressionMatch match = field.match(line); match.hasMatch())
             return match.captured(1);
@@ -276,8 +280,10 @@ QString commentField(const QStringList& lines, const QString& key) {
 }
 
 QString description(const QStringList& lines, const QStringList& notes) {
-    const QString author = commentField(lines, QStringLiteral("Author"));
-    const QString licence = commentField(lines, QStringLiteral("Licen[cs]e"));
+    static const QRegularExpression authorField = commentPattern(QStringLiteral("Author"));
+    static const QRegularExpression licenceField = commentPattern(QStringLiteral("Licen[cs]e"));
+    const QString author = commentField(lines, authorField);
+    const QString licence = commentField(lines, licenceField);
     QStringList parts{
         QStringLiteral("A transition in the gl-transitions format."),
         QStringLiteral("Author: %1.").arg(author.isEmpty() ? QStringLiteral("not named") : author),
