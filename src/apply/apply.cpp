@@ -5,10 +5,12 @@
 //   prismatica-apply --recursive photos/ 'out/{dir}/{stem}.jpg' --preset warm.prismatica
 //   prismatica-apply --manifest items.jsonl [FILTER...]
 //   prismatica-apply --list [--json]
+//   prismatica-apply clip.mp4 out.mp4 Sepia "Vignette:Radius=0.8"
 #include "AnimationRender.h"
 #include "ApplyChain.h"
 #include "Batch.h"
 #include "Catalogue.h"
+#include "ClipRender.h"
 #include "FilterFolders.h"
 #include "FilterSettings.h"
 #include "GpuContext.h"
@@ -18,6 +20,7 @@
 #include "ProcessDeadline.h"
 #include "Say.h"
 #include "Stack.h"
+#include "VideoSource.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -57,6 +60,10 @@ enum Exit {
     SomeInputsFailed = 15,
     Retriable = 16,
     BadManifest = 17,
+    BrokenClip = 18,
+    NoVideoStream = 19,
+    UnknownCodec = 20,
+    ClipTooLarge = 21,
 };
 
 struct ExitMeaning {
@@ -86,6 +93,10 @@ constexpr ExitMeaning exitMeanings[] = {
     {Retriable,
      "a batch: worth retrying with --skip-existing (GPU lost, past --timeout, out of memory or disk)"},
     {BadManifest, "the --manifest file cannot be read, or one of its lines (its number is said)"},
+    {BrokenClip, "IN is a clip that libavformat cannot read, or that is cut short or damaged part-way"},
+    {NoVideoStream, "IN is a clip with no video stream (e.g. sound only)"},
+    {UnknownCodec, "IN is a clip whose video codec no decoder here reads"},
+    {ClipTooLarge, "IN is a clip whose frames are larger than the GPU allows"},
 };
 
 const char* const syntaxHelp = R"(
@@ -106,12 +117,18 @@ CSS defines them. OUT's extension picks the format: .mp4 (H.264; an odd side los
 column), .webm (VP9, keeps transparency), .webp (animated, keeps transparency), .gif (one palette
 made from the frames), or a name with %04d (or %d) for PNG frames numbered from 0.
 
+IN may be a clip (.mp4, .mov, .m4v, .mkv, .webm, .avi): every frame goes through the chain, upright
+as its rotation metadata says, and OUT (a format above) keeps the frames' times and the clip's sound
+(copied as it is; --no-audio leaves it out; GIF and PNG frames hold none). --animate then moves
+the parameter over the clip's length, which --duration and --fps do not take.
+
 Examples:
   prismatica-apply photo.jpg out.png "Swirl:Angle=90" Vignette
   prismatica-apply photo.jpg out.png --preset warm.prismatica Sepia
   prismatica-apply a.png b.png "Fade:Progress=50" --target other.png
   prismatica-apply a.png fade.mp4 Fade --target b.png --animate Progress=0:100 --easing ease-in-out
   prismatica-apply a.png frames/swirl%04d.png "Swirl:Angle=0" --animate Angle=0:360 --fps 25
+  prismatica-apply clip.mp4 out.mp4 Sepia "Vignette:Radius=0.8"
 )";
 
 Exit fail(Exit status, const QString& message) {
@@ -285,6 +302,7 @@ struct Request {
     QList<Settings> chain;
     int quality = -1;           // the format's own default
     bool stripMetadata = false; // OUT keeps only the colour profile of what IN carries
+    bool withoutSound = false;  // a clip's sound is left out
 };
 
 // The layers of the preset that render, before the filters given after it.
@@ -354,7 +372,8 @@ struct AnimationOptions {
 struct Animation {
     AnimationRequest request;
     std::unique_ptr<AnimationWriter> writer;
-    int width = 0; // of the frames, when smaller than the picture's
+    int width = 0;     // of the frames, when smaller than the picture's
+    bool clip = false; // IN is a clip, which gives the frames and their times
 };
 
 Exit parseTiming(const QString& option, const QString& text, double& value) {
@@ -365,11 +384,9 @@ Exit parseTiming(const QString& option, const QString& text, double& value) {
     return Success;
 }
 
-// Checks the animation's options before any picture is read or any GPU work starts.
-Exit parseAnimation(const QCommandLineParser& parser, const AnimationOptions& options, OutOfRange outOfRange,
-                    const Request& request, Animation& animation) {
-    AnimationRequest& wanted = animation.request;
-    wanted.chain = request.chain;
+// --animate, --easing and --ping-pong.
+Exit parseSweep(const QCommandLineParser& parser, const AnimationOptions& options, OutOfRange outOfRange,
+                const Request& request, AnimationRequest& wanted) {
     const ParsedParameterSweep sweep =
         parseParameterSweep(request.chain.last().filterClass(), parser.value(options.animate), outOfRange);
     if (!sweep.ok())
@@ -383,12 +400,10 @@ Exit parseAnimation(const QCommandLineParser& parser, const AnimationOptions& op
         return fail(Usage, problem);
     wanted.easing = *easing;
     wanted.pingPong = parser.isSet(options.pingPong);
-    double seconds = 0;
-    if (Exit e = parseTiming(QStringLiteral("duration"), parser.value(options.duration), seconds);
-        e != Success)
-        return e;
-    if (Exit e = parseTiming(QStringLiteral("fps"), parser.value(options.fps), wanted.fps); e != Success)
-        return e;
+    return Success;
+}
+
+Exit parseWidth(const QCommandLineParser& parser, const AnimationOptions& options, Animation& animation) {
     if (parser.isSet(options.width)) {
         bool ok = false;
         animation.width = parser.value(options.width).trimmed().toInt(&ok);
@@ -396,10 +411,55 @@ Exit parseAnimation(const QCommandLineParser& parser, const AnimationOptions& op
             return fail(Usage, QStringLiteral("--width %1 is not a positive whole number of pixels")
                                    .arg(parser.value(options.width)));
     }
+    return Success;
+}
+
+// A clip as IN: its frames through the chain, with --animate optional and the clip's own length and rate.
+Exit parseClip(const QCommandLineParser& parser, const AnimationOptions& options, OutOfRange outOfRange,
+               const Request& request, Animation& animation) {
+    AnimationRequest& wanted = animation.request;
+    wanted.chain = request.chain;
+    animation.clip = true;
+    for (const QCommandLineOption& option : {options.duration, options.fps})
+        if (parser.isSet(option))
+            return fail(Usage, QStringLiteral("--%1 is the clip's own: IN \"%2\" is a clip")
+                                   .arg(option.names().constFirst(), request.input));
+    if (parser.isSet(options.animate)) {
+        if (Exit e = parseSweep(parser, options, outOfRange, request, wanted); e != Success)
+            return e;
+    } else {
+        for (const QCommandLineOption& option : {options.easing, options.pingPong})
+            if (parser.isSet(option))
+                return fail(Usage, QStringLiteral("--%1 shapes an animation: give --animate NAME=FROM:TO too")
+                                       .arg(option.names().constFirst()));
+    }
+    if (Exit e = parseWidth(parser, options, animation); e != Success)
+        return e;
+    QString problem;
+    animation.writer = createAnimationWriter(request.output, problem);
+    return animation.writer ? Success : fail(UnwritableOutput, problem);
+}
+
+// Checks the animation's options before any picture is read or any GPU work starts.
+Exit parseAnimation(const QCommandLineParser& parser, const AnimationOptions& options, OutOfRange outOfRange,
+                    const Request& request, Animation& animation) {
+    AnimationRequest& wanted = animation.request;
+    wanted.chain = request.chain;
+    if (Exit e = parseSweep(parser, options, outOfRange, request, wanted); e != Success)
+        return e;
+    double seconds = 0;
+    if (Exit e = parseTiming(QStringLiteral("duration"), parser.value(options.duration), seconds);
+        e != Success)
+        return e;
+    if (Exit e = parseTiming(QStringLiteral("fps"), parser.value(options.fps), wanted.fps); e != Success)
+        return e;
+    if (Exit e = parseWidth(parser, options, animation); e != Success)
+        return e;
     wanted.frames = animationFrameCount(seconds, wanted.fps);
     if (wanted.frames < 1)
         return fail(BadTiming, QStringLiteral("%1 s at %2 frames a second makes no frame")
                                    .arg(parser.value(options.duration), parser.value(options.fps)));
+    QString problem;
     animation.writer = createAnimationWriter(request.output, problem);
     if (!animation.writer)
         return fail(UnwritableOutput, problem);
@@ -426,9 +486,22 @@ Exit sizeFrames(Animation& animation, QSize picture) {
     return Success;
 }
 
-Exit animate(Animation& animation, const QImage& input, const QImage& target) {
-    const AnimationOutcome outcome = renderAnimation(animation.request, input, target, *animation.writer,
-                                                     [](qint64) { return !wasInterrupted(); });
+// A clip that cannot be read (further), with the status of what is wrong with it.
+Exit clipUnreadable(const VideoSource& clip) {
+    const QString line = QStringLiteral("cannot read IN \"%1\": %2").arg(clip.path(), clip.reason());
+    switch (clip.problem()) {
+    case VideoSource::NoVideo:
+        return fail(NoVideoStream, line);
+    case VideoSource::UnknownCodec:
+        return fail(UnknownCodec, line);
+    case VideoSource::Unreadable:
+    case VideoSource::None:
+        break;
+    }
+    return fail(QFileInfo(clip.path()).isFile() ? BrokenClip : UnreadableInput, line);
+}
+
+Exit animationEnd(const AnimationOutcome& outcome, const AnimationWriter& writer) {
     switch (outcome.status) {
     case AnimationOutcome::Written:
         break;
@@ -439,13 +512,56 @@ Exit animate(Animation& animation, const QImage& input, const QImage& target) {
     case AnimationOutcome::Cancelled:
         return interruptedRun();
     }
-    if (!animation.writer->note().isEmpty())
-        say(animation.writer->note());
+    if (!writer.note().isEmpty())
+        say(writer.note());
     return Success;
+}
+
+Exit animate(Animation& animation, const QImage& input, const QImage& target) {
+    return animationEnd(renderAnimation(animation.request, input, target, *animation.writer,
+                                        [](qint64) { return !wasInterrupted(); }),
+                        *animation.writer);
+}
+
+// Every frame of the clip IN through the chain, into OUT.
+Exit filterClip(const Request& request, Animation& animation) {
+    QImage target;
+    if (!request.target.isEmpty())
+        if (Exit e = readPicture(request.target, "--target", target); e != Success)
+            return e;
+    VideoSource clip(request.input);
+    if (!clip.ok())
+        return clipUnreadable(clip);
+    if (!GpuContext::instance())
+        return fail(NoGpu, QStringLiteral("no GPU context: %1").arg(GpuContext::unavailableReason()));
+    const QSize size = clip.size();
+    if (const int longest = GpuContext::instance()->maxTextureSide();
+        std::max(size.width(), size.height()) > longest)
+        return fail(ClipTooLarge,
+                    QStringLiteral("IN \"%1\" has frames of %2x%3: this GPU takes at most %4 pixels a side")
+                        .arg(request.input)
+                        .arg(size.width())
+                        .arg(size.height())
+                        .arg(longest));
+    if (Exit e = sizeFrames(animation, size); e != Success)
+        return e;
+    const auto [unitNum, unitDen] = clip.timeBase();
+    const qint64 frames = animationFrameCount(double(clip.length()) * unitNum / unitDen, clip.fps());
+    if (frames > animation.writer->maxFrames())
+        return fail(TooManyFrames, QStringLiteral("IN \"%1\" has about %2 frames; \"%3\" holds at most %4")
+                                       .arg(request.input)
+                                       .arg(frames)
+                                       .arg(request.output)
+                                       .arg(animation.writer->maxFrames()));
+    const ClipOutcome outcome = renderClip(animation.request, clip, target, *animation.writer,
+                                           !request.withoutSound, [](qint64) { return !wasInterrupted(); });
+    return outcome.unreadable ? clipUnreadable(clip) : animationEnd(outcome.written, *animation.writer);
 }
 
 Exit run(const Request& request, Animation& animation) {
     stopOnSignals();
+    if (animation.clip)
+        return filterClip(request, animation);
     QImage picture, target;
     PhotoData photo;
     if (Exit e = readPicture(request.input, "IN", picture, &photo); e != Success)
@@ -577,8 +693,10 @@ int main(int argc, char* argv[]) {
         QStringLiteral("strip-metadata"),
         QStringLiteral("Writes OUT without IN's EXIF, XMP and IPTC metadata (camera, date, GPS, ...); its "
                        "colour profile is kept, as the pixels need it."));
+    const QCommandLineOption noAudioOption(
+        QStringLiteral("no-audio"), QStringLiteral("Leaves the sound of a clip given as IN out of OUT."));
     parser.addOptions({helpOption, targetOption, clampOption, listOption, jsonOption, filtersOption,
-                       presetOption, timeoutOption, qualityOption, stripMetadataOption});
+                       presetOption, timeoutOption, qualityOption, stripMetadataOption, noAudioOption});
     const AnimationOptions animationOptions;
     parser.addOptions(animationOptions.all());
     const BatchOptions batchOptions;
@@ -628,8 +746,16 @@ int main(int argc, char* argv[]) {
         if (Exit e = parseChain(filters, outOfRange, request); e != Success)
             return e;
     Animation animation;
+    const bool clipIn = !batch && VideoSource::isClipName(request.input);
+    request.withoutSound = parser.isSet(noAudioOption);
+    if (request.withoutSound && !clipIn)
+        return fail(Usage, QStringLiteral("--no-audio leaves out a clip's sound, but IN is not a clip (.mp4, "
+                                          ".mov, .m4v, .mkv, .webm, .avi)"));
     if (batch && parser.isSet(animationOptions.animate)) {
         return fail(Usage, QStringLiteral("--animate makes one animation of one picture, not a batch"));
+    } else if (clipIn) {
+        if (Exit e = parseClip(parser, animationOptions, outOfRange, request, animation); e != Success)
+            return e;
     } else if (parser.isSet(animationOptions.animate)) {
         if (Exit e = parseAnimation(parser, animationOptions, outOfRange, request, animation); e != Success)
             return e;

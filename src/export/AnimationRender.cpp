@@ -1,18 +1,16 @@
 #include "AnimationRender.h"
 
+#include "EncoderThread.h"
+
 #include "Filter.h"
 #include "GpuContext.h"
 #include "ShrinkPicture.h"
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <limits>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 using namespace prismatica;
@@ -30,7 +28,11 @@ double animationProgress(qint64 frame, qint64 frames, bool pingPong) {
 }
 
 double animationValue(const AnimationRequest& request, qint64 frame) {
-    return request.sweep.at(request.easing.at(animationProgress(frame, request.frames, request.pingPong)));
+    return sweptValue(request, animationProgress(frame, request.frames, request.pingPong));
+}
+
+double sweptValue(const AnimationRequest& request, double progress) {
+    return request.sweep.at(request.easing.at(progress));
 }
 
 namespace {
@@ -86,83 +88,6 @@ private:
     std::vector<std::unique_ptr<Filter>> filters_;
     bool ranOnce_ = false;
     AnimationOutcome failure_;
-};
-
-// Hands frames to the writer on a thread of its own, so that encoding one frame overlaps rendering the next:
-// an encoder such as the GIF's palette mapping works on one core while the renderer waits on the GPU or
-// runs on the others. At most `depth` frames wait, so memory stays flat however long the clip.
-class EncoderThread {
-public:
-    enum Use { Sample, Frame };
-    enum Ending { Finish, Drop };
-
-    explicit EncoderThread(AnimationWriter& writer) : writer_(writer), thread_([this] { run(); }) {}
-    ~EncoderThread() { stop(Drop); }
-
-    // Queues a frame or a sample; false once the writer has failed.
-    bool add(const QImage& frame, Use use) {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return failed_ || waiting_.size() < depth; });
-        if (failed_)
-            return false;
-        waiting_.push_back({frame, use});
-        changed_.notify_all();
-        return true;
-    }
-
-    // Ends the thread once the frames still queued are written (Finish) or at once (Drop); false if the
-    // writer failed.
-    bool stop(Ending ending) {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-            if (ending == Drop)
-                waiting_.clear();
-            changed_.notify_all();
-        }
-        if (thread_.joinable())
-            thread_.join();
-        return !failed_;
-    }
-
-private:
-    struct Queued {
-        QImage frame;
-        Use use = Frame;
-    };
-    static constexpr std::size_t depth = 2;
-
-    void run() {
-        for (;;) {
-            Queued next;
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
-                if (waiting_.empty())
-                    return;
-                next = std::move(waiting_.front());
-                waiting_.pop_front();
-            }
-            const bool written =
-                next.use == Sample ? writer_.addSample(next.frame) : writer_.addFrame(next.frame);
-            std::lock_guard lock(mutex_);
-            if (!written) {
-                failed_ = true;
-                waiting_.clear();
-            }
-            changed_.notify_all();
-            if (failed_)
-                return;
-        }
-    }
-
-    AnimationWriter& writer_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<Queued> waiting_;
-    bool stopping_ = false;
-    bool failed_ = false;
-    std::thread thread_; // last: starts once everything it uses is ready
 };
 
 } // namespace

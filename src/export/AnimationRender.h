@@ -37,6 +37,8 @@ struct AnimationOutcome {
 
 // The value of the swept parameter at frame `frame`: along the sweep, eased.
 double animationValue(const AnimationRequest& request, qint64 frame);
+// The value of the swept parameter at `progress` along the sweep (0 to 1, before easing).
+double sweptValue(const AnimationRequest& request, double progress);
 
 // Where the frames of an animation come from, one at a time.
 class AnimationFrames {

@@ -8,14 +8,16 @@
 
 bool AnimationWriter::open(QSize size, double fps) {
     size_ = size;
+    if (!clip_.soundFrom.isEmpty() && !holdsSound())
+        addNote(QStringLiteral("\"%1\" holds no sound: the clip's is left out").arg(path_));
     return start(size, fps);
 }
 
-bool AnimationWriter::addFrame(const QImage& frame) {
+bool AnimationWriter::addFrame(const QImage& frame, FrameTime time) {
     if (frame.size() != size_)
         return fail(
             QStringLiteral("a frame of %1 after frames of %2").arg(sizeText(frame.size()), sizeText(size_)));
-    return write(frame);
+    return write(frame, time);
 }
 
 bool AnimationWriter::addSample(const QImage& frame) {
@@ -23,6 +25,10 @@ bool AnimationWriter::addSample(const QImage& frame) {
         return fail(
             QStringLiteral("a frame of %1 after frames of %2").arg(sizeText(frame.size()), sizeText(size_)));
     return sample(frame);
+}
+
+void AnimationWriter::addNote(const QString& note) {
+    note_ = note_.isEmpty() ? note : note_ + QStringLiteral("; ") + note;
 }
 
 bool AnimationWriter::fail(const QString& why) {

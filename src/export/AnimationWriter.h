@@ -14,8 +14,22 @@
 //   for (...) writer->addFrame(frame);        // every frame of that size, in order, one per 1/fps seconds
 //   writer->finish();                         // now it does, complete; or abort(): nothing is left
 //
+// Frames that come from a clip keep the clip's own times, and its sound, in the formats that can hold them.
+//
 // A writer destroyed before finish() removes what it wrote, as abort() does. After a call that returns false,
 // errorString() says why and the writer only aborts.
+// The clip that frames come from: the unit of their times, and the file whose sound goes with them.
+struct ClipStreams {
+    int timeBaseNum = 0, timeBaseDen = 0; // seconds; 0: none, the frames follow each other at 1/fps
+    QString soundFrom;                    // whose first audio stream is copied as it is; empty: no sound
+};
+
+// When a frame shows, and for how long, in the clip's time base; -1: one 1/fps after the frame before.
+struct FrameTime {
+    qint64 time = -1;
+    qint64 duration = 0;
+};
+
 class AnimationWriter {
 public:
     virtual ~AnimationWriter() = default;
@@ -24,7 +38,9 @@ public:
 
     // The most frames the format holds; a name numbered with %04d holds 10000.
     virtual qint64 maxFrames() const { return std::numeric_limits<int>::max(); }
-    // Starts writing frames of `size` at `fps` frames a second.
+    // Before open(): the frames come from this clip, at its times, with its sound.
+    void followClip(const ClipStreams& clip) { clip_ = clip; }
+    // Starts writing frames of `size` at `fps` frames a second (a clip's average rate).
     bool open(QSize size, double fps);
     // How many frames, spread evenly over the clip, the writer sees first (a GIF makes its palette from
     // them).
@@ -32,7 +48,7 @@ public:
     // One of those, after open() and before the first frame.
     bool addSample(const QImage& frame);
     // A frame of the size given to open(), in any QImage format (filters render premultiplied ARGB32).
-    bool addFrame(const QImage& frame);
+    bool addFrame(const QImage& frame, FrameTime time = {});
     // Completes the file and puts it under its name.
     virtual bool finish() = 0;
     // Removes everything written so far.
@@ -45,7 +61,9 @@ public:
 protected:
     explicit AnimationWriter(const QString& path) : path_(path) {}
     virtual bool start(QSize size, double fps) = 0;
-    virtual bool write(const QImage& frame) = 0;
+    virtual bool write(const QImage& frame, FrameTime time) = 0;
+    // Whether the format holds sound (a clip's, copied).
+    virtual bool holdsSound() const { return false; }
     virtual bool sample(const QImage&) { return true; }
 
     // False, with the error "cannot write "PATH": why".
@@ -53,12 +71,16 @@ protected:
     static QString sizeText(QSize size);
 
     const QString& path() const { return path_; }
+    const ClipStreams& clip() const { return clip_; }
+    // Adds to note(), after what it says already.
+    void addNote(const QString& note);
     QString note_;
 
 private:
     QString path_;
     QSize size_;
     QString error_;
+    ClipStreams clip_;
 };
 
 // The writer for the format that `path`'s name asks for: .mp4 (H.264), .webm (VP9 with alpha), .webp

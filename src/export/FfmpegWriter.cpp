@@ -10,6 +10,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <QFile>
 #include <QThread>
 
 #include <algorithm>
@@ -27,11 +28,11 @@ constexpr AVPixelFormat qimagePixels = AV_PIX_FMT_RGB32;
 // The colours lose their lowest two bits before the palette is looked up, which halves the time paletteuse
 // spends searching the palette and is far finer than the dithering's own steps.
 constexpr FfmpegFormat formats[] = {
-    {"mp4", "mp4", "libx264", AV_PIX_FMT_YUV420P, false, true, "preset=superfast:crf=20", 0, nullptr,
+    {"mp4", "mp4", "libx264", AV_PIX_FMT_YUV420P, false, true, true, "preset=superfast:crf=20", 0, nullptr,
      nullptr},
-    {"webm", "webm", "libvpx-vp9", AV_PIX_FMT_YUVA420P, true, false,
+    {"webm", "webm", "libvpx-vp9", AV_PIX_FMT_YUVA420P, true, false, true,
      "deadline=realtime:cpu-used=8:row-mt=1:crf=24:b=0", 0, nullptr, nullptr},
-    {"gif", "gif", "gif", AV_PIX_FMT_PAL8, true, false, nullptr, 8, "palettegen=stats_mode=full",
+    {"gif", "gif", "gif", AV_PIX_FMT_PAL8, true, false, false, nullptr, 8, "palettegen=stats_mode=full",
      "[in]lutrgb=r='bitand(val,252)':g='bitand(val,252)':b='bitand(val,252)'[coarse];"
      "[coarse][palette]paletteuse=dither=bayer:bayer_scale=3"},
 };
@@ -98,10 +99,10 @@ bool FfmpegWriter::start(QSize size, double fps) {
         return fail(QStringLiteral("%1 is too small for %2")
                         .arg(sizeText(size), QString::fromLatin1(format_.suffix)));
     if (size_ != size)
-        note_ = QStringLiteral(
+        addNote(QStringLiteral(
                     "%1 has an odd side, which H.264 in 4:2:0 cannot hold: the video is %2, without the "
                     "last column or row")
-                    .arg(sizeText(size), sizeText(size_));
+                    .arg(sizeText(size), sizeText(size_)));
     if (!file_.create())
         return fail(file_.reason());
     if (!openMuxer() || !openEncoder(fps))
@@ -125,7 +126,83 @@ bool FfmpegWriter::openMuxer() {
     }
     muxer_->flags |= AVFMT_FLAG_CUSTOM_IO;
     stream_ = avformat_new_stream(muxer_, nullptr);
-    return stream_ || ffmpegFailed("the stream", AVERROR(ENOMEM));
+    if (!stream_)
+        return ffmpegFailed("the stream", AVERROR(ENOMEM));
+    return clip().soundFrom.isEmpty() || !holdsSound() || openSound();
+}
+
+// A stream for the clip's sound, copied packet by packet from a reader of its own over the clip's file.
+bool FfmpegWriter::openSound() {
+    const QByteArray name = QFile::encodeName(clip().soundFrom);
+    if (int error = avformat_open_input(&soundIn_, name.constData(), nullptr, nullptr); error < 0)
+        return ffmpegFailed("the clip's sound", error);
+    if (int error = avformat_find_stream_info(soundIn_, nullptr); error < 0)
+        return ffmpegFailed("the clip's sound", error);
+    soundInStream_ = av_find_best_stream(soundIn_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (soundInStream_ < 0) {
+        avformat_close_input(&soundIn_);
+        return true;
+    }
+    for (unsigned i = 0; i < soundIn_->nb_streams; ++i)
+        if (int(i) != soundInStream_)
+            soundIn_->streams[i]->discard = AVDISCARD_ALL;
+    const AVCodecParameters* sound = soundIn_->streams[soundInStream_]->codecpar;
+    if (avformat_query_codec(muxer_->oformat, sound->codec_id, FF_COMPLIANCE_NORMAL) != 1) {
+        addNote(QStringLiteral("the clip's sound (%1) cannot go into .%2 as it is: it is left out")
+                    .arg(QString::fromUtf8(avcodec_get_name(sound->codec_id)),
+                         QString::fromLatin1(format_.suffix)));
+        avformat_close_input(&soundIn_);
+        return true;
+    }
+    soundOut_ = avformat_new_stream(muxer_, nullptr);
+    soundPacket_ = av_packet_alloc();
+    if (!soundOut_ || !soundPacket_)
+        return ffmpegFailed("the sound", AVERROR(ENOMEM));
+    if (int error = avcodec_parameters_copy(soundOut_->codecpar, sound); error < 0)
+        return ffmpegFailed("the sound", error);
+    soundOut_->codecpar->codec_tag = 0; // the container's own
+    soundOut_->time_base = soundIn_->streams[soundInStream_]->time_base;
+    return true;
+}
+
+// Reads the sound's next packet into soundPacket_; false at its end (soundIn_ closed) or on an error.
+bool FfmpegWriter::readSound() {
+    for (;;) {
+        const int error = av_read_frame(soundIn_, soundPacket_);
+        if (error == AVERROR_EOF) {
+            avformat_close_input(&soundIn_);
+            return false;
+        }
+        if (error < 0)
+            return ffmpegFailed("the clip's sound", error);
+        if (soundPacket_->stream_index == soundInStream_) {
+            soundWaiting_ = true;
+            return true;
+        }
+        av_packet_unref(soundPacket_);
+    }
+}
+
+// Copies the sound up to time `until` (in units of unitNum/unitDen seconds), so that it goes into the file
+// beside the frames of the same time; all that is left when `until` is INT64_MAX.
+bool FfmpegWriter::copySound(int64_t until, int unitNum, int unitDen) {
+    while (soundIn_) {
+        if (!soundWaiting_ && !readSound())
+            return !soundIn_; // its end, or else an error
+        const AVRational unit = soundIn_->streams[soundInStream_]->time_base;
+        const int64_t time = soundPacket_->dts != AV_NOPTS_VALUE ? soundPacket_->dts : soundPacket_->pts;
+        if (until != INT64_MAX && time != AV_NOPTS_VALUE &&
+            av_compare_ts(time, unit, until, {unitNum, unitDen}) > 0)
+            return true;
+        av_packet_rescale_ts(soundPacket_, unit, soundOut_->time_base);
+        soundPacket_->stream_index = soundOut_->index;
+        soundPacket_->pos = -1;
+        soundWaiting_ = false;
+        if (int error = av_interleaved_write_frame(muxer_, soundPacket_);
+            error < 0 || !file_.reason().isEmpty())
+            return ffmpegFailed("the file", error);
+    }
+    return true;
 }
 
 bool FfmpegWriter::openEncoder(double fps) {
@@ -139,7 +216,8 @@ bool FfmpegWriter::openEncoder(double fps) {
     encoder_->width = size_.width();
     encoder_->height = size_.height();
     encoder_->pix_fmt = format_.pixels;
-    encoder_->time_base = av_inv_q(rate);
+    encoder_->time_base =
+        clip().timeBaseNum > 0 ? AVRational{clip().timeBaseNum, clip().timeBaseDen} : av_inv_q(rate);
     encoder_->framerate = rate;
     encoder_->sample_aspect_ratio = {1, 1};
     // swscale's RGB to YUV conversion, said in the file so that players convert back alike.
@@ -274,12 +352,14 @@ bool FfmpegWriter::usePalette() {
     return true;
 }
 
-bool FfmpegWriter::write(const QImage& frame) {
+bool FfmpegWriter::write(const QImage& frame, FrameTime time) {
     if (!convert(frame))
         return false;
-    frame_->pts = nextPts_++;
+    frame_->pts = time.time >= 0 ? time.time : nextPts_++;
+    durations_[frame_->pts] = std::max<qint64>(1, time.duration);
     if (!paletteGraph_.graph)
         return encode(frame_);
+    mappedOrder_.push_back(frame_->pts);
     if (mappings_.empty() && !usePalette())
         return false;
     AVFrame* copy = av_frame_clone(frame_);
@@ -288,7 +368,7 @@ bool FfmpegWriter::write(const QImage& frame) {
 
 // Hands `frame` (or the end of the frames, null) to its graph once that graph's last frame is collected.
 bool FfmpegWriter::mapFrame(AVFrame* frame) {
-    Mapping& mapping = mappings_[std::size_t(frame->pts) % mappings_.size()];
+    Mapping& mapping = mappings_[std::size_t(framesMapped_++) % mappings_.size()];
     if (!collect(mapping)) {
         av_frame_free(&frame);
         return false;
@@ -333,13 +413,14 @@ bool FfmpegWriter::keep(Mapped mapped) {
 
 // Encodes the mapped frames whose turn has come.
 bool FfmpegWriter::encodeMapped() {
-    for (auto next = mapped_.begin(); next != mapped_.end() && next->first == nextEncoded_;
+    for (auto next = mapped_.begin();
+         next != mapped_.end() && !mappedOrder_.empty() && next->first == mappedOrder_.front();
          next = mapped_.erase(next)) {
         const bool encoded = encode(next->second);
         av_frame_free(&next->second);
         if (!encoded)
             return false;
-        ++nextEncoded_;
+        mappedOrder_.pop_front();
     }
     return true;
 }
@@ -372,7 +453,14 @@ bool FfmpegWriter::encode(AVFrame* frame) {
             return ffmpegFailed(format_.encoder, error);
         // Each frame lasts until the next one's time in the stream's units (a GIF's are hundredths), so that
         // the last one ends at the clip's exact length too.
-        const int64_t end = av_rescale_q(packet_->pts + 1, encoder_->time_base, stream_->time_base);
+        const auto duration = durations_.find(packet_->pts);
+        const int64_t end = av_rescale_q(packet_->pts + (duration != durations_.end() ? duration->second : 1),
+                                         encoder_->time_base, stream_->time_base);
+        if (duration != durations_.end())
+            durations_.erase(duration);
+        const int64_t decoded = packet_->dts != AV_NOPTS_VALUE ? packet_->dts : packet_->pts;
+        if (soundIn_ && !copySound(decoded, encoder_->time_base.num, encoder_->time_base.den))
+            return false;
         av_packet_rescale_ts(packet_, encoder_->time_base, stream_->time_base);
         packet_->duration = end - packet_->pts;
         lastDuration_ = packet_->duration;
@@ -390,7 +478,7 @@ bool FfmpegWriter::finish() {
         return false;
     if (!mapped_.empty())
         return fail(QStringLiteral("a frame did not come out of the palette"));
-    if (!encode(nullptr))
+    if (!encode(nullptr) || !copySound(INT64_MAX, 1, 1))
         return false;
     // GIF's muxer gives the last frame the one before's delay unless told its own.
     av_opt_set_int(muxer_->priv_data, "final_delay", lastDuration_, 0);
@@ -443,6 +531,12 @@ void FfmpegWriter::release() {
     av_frame_free(&palette_);
     av_frame_free(&frame_);
     av_packet_free(&packet_);
+    av_packet_free(&soundPacket_);
+    avformat_close_input(&soundIn_);
+    soundOut_ = nullptr;
+    soundWaiting_ = false;
+    durations_.clear();
+    mappedOrder_.clear();
     avcodec_free_context(&encoder_);
     if (muxer_) {
         if (muxer_->pb)

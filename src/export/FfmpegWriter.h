@@ -3,6 +3,7 @@
 #include "AnimationWriter.h"
 #include "OutputFile.h"
 
+#include <deque>
 #include <future>
 #include <map>
 #include <vector>
@@ -28,7 +29,8 @@ struct FfmpegFormat {
     AVPixelFormat pixels; // what the encoder takes
     bool keepsAlpha;      // frames go in unpremultiplied; otherwise premultiplied, i.e. over black
     bool evenSides;       // 4:2:0 without cropping support in the encoder: odd sides lose a row or column
-    const char* options;  // the encoder's options, "key=value:key=value"
+    bool holdsSound;
+    const char* options; // the encoder's options, "key=value:key=value"
     // A palette (for PAL8) made by the libavfilter graph `paletteFrom` from `paletteSamples` frames spread
     // over the clip, and used by the graph `paletteUse` on [in] and [palette]; or none.
     int paletteSamples;
@@ -51,7 +53,8 @@ public:
 
 private:
     bool start(QSize size, double fps) override;
-    bool write(const QImage& frame) override;
+    bool write(const QImage& frame, FrameTime time) override;
+    bool holdsSound() const override { return format_.holdsSound; }
     bool openEncoder(double fps);
     struct Graph {
         AVFilterGraph* graph = nullptr;
@@ -74,6 +77,9 @@ private:
     bool makeGraph(Graph& graph, const char* description, AVPixelFormat output, bool withPalette);
     bool usePalette();
     bool openMuxer();
+    bool openSound();
+    bool copySound(int64_t until, int unitNum, int unitDen);
+    bool readSound();
     bool convert(const QImage& frame);
     bool encode(AVFrame* frame);
     bool mapFrame(AVFrame* frame);
@@ -94,8 +100,9 @@ private:
     // so frame n goes to graph n % count, each working on a thread of its own; what they make is encoded in
     // order of the frames' times.
     std::vector<Mapping> mappings_;
-    std::map<qint64, AVFrame*> mapped_; // out of the graphs, waiting for their turn
-    qint64 nextEncoded_ = 0;
+    std::map<qint64, AVFrame*> mapped_; // out of the graphs, by time, waiting for their turn
+    std::deque<qint64> mappedOrder_;    // the times of the frames in the graphs, in order
+    qint64 framesMapped_ = 0;
     AVFrame* palette_ = nullptr;
     qint64 samples_ = 0;
     SwsContext* scaler_ = nullptr;
@@ -103,6 +110,13 @@ private:
     AVPacket* packet_ = nullptr;
     QSize size_; // what the file holds
     qint64 nextPts_ = 0;
+    std::map<qint64, qint64> durations_; // of the frames in the encoder, by time
+    // The sound copied from the clip: its file, its stream there and here, and its next packet once read.
+    AVFormatContext* soundIn_ = nullptr;
+    int soundInStream_ = -1;
+    AVStream* soundOut_ = nullptr;
+    AVPacket* soundPacket_ = nullptr;
+    bool soundWaiting_ = false;
     qint64 lastDuration_ = 0;  // the last packet's, in the stream's units
     bool trailerOwed_ = false; // the header is written and the trailer not yet
 };

@@ -53,7 +53,7 @@ bool PngFramesWriter::start(QSize, double) {
     return true;
 }
 
-bool PngFramesWriter::write(const QImage& frame) {
+bool PngFramesWriter::write(const QImage& frame, FrameTime) {
     const QString name = frameName(qint64(written_.size()));
     auto& file = written_.emplace_back(std::make_unique<OutputFile>(name));
     QImageWriter writer;

@@ -26,7 +26,7 @@ public:
 
 private:
     bool start(QSize size, double fps) override;
-    bool write(const QImage& frame) override;
+    bool write(const QImage& frame, FrameTime) override;
     QString frameName(qint64 frame) const { return frameName(path(), frame); }
 
     std::vector<std::unique_ptr<OutputFile>> written_; // one per frame so far, under temporary names

@@ -44,7 +44,7 @@ int WebpWriter::timestamp(qint64 frame) const {
     return int(std::llround(double(frame) * 1000 / fps_));
 }
 
-bool WebpWriter::write(const QImage& frame) {
+bool WebpWriter::write(const QImage& frame, FrameTime) {
     // QImage's ARGB32 is WebP's own ARGB word, unpremultiplied: a plain copy.
     const QImage pixels = frame.convertToFormat(QImage::Format_ARGB32);
     WebPConfig config;

@@ -19,7 +19,7 @@ public:
 
 private:
     bool start(QSize size, double fps) override;
-    bool write(const QImage& frame) override;
+    bool write(const QImage& frame, FrameTime) override;
     int timestamp(qint64 frame) const;
     void release();
 
