@@ -539,20 +539,16 @@ Exit filterClip(const Request& request, Animation& animation) {
         std::max(size.width(), size.height()) > longest)
         return fail(ClipTooLarge,
                     QStringLiteral("IN \"%1\" has frames of %2x%3: this GPU takes at most %4 pixels a side")
-                        .arg(request.input)
-                        .arg(size.width())
-                        .arg(size.height())
-                        .arg(longest));
+                        .arg(request.input, QString::number(size.width()), QString::number(size.height()),
+                             QString::number(longest)));
     if (Exit e = sizeFrames(animation, size); e != Success)
         return e;
     const auto [unitNum, unitDen] = clip.timeBase();
     const qint64 frames = animationFrameCount(double(clip.length()) * unitNum / unitDen, clip.fps());
     if (frames > animation.writer->maxFrames())
         return fail(TooManyFrames, QStringLiteral("IN \"%1\" has about %2 frames; \"%3\" holds at most %4")
-                                       .arg(request.input)
-                                       .arg(frames)
-                                       .arg(request.output)
-                                       .arg(animation.writer->maxFrames()));
+                                       .arg(request.input, QString::number(frames), request.output,
+                                            QString::number(animation.writer->maxFrames())));
     const ClipOutcome outcome = renderClip(animation.request, clip, target, *animation.writer,
                                            !request.withoutSound, [](qint64) { return !wasInterrupted(); });
     return outcome.unreadable ? clipUnreadable(clip) : animationEnd(outcome.written, *animation.writer);

@@ -75,8 +75,10 @@ bool VideoSource::failed(Problem problem, int error) {
 bool VideoSource::open(const QString& path) {
     if (int error = avformat_open_input(&demuxer_, QFile::encodeName(path).constData(), nullptr, nullptr);
         error < 0)
-        return failed(Unreadable,
-                      QStringLiteral("libavformat does not read it as a clip: ") + errorText(error));
+        return error == AVERROR_INVALIDDATA
+                   ? failed(Unreadable,
+                            QStringLiteral("libavformat does not read it as a clip: ") + errorText(error))
+                   : failed(Unreadable, error);
     if (int error = avformat_find_stream_info(demuxer_, nullptr); error < 0)
         return failed(Unreadable, error);
     videoStream_ = av_find_best_stream(demuxer_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);

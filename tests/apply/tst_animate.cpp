@@ -1,6 +1,7 @@
 // prismatica-apply --animate, run as a process: the files it writes read back with FFmpeg's programs and
 // libwebp, frame by frame, against what the library renders at the same settings.
 #include "Easing.h"
+#include "FfmpegReadBack.h"
 #include "ProgramRuns.h"
 #include "ShrinkPicture.h"
 
@@ -17,57 +18,6 @@
 using namespace prismatica;
 
 namespace {
-
-// A clip as read back: when each frame starts, how long the whole lasts, and the pictures (straight RGBA).
-struct Clip {
-    QList<double> starts;
-    double seconds = 0;
-    QSize size;
-    QList<QImage> pictures;
-};
-
-QByteArray runTool(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(120000) || process.exitCode() != 0)
-        return {};
-    return process.readAllStandardOutput();
-}
-
-// Video and GIF: timing from ffprobe, pictures decoded by ffmpeg (libvpx's decoder for VP9, which reads the
-// alpha plane that FFmpeg's own decoder leaves out).
-Clip readWithFfmpeg(const QString& path) {
-    Clip clip;
-    const QJsonObject probe =
-        QJsonDocument::fromJson(
-            runTool("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                                "stream=width,height:frame=pts_time:format=duration", "-of", "json", path}))
-            .object();
-    const QJsonObject stream = probe["streams"][0].toObject();
-    clip.size = QSize(stream["width"].toInt(), stream["height"].toInt());
-    clip.seconds = probe["format"]["duration"].toString().toDouble();
-    for (const QJsonValue& frame : probe["frames"].toArray())
-        clip.starts << frame["pts_time"].toString().toDouble();
-
-    QStringList decode{"-v", "error"};
-    if (path.endsWith(".webm"))
-        decode << "-c:v"
-               << "libvpx-vp9";
-    decode << "-i" << path << "-fps_mode"
-           << "passthrough"
-           << "-f"
-           << "rawvideo"
-           << "-pix_fmt"
-           << "rgba"
-           << "-";
-    const QByteArray pixels = runTool("ffmpeg", decode);
-    const qsizetype frameBytes = qsizetype(clip.size.width()) * clip.size.height() * 4;
-    for (qsizetype at = 0; frameBytes > 0 && at + frameBytes <= pixels.size(); at += frameBytes)
-        clip.pictures << QImage(reinterpret_cast<const uchar*>(pixels.constData() + at), clip.size.width(),
-                                clip.size.height(), QImage::Format_RGBA8888)
-                             .copy();
-    return clip;
-}
 
 Clip readWebp(const QString& path) {
     Clip clip;
@@ -117,22 +67,6 @@ Clip readClip(const QString& path) {
     if (path.contains("%04d"))
         return readPngFrames(path);
     return path.endsWith(".webp") ? readWebp(path) : readWithFfmpeg(path);
-}
-
-// The mean difference of the premultiplied channels (colour laid over black where `withAlpha` is off, as
-// a format without alpha holds it), in levels of 0..255.
-double meanDifference(const QImage& a, const QImage& b, bool withAlpha) {
-    if (a.size() != b.size() || a.isNull())
-        return 256;
-    const QImage pa = a.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-    const QImage pb = b.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-    double sum = 0;
-    const int channels = withAlpha ? 4 : 3;
-    for (int y = 0; y < pa.height(); ++y)
-        for (int x = 0; x < pa.width(); ++x)
-            for (int c = 0; c < channels; ++c)
-                sum += std::abs(int(pa.constScanLine(y)[x * 4 + c]) - int(pb.constScanLine(y)[x * 4 + c]));
-    return sum / (double(pa.width()) * pa.height() * channels);
 }
 
 QImage fadeAt(const QImage& input, const QImage& target, double progress) {
