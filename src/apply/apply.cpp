@@ -31,6 +31,7 @@
 #include <QJsonObject>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -64,6 +65,7 @@ enum Exit {
     NoVideoStream = 19,
     UnknownCodec = 20,
     ClipTooLarge = 21,
+    OverlapTooLong = 22,
 };
 
 struct ExitMeaning {
@@ -96,7 +98,8 @@ constexpr ExitMeaning exitMeanings[] = {
     {BrokenClip, "IN is a clip that libavformat cannot read, or that is cut short or damaged part-way"},
     {NoVideoStream, "IN is a clip with no video stream (e.g. sound only)"},
     {UnknownCodec, "IN is a clip whose video codec no decoder here reads"},
-    {ClipTooLarge, "IN is a clip whose frames are larger than the GPU allows"},
+    {ClipTooLarge, "IN (or the --target clip) is a clip whose frames are larger than the GPU allows"},
+    {OverlapTooLong, "the --overlap is longer than IN's clip or the --target one"},
 };
 
 const char* const syntaxHelp = R"(
@@ -121,6 +124,10 @@ IN may be a clip (.mp4, .mov, .m4v, .mkv, .webm, .avi): every frame goes through
 as its rotation metadata says, and OUT (a format above) keeps the frames' times and the clip's sound
 (copied as it is; --no-audio leaves it out; GIF and PNG frames hold none). --animate then moves
 the parameter over the clip's length, which --duration and --fps do not take.
+With a clip as --target too, the two are joined: all of IN, its last --overlap seconds blended
+into the target's first ones by the chain's transition as its Progress goes from 0 to 100 (with
+--easing), then the rest of the target, fitted to IN's size (--fit) and taken at IN's frame rate;
+the sounds crossfade over the overlap (re-encoded: AAC in .mp4, Opus in .webm).
 
 Examples:
   prismatica-apply photo.jpg out.png "Swirl:Angle=90" Vignette
@@ -129,6 +136,7 @@ Examples:
   prismatica-apply a.png fade.mp4 Fade --target b.png --animate Progress=0:100 --easing ease-in-out
   prismatica-apply a.png frames/swirl%04d.png "Swirl:Angle=0" --animate Angle=0:360 --fps 25
   prismatica-apply clip.mp4 out.mp4 Sepia "Vignette:Radius=0.8"
+  prismatica-apply a.mp4 out.mp4 "Swirl Transition" --target b.mp4 --overlap 1.5
 )";
 
 Exit fail(Exit status, const QString& message) {
@@ -369,18 +377,51 @@ struct AnimationOptions {
     QList<QCommandLineOption> all() const { return {animate, duration, fps, easing, pingPong, width}; }
 };
 
+// The options that join two clips.
+struct JoinOptions {
+    QCommandLineOption overlap{QStringLiteral("overlap"),
+                               QStringLiteral("With clips as IN and --target: how long the transition "
+                                              "between them lasts (1)."),
+                               QStringLiteral("SECONDS"), QStringLiteral("1")};
+    QCommandLineOption fit{QStringLiteral("fit"),
+                           QStringLiteral("How a --target clip of another shape takes IN's size: letterbox "
+                                          "(the default) or crop."),
+                           QStringLiteral("HOW"), QStringLiteral("letterbox")};
+
+    QList<QCommandLineOption> all() const { return {overlap, fit}; }
+};
+
 struct Animation {
     AnimationRequest request;
     std::unique_ptr<AnimationWriter> writer;
-    int width = 0;     // of the frames, when smaller than the picture's
-    bool clip = false; // IN is a clip, which gives the frames and their times
+    int width = 0;                  // of the frames, when smaller than the picture's
+    bool clip = false;              // IN is a clip, which gives the frames and their times
+    std::optional<Joining> joining; // and --target another, joined to it
 };
+
+std::optional<QCommandLineOption> firstSet(const QCommandLineParser& parser,
+                                           const QList<QCommandLineOption>& options) {
+    for (const QCommandLineOption& option : options)
+        if (parser.isSet(option))
+            return option;
+    return std::nullopt;
+}
 
 Exit parseTiming(const QString& option, const QString& text, double& value) {
     bool ok = false;
     value = QLocale::c().toDouble(text.trimmed(), &ok);
     if (!ok || !std::isfinite(value) || value <= 0)
         return fail(BadTiming, QStringLiteral("--%1 %2 is not a positive number").arg(option, text));
+    return Success;
+}
+
+Exit parseEasing(const QCommandLineParser& parser, const AnimationOptions& options,
+                 AnimationRequest& wanted) {
+    QString problem;
+    const std::optional<Easing> easing = Easing::parse(parser.value(options.easing), problem);
+    if (!easing)
+        return fail(Usage, problem);
+    wanted.easing = *easing;
     return Success;
 }
 
@@ -394,13 +435,8 @@ Exit parseSweep(const QCommandLineParser& parser, const AnimationOptions& option
     for (const QString& note : sweep.notes)
         say(note);
     wanted.sweep = sweep.sweep;
-    QString problem;
-    const std::optional<Easing> easing = Easing::parse(parser.value(options.easing), problem);
-    if (!easing)
-        return fail(Usage, problem);
-    wanted.easing = *easing;
     wanted.pingPong = parser.isSet(options.pingPong);
-    return Success;
+    return parseEasing(parser, options, wanted);
 }
 
 Exit parseWidth(const QCommandLineParser& parser, const AnimationOptions& options, Animation& animation) {
@@ -414,9 +450,46 @@ Exit parseWidth(const QCommandLineParser& parser, const AnimationOptions& option
     return Success;
 }
 
-// A clip as IN: its frames through the chain, with --animate optional and the clip's own length and rate.
-Exit parseClip(const QCommandLineParser& parser, const AnimationOptions& options, OutOfRange outOfRange,
-               const Request& request, Animation& animation) {
+// Two clips joined: the chain's transition, its Progress moving over the overlap, and how they fit.
+Exit parseJoining(const QCommandLineParser& parser, const AnimationOptions& options, const JoinOptions& join,
+                  Animation& animation) {
+    AnimationRequest& wanted = animation.request;
+    for (const QCommandLineOption& option : {options.animate, options.pingPong})
+        if (parser.isSet(option))
+            return fail(Usage,
+                        QStringLiteral("--%1: joining two clips moves the transition's Progress from 0 "
+                                       "to 100 over the --overlap")
+                            .arg(option.names().constFirst()));
+    for (qsizetype i = wanted.chain.size() - 1; i >= 0 && wanted.sweptFilter < 0; --i)
+        if (wanted.chain[i].filterClass().declaresTarget())
+            wanted.sweptFilter = i;
+    const FilterClass& transition = wanted.chain[wanted.sweptFilter].filterClass();
+    const auto& params = transition.Params;
+    if (std::none_of(params.cbegin(), params.cend(),
+                     [](const ParameterDeclaration& p) { return p.Name == QLatin1String("Progress"); }))
+        return fail(Usage, QStringLiteral("%1 has no Progress to move: joining two clips takes a transition")
+                               .arg(transition.Name));
+    wanted.sweep = {QStringLiteral("Progress"), 0, 100};
+    if (Exit e = parseEasing(parser, options, wanted); e != Success)
+        return e;
+    Joining joining;
+    if (Exit e = parseTiming(QStringLiteral("overlap"), parser.value(join.overlap), joining.overlap);
+        e != Success)
+        return e;
+    const QString fit = parser.value(join.fit).trimmed().toLower();
+    if (fit != QLatin1String("letterbox") && fit != QLatin1String("crop"))
+        return fail(
+            Usage,
+            QStringLiteral("--fit takes letterbox or crop, not \u201c%1\u201d").arg(parser.value(join.fit)));
+    joining.crop = fit == QLatin1String("crop");
+    animation.joining = joining;
+    return Success;
+}
+
+// A clip as IN: its frames through the chain, with --animate optional and the clip's own length and rate;
+// or joined to a clip given as --target.
+Exit parseClip(const QCommandLineParser& parser, const AnimationOptions& options, const JoinOptions& join,
+               OutOfRange outOfRange, const Request& request, Animation& animation) {
     AnimationRequest& wanted = animation.request;
     wanted.chain = request.chain;
     animation.clip = true;
@@ -424,7 +497,13 @@ Exit parseClip(const QCommandLineParser& parser, const AnimationOptions& options
         if (parser.isSet(option))
             return fail(Usage, QStringLiteral("--%1 is the clip's own: IN \"%2\" is a clip")
                                    .arg(option.names().constFirst(), request.input));
-    if (parser.isSet(options.animate)) {
+    if (VideoSource::isClipName(request.target)) {
+        if (Exit e = parseJoining(parser, options, join, animation); e != Success)
+            return e;
+    } else if (const std::optional<QCommandLineOption> joinOption = firstSet(parser, join.all())) {
+        return fail(Usage, QStringLiteral("--%1 joins two clips: give a clip as --target")
+                               .arg(joinOption->names().constFirst()));
+    } else if (parser.isSet(options.animate)) {
         if (Exit e = parseSweep(parser, options, outOfRange, request, wanted); e != Success)
             return e;
     } else {
@@ -487,8 +566,9 @@ Exit sizeFrames(Animation& animation, QSize picture) {
 }
 
 // A clip that cannot be read (further), with the status of what is wrong with it.
-Exit clipUnreadable(const VideoSource& clip) {
-    const QString line = QStringLiteral("cannot read IN \"%1\": %2").arg(clip.path(), clip.reason());
+Exit clipUnreadable(const VideoSource& clip, const char* role) {
+    const QString line = QStringLiteral("cannot read %1 \"%2\": %3")
+                             .arg(QString::fromLatin1(role), clip.path(), clip.reason());
     switch (clip.problem()) {
     case VideoSource::NoVideo:
         return fail(NoVideoStream, line);
@@ -523,35 +603,66 @@ Exit animate(Animation& animation, const QImage& input, const QImage& target) {
                         *animation.writer);
 }
 
-// Every frame of the clip IN through the chain, into OUT.
+// A clip that the GPU can take, with one line and its status otherwise.
+Exit readableClip(const VideoSource& clip, const char* role) {
+    if (!clip.ok())
+        return clipUnreadable(clip, role);
+    const QSize size = clip.size();
+    const int longest = GpuContext::instance()->maxTextureSide();
+    if (std::max(size.width(), size.height()) <= longest)
+        return Success;
+    return fail(ClipTooLarge,
+                QStringLiteral("%1 \"%2\" has frames of %3x%4: this GPU takes at most %5 pixels a side")
+                    .arg(QString::fromLatin1(role), clip.path(), QString::number(size.width()),
+                         QString::number(size.height()), QString::number(longest)));
+}
+
+double seconds(const VideoSource& clip) {
+    const auto [num, den] = clip.timeBase();
+    return double(clip.length()) * num / den;
+}
+
+// Every frame of the clip IN through the chain, into OUT; or IN and the --target clip joined.
 Exit filterClip(const Request& request, Animation& animation) {
     QImage target;
-    if (!request.target.isEmpty())
+    if (!request.target.isEmpty() && !animation.joining)
         if (Exit e = readPicture(request.target, "--target", target); e != Success)
             return e;
-    VideoSource clip(request.input);
-    if (!clip.ok())
-        return clipUnreadable(clip);
     if (!GpuContext::instance())
         return fail(NoGpu, QStringLiteral("no GPU context: %1").arg(GpuContext::unavailableReason()));
-    const QSize size = clip.size();
-    if (const int longest = GpuContext::instance()->maxTextureSide();
-        std::max(size.width(), size.height()) > longest)
-        return fail(ClipTooLarge,
-                    QStringLiteral("IN \"%1\" has frames of %2x%3: this GPU takes at most %4 pixels a side")
-                        .arg(request.input, QString::number(size.width()), QString::number(size.height()),
-                             QString::number(longest)));
-    if (Exit e = sizeFrames(animation, size); e != Success)
+    VideoSource clip(request.input);
+    if (Exit e = readableClip(clip, "IN"); e != Success)
         return e;
-    const auto [unitNum, unitDen] = clip.timeBase();
-    const qint64 frames = animationFrameCount(double(clip.length()) * unitNum / unitDen, clip.fps());
+    if (Exit e = sizeFrames(animation, clip.size()); e != Success)
+        return e;
+    std::optional<VideoSource> second;
+    double frameSeconds = seconds(clip);
+    if (animation.joining) {
+        second.emplace(request.target);
+        if (Exit e = readableClip(*second, "--target"); e != Success)
+            return e;
+        const double overlap = animation.joining->overlap;
+        if (overlap > seconds(clip) || overlap > seconds(*second))
+            return fail(OverlapTooLong,
+                        QStringLiteral("--overlap %1 s is longer than IN (%2 s) or --target (%3 s)")
+                            .arg(QString::number(overlap), QString::number(seconds(clip)),
+                                 QString::number(seconds(*second))));
+        frameSeconds += seconds(*second) - overlap;
+    }
+    const qint64 frames = animationFrameCount(frameSeconds, clip.fps());
     if (frames > animation.writer->maxFrames())
         return fail(TooManyFrames, QStringLiteral("IN \"%1\" has about %2 frames; \"%3\" holds at most %4")
                                        .arg(request.input, QString::number(frames), request.output,
                                             QString::number(animation.writer->maxFrames())));
-    const ClipOutcome outcome = renderClip(animation.request, clip, target, *animation.writer,
-                                           !request.withoutSound, [](qint64) { return !wasInterrupted(); });
-    return outcome.unreadable ? clipUnreadable(clip) : animationEnd(outcome.written, *animation.writer);
+    const auto keepGoing = [](qint64) { return !wasInterrupted(); };
+    const ClipOutcome outcome = animation.joining
+                                    ? joinClips(animation.request, clip, *second, *animation.joining,
+                                                *animation.writer, !request.withoutSound, keepGoing)
+                                    : renderClip(animation.request, clip, target, *animation.writer,
+                                                 !request.withoutSound, keepGoing);
+    if (outcome.unreadable)
+        return clipUnreadable(*outcome.unreadable, outcome.unreadable == &clip ? "IN" : "--target");
+    return animationEnd(outcome.written, *animation.writer);
 }
 
 Exit run(const Request& request, Animation& animation) {
@@ -695,6 +806,8 @@ int main(int argc, char* argv[]) {
                        presetOption, timeoutOption, qualityOption, stripMetadataOption, noAudioOption});
     const AnimationOptions animationOptions;
     parser.addOptions(animationOptions.all());
+    const JoinOptions joinOptions;
+    parser.addOptions(joinOptions.all());
     const BatchOptions batchOptions;
     parser.addOptions(batchOptions.all());
 
@@ -750,8 +863,12 @@ int main(int argc, char* argv[]) {
     if (batch && parser.isSet(animationOptions.animate)) {
         return fail(Usage, QStringLiteral("--animate makes one animation of one picture, not a batch"));
     } else if (clipIn) {
-        if (Exit e = parseClip(parser, animationOptions, outOfRange, request, animation); e != Success)
+        if (Exit e = parseClip(parser, animationOptions, joinOptions, outOfRange, request, animation);
+            e != Success)
             return e;
+    } else if (const std::optional<QCommandLineOption> joinOption = firstSet(parser, joinOptions.all())) {
+        return fail(Usage, QStringLiteral("--%1 joins two clips: IN and --target must be clips")
+                               .arg(joinOption->names().constFirst()));
     } else if (parser.isSet(animationOptions.animate)) {
         if (Exit e = parseAnimation(parser, animationOptions, outOfRange, request, animation); e != Success)
             return e;

@@ -22,6 +22,10 @@
 struct ClipStreams {
     int timeBaseNum = 0, timeBaseDen = 0; // seconds; 0: none, the frames follow each other at 1/fps
     QString soundFrom;                    // whose first audio stream is copied as it is; empty: no sound
+    // Two clips joined: the second's sound, whose start goes at `joinAt` seconds, while the first's fades
+    // out over `overlap` seconds from there and the second's fades in.
+    QString soundThen;
+    double joinAt = 0, overlap = 0;
 };
 
 // When a frame shows, and for how long, in the clip's time base; -1: one 1/fps after the frame before.

@@ -4,6 +4,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/display.h>
+#include <libavutil/mem.h>
 #include <libswscale/swscale.h>
 }
 
@@ -42,6 +43,10 @@ QString errorText(int error) {
 }
 
 } // namespace
+
+void VideoSource::FreePixels::operator()(uint8_t* pixels) const {
+    av_free(pixels);
+}
 
 VideoSource::VideoSource(const QString& path) : path_(path) {
     open(path);
@@ -206,8 +211,17 @@ bool VideoSource::receive() {
 
 bool VideoSource::convert() {
     const int width = frame_->width, height = frame_->height;
-    if (decoded_.size() != QSize(width, height))
-        decoded_ = QImage(width, height, QImage::Format_RGB32);
+    // swscale's vector code writes whole blocks of pixels, past the end of a row whose width is not a
+    // multiple of theirs: the rows are padded, and a spare row follows the last.
+    const int stride = FFALIGN(width * 4, 64);
+    if (decoded_.size() != QSize(width, height)) {
+        decoded_ = QImage();
+        pixels_.reset(static_cast<uint8_t*>(av_malloc(std::size_t(stride) * (height + 1))));
+        if (!pixels_)
+            return failed(Unreadable, AVERROR(ENOMEM));
+    }
+    // A new picture over the same pixels each frame: nothing keeps a copy of the last one.
+    decoded_ = QImage(pixels_.get(), width, height, stride, QImage::Format_RGB32);
     scaler_ = sws_getCachedContext(scaler_, width, height, AVPixelFormat(frame_->format), width, height,
                                    AV_PIX_FMT_RGB32, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!scaler_)
@@ -217,8 +231,8 @@ bool VideoSource::convert() {
     const int* coefficients = sws_getCoefficients(matrix);
     sws_setColorspaceDetails(scaler_, coefficients, frame_->color_range == AVCOL_RANGE_JPEG,
                              sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-    uint8_t* const planes[] = {decoded_.bits()};
-    const int strides[] = {int(decoded_.bytesPerLine())};
+    uint8_t* const planes[] = {pixels_.get()};
+    const int strides[] = {stride};
     sws_scale(scaler_, frame_->data, frame_->linesize, 0, height, planes, strides);
     av_frame_unref(frame_);
     if (rotation_)

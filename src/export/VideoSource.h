@@ -3,6 +3,9 @@
 #include <QImage>
 #include <QString>
 
+#include <cstdint>
+#include <memory>
+
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
@@ -83,8 +86,12 @@ private:
     int audioStream_ = -1;
     int rotation_ = 0;
     bool drained_ = false; // the demuxer has given its last packet, and the decoder its end
-    QImage decoded_;       // the frame as stored
-    QImage turned_;        // upright, when it is not as stored
+    struct FreePixels {
+        void operator()(uint8_t* pixels) const;
+    };
+    std::unique_ptr<uint8_t, FreePixels> pixels_; // of the frame as stored, which decoded_ shows
+    QImage decoded_;
+    QImage turned_; // upright, when it is not as stored
     qint64 videoPackets_ = 0;
     qint64 decodedFrames_ = 0;
     qint64 time_ = 0;
