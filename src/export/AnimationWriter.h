@@ -24,8 +24,9 @@ struct ClipStreams {
     QString soundFrom;                    // whose first audio stream is copied as it is; empty: no sound
     // Two clips joined: the second's sound, whose start goes at `joinAt` seconds, while the first's fades
     // out over `overlap` seconds from there and the second's fades in.
+    // `thenOffset` is the output's time minus the second clip's own.
     QString soundThen;
-    double joinAt = 0, overlap = 0;
+    double joinAt = 0, overlap = 0, thenOffset = 0;
 };
 
 // When a frame shows, and for how long, in the clip's time base; -1: one 1/fps after the frame before.

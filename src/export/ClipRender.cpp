@@ -291,7 +291,7 @@ ClipOutcome renderClip(const AnimationRequest& request, VideoSource& clip, const
                        AnimationWriter& writer, bool withSound,
                        const std::function<bool(qint64 done)>& keepGoing) {
     const auto [num, den] = clip.timeBase();
-    writer.followClip({num, den, withSound && clip.hasAudio() ? clip.path() : QString(), {}, 0, 0});
+    writer.followClip({num, den, withSound && clip.hasAudio() ? clip.path() : QString(), {}, 0, 0, 0});
     OneClip frames(clip, target, request.pingPong);
     std::unique_ptr<VideoSource> sampled;
     const auto again = [&]() -> std::unique_ptr<ClipFrames> {
@@ -306,10 +306,21 @@ ClipOutcome joinClips(const AnimationRequest& request, VideoSource& first, Video
                       const std::function<bool(qint64 done)>& keepGoing) {
     const auto [num, den] = first.timeBase();
     const double firstEnds = double(first.startTime() + first.length()) * num / den;
-    ClipStreams streams{num, den, {}, {}, firstEnds - joining.overlap, joining.overlap};
-    if (withSound) {
+    const auto [secondNum, secondDen] = second.timeBase();
+    const double joinAt = firstEnds - joining.overlap;
+    ClipStreams streams{num,
+                        den,
+                        {},
+                        {},
+                        joinAt,
+                        joining.overlap,
+                        joinAt - double(second.startTime()) * secondNum / secondDen};
+    if (withSound && second.hasAudio()) {
         streams.soundFrom = first.hasAudio() ? first.path() : QString();
-        streams.soundThen = second.hasAudio() ? second.path() : QString();
+        streams.soundThen = second.path();
+    } else if (withSound && first.hasAudio()) {
+        // Only the first has sound: it is copied as it is, and ends with the first clip.
+        streams.soundFrom = first.path();
     }
     writer.followClip(streams);
     JoinedClips frames(first, second, joining);

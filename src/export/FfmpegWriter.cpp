@@ -28,11 +28,11 @@ constexpr AVPixelFormat qimagePixels = AV_PIX_FMT_RGB32;
 // The colours lose their lowest two bits before the palette is looked up, which halves the time paletteuse
 // spends searching the palette and is far finer than the dithering's own steps.
 constexpr FfmpegFormat formats[] = {
-    {"mp4", "mp4", "libx264", AV_PIX_FMT_YUV420P, false, true, true, "preset=superfast:crf=20", 0, nullptr,
+    {"mp4", "mp4", "libx264", AV_PIX_FMT_YUV420P, false, true, "aac", "preset=superfast:crf=20", 0, nullptr,
      nullptr},
-    {"webm", "webm", "libvpx-vp9", AV_PIX_FMT_YUVA420P, true, false, true,
+    {"webm", "webm", "libvpx-vp9", AV_PIX_FMT_YUVA420P, true, false, "libopus",
      "deadline=realtime:cpu-used=8:row-mt=1:crf=24:b=0", 0, nullptr, nullptr},
-    {"gif", "gif", "gif", AV_PIX_FMT_PAL8, true, false, false, nullptr, 8, "palettegen=stats_mode=full",
+    {"gif", "gif", "gif", AV_PIX_FMT_PAL8, true, false, nullptr, nullptr, 8, "palettegen=stats_mode=full",
      "[in]lutrgb=r='bitand(val,252)':g='bitand(val,252)':b='bitand(val,252)'[coarse];"
      "[coarse][palette]paletteuse=dither=bayer:bayer_scale=3"},
 };
@@ -128,7 +128,23 @@ bool FfmpegWriter::openMuxer() {
     stream_ = avformat_new_stream(muxer_, nullptr);
     if (!stream_)
         return ffmpegFailed("the stream", AVERROR(ENOMEM));
-    return clip().soundFrom.isEmpty() || !holdsSound() || openSound();
+    if (!holdsSound())
+        return true;
+    const ClipStreams& clip = this->clip();
+    if (clip.soundThen.isEmpty())
+        return clip.soundFrom.isEmpty() || openSound();
+    // Two clips joined: the first's sound fades out over the overlap as the second's fades in.
+    const SoundMix::Fade overlap{clip.joinAt, clip.joinAt + clip.overlap};
+    std::vector<SoundMix::Part> parts;
+    if (!clip.soundFrom.isEmpty())
+        parts.push_back({clip.soundFrom, 0, {}, overlap});
+    parts.push_back({clip.soundThen, clip.thenOffset, overlap, {}});
+    return mixSound(std::move(parts));
+}
+
+bool FfmpegWriter::mixSound(std::vector<SoundMix::Part> parts) {
+    mix_ = std::make_unique<SoundMix>(muxer_, format_.soundEncoder, std::move(parts));
+    return mix_->error().isEmpty() || fail(mix_->error());
 }
 
 // A stream for the clip's sound, copied packet by packet from a reader of its own over the clip's file.
@@ -147,12 +163,10 @@ bool FfmpegWriter::openSound() {
         if (int(i) != soundInStream_)
             soundIn_->streams[i]->discard = AVDISCARD_ALL;
     const AVCodecParameters* sound = soundIn_->streams[soundInStream_]->codecpar;
+    // A sound that the container does not hold as it is (AAC in WebM) is re-encoded.
     if (avformat_query_codec(muxer_->oformat, sound->codec_id, FF_COMPLIANCE_NORMAL) != 1) {
-        addNote(QStringLiteral("the clip's sound (%1) cannot go into .%2 as it is: it is left out")
-                    .arg(QString::fromUtf8(avcodec_get_name(sound->codec_id)),
-                         QString::fromLatin1(format_.suffix)));
         avformat_close_input(&soundIn_);
-        return true;
+        return mixSound({{clip().soundFrom, 0, {}, {}}});
     }
     soundOut_ = avformat_new_stream(muxer_, nullptr);
     soundPacket_ = av_packet_alloc();
@@ -461,6 +475,8 @@ bool FfmpegWriter::encode(AVFrame* frame) {
         const int64_t decoded = packet_->dts != AV_NOPTS_VALUE ? packet_->dts : packet_->pts;
         if (soundIn_ && !copySound(decoded, encoder_->time_base.num, encoder_->time_base.den))
             return false;
+        if (mix_ && !mix_->writeUntil(double(decoded) * av_q2d(encoder_->time_base)))
+            return fail(mix_->error());
         av_packet_rescale_ts(packet_, encoder_->time_base, stream_->time_base);
         packet_->duration = end - packet_->pts;
         lastDuration_ = packet_->duration;
@@ -480,6 +496,8 @@ bool FfmpegWriter::finish() {
         return fail(QStringLiteral("a frame did not come out of the palette"));
     if (!encode(nullptr) || !copySound(INT64_MAX, 1, 1))
         return false;
+    if (mix_ && !mix_->finish())
+        return fail(mix_->error());
     // GIF's muxer gives the last frame the one before's delay unless told its own.
     av_opt_set_int(muxer_->priv_data, "final_delay", lastDuration_, 0);
     trailerOwed_ = false;
@@ -514,6 +532,7 @@ bool FfmpegWriter::ffmpegFailed(const char* what, int error) {
 }
 
 void FfmpegWriter::release() {
+    mix_.reset();
     sws_freeContext(scaler_);
     scaler_ = nullptr;
     for (Mapping& mapping : mappings_) {

@@ -2,6 +2,7 @@
 
 #include "AnimationWriter.h"
 #include "OutputFile.h"
+#include "SoundMix.h"
 
 #include <deque>
 #include <future>
@@ -26,11 +27,11 @@ struct FfmpegFormat {
     const char* suffix;
     const char* muxer;
     const char* encoder;
-    AVPixelFormat pixels; // what the encoder takes
-    bool keepsAlpha;      // frames go in unpremultiplied; otherwise premultiplied, i.e. over black
-    bool evenSides;       // 4:2:0 without cropping support in the encoder: odd sides lose a row or column
-    bool holdsSound;
-    const char* options; // the encoder's options, "key=value:key=value"
+    AVPixelFormat pixels;     // what the encoder takes
+    bool keepsAlpha;          // frames go in unpremultiplied; otherwise premultiplied, i.e. over black
+    bool evenSides;           // 4:2:0 without cropping support in the encoder: odd sides lose a row or column
+    const char* soundEncoder; // for sound that is mixed or cannot be copied as it is; null: no sound
+    const char* options;      // the encoder's options, "key=value:key=value"
     // A palette (for PAL8) made by the libavfilter graph `paletteFrom` from `paletteSamples` frames spread
     // over the clip, and used by the graph `paletteUse` on [in] and [palette]; or none.
     int paletteSamples;
@@ -54,7 +55,7 @@ public:
 private:
     bool start(QSize size, double fps) override;
     bool write(const QImage& frame, FrameTime time) override;
-    bool holdsSound() const override { return format_.holdsSound; }
+    bool holdsSound() const override { return format_.soundEncoder; }
     bool openEncoder(double fps);
     struct Graph {
         AVFilterGraph* graph = nullptr;
@@ -78,6 +79,7 @@ private:
     bool usePalette();
     bool openMuxer();
     bool openSound();
+    bool mixSound(std::vector<SoundMix::Part> parts);
     bool copySound(int64_t until, int unitNum, int unitDen);
     bool readSound();
     bool convert(const QImage& frame);
@@ -117,6 +119,8 @@ private:
     AVStream* soundOut_ = nullptr;
     AVPacket* soundPacket_ = nullptr;
     bool soundWaiting_ = false;
+    std::unique_ptr<SoundMix>
+        mix_;                  // the sound re-encoded: two clips' crossfaded, or one the file cannot hold
     qint64 lastDuration_ = 0;  // the last packet's, in the stream's units
     bool trailerOwed_ = false; // the header is written and the trailer not yet
 };
