@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#include <algorithm>
 #include <cstdlib>
 
 // A clip as read back: when each frame starts, how long the whole lasts, and the pictures (straight RGBA).
@@ -80,4 +81,55 @@ inline double meanDifference(const QImage& a, const QImage& b, bool withAlpha) {
             for (int c = 0; c < channels; ++c)
                 sum += std::abs(int(pa.constScanLine(y)[x * 4 + c]) - int(pb.constScanLine(y)[x * 4 + c]));
     return sum / (double(pa.width()) * pa.height() * channels);
+}
+
+// The streams of a file as ffprobe sees them.
+struct Streams {
+    QList<double> frameStarts; // of the video, in order
+    QString videoCodec, frameRate;
+    QSize size;
+    bool rotationTag = false; // a display matrix on the video stream
+    QString audioCodec;       // empty: no audio stream
+    double audioSeconds = 0;
+};
+
+inline Streams probe(const QString& path) {
+    Streams streams;
+    const QJsonObject video =
+        QJsonDocument::fromJson(
+            runTool("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                "stream=codec_name,width,height,avg_frame_rate:stream_side_"
+                                "data:frame=pts_time",
+                                "-of", "json", path}))
+            .object();
+    const QJsonObject stream = video["streams"][0].toObject();
+    streams.videoCodec = stream["codec_name"].toString();
+    streams.frameRate = stream["avg_frame_rate"].toString();
+    streams.size = QSize(stream["width"].toInt(), stream["height"].toInt());
+    streams.rotationTag = !stream["side_data_list"].toArray().isEmpty();
+    for (const QJsonValue& frame : video["frames"].toArray())
+        streams.frameStarts << frame["pts_time"].toString().toDouble();
+    std::sort(streams.frameStarts.begin(), streams.frameStarts.end());
+    // The sound's length from its packets: WebM says no duration for its streams.
+    const QJsonObject audio =
+        QJsonDocument::fromJson(runTool("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
+                                                    "stream=codec_name:packet=pts_time,"
+                                                    "duration_time",
+                                                    "-of", "json", path}))
+            .object();
+    streams.audioCodec = audio["streams"][0]["codec_name"].toString();
+    const QJsonArray packets = audio["packets"].toArray();
+    if (!packets.isEmpty())
+        streams.audioSeconds = packets.last()["pts_time"].toString().toDouble() +
+                               packets.last()["duration_time"].toString().toDouble() -
+                               packets.first()["pts_time"].toString().toDouble();
+    return streams;
+}
+
+// Runs ffmpeg (quietly, overwriting) to make a fixture.
+inline bool makeClip(const QStringList& arguments) {
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-y"} + arguments);
+    return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit &&
+           ffmpeg.exitCode() == 0;
 }

@@ -12,54 +12,6 @@
 
 using namespace prismatica;
 
-namespace {
-
-// The streams of a file as ffprobe sees them.
-struct Streams {
-    QList<double> frameStarts; // of the video, in order
-    QString videoCodec, frameRate;
-    QSize size;
-    bool rotationTag = false; // a display matrix on the video stream
-    QString audioCodec;       // empty: no audio stream
-    double audioSeconds = 0;
-};
-
-Streams probe(const QString& path) {
-    Streams streams;
-    const QJsonObject video =
-        QJsonDocument::fromJson(
-            runTool("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                                "stream=codec_name,width,height,avg_frame_rate:stream_side_"
-                                "data:frame=pts_time",
-                                "-of", "json", path}))
-            .object();
-    const QJsonObject stream = video["streams"][0].toObject();
-    streams.videoCodec = stream["codec_name"].toString();
-    streams.frameRate = stream["avg_frame_rate"].toString();
-    streams.size = QSize(stream["width"].toInt(), stream["height"].toInt());
-    streams.rotationTag = !stream["side_data_list"].toArray().isEmpty();
-    for (const QJsonValue& frame : video["frames"].toArray())
-        streams.frameStarts << frame["pts_time"].toString().toDouble();
-    std::sort(streams.frameStarts.begin(), streams.frameStarts.end());
-    const QJsonObject audio =
-        QJsonDocument::fromJson(runTool("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
-                                                    "stream=codec_name,duration", "-of", "json", path}))
-            .object();
-    const QJsonObject sound = audio["streams"][0].toObject();
-    streams.audioCodec = sound["codec_name"].toString();
-    streams.audioSeconds = sound["duration"].toString().toDouble();
-    return streams;
-}
-
-bool makeClip(const QStringList& arguments) {
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-y"} + arguments);
-    return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit &&
-           ffmpeg.exitCode() == 0;
-}
-
-} // namespace
-
 class ClipTest : public QObject {
     Q_OBJECT
 
@@ -153,9 +105,9 @@ void ClipTest::theOutputKeepsTheClipsStreams_data() {
         << "" << 1e-3 << "";
     QTest::newRow("turned upright, without the tag")
         << "turned.mov" << QStringList{"out.mp4", "Sepia"} << QSize(90, 160) << rate << "aac" << 1e-3 << "";
-    QTest::newRow("webm cannot hold AAC as it is")
-        << "clip.mp4" << QStringList{"out.webm", "Sepia"} << wide << rate << "" << 1e-3
-        << "the clip's sound (aac) cannot go into .webm as it is: it is left out";
+    // WebM's times start after Opus's priming (6.5 ms), as in ffmpeg's own files.
+    QTest::newRow("webm holds AAC re-encoded as Opus")
+        << "clip.mp4" << QStringList{"out.webm", "Sepia"} << wide << rate << "opus" << 0.01 << "";
     QTest::newRow("gif, in hundredths, of a variable rate")
         << "variable.mkv" << QStringList{"out.gif", "Sepia"} << wide << ""
         << "" << 5e-3 << "";
@@ -191,8 +143,10 @@ void ClipTest::theOutputKeepsTheClipsStreams() {
                                 .arg(out.frameStarts[i])
                                 .arg(in.frameStarts[i])));
     QCOMPARE(out.audioCodec, audio);
+    // Copied, the sound is as long as the clip's to the sample; re-encoded, within an encoder's frame.
+    const double soundTick = audio == in.audioCodec ? 1e-3 : 0.025;
     if (!audio.isEmpty())
-        QVERIFY2(std::abs(out.audioSeconds - in.audioSeconds) < 1e-3,
+        QVERIFY2(std::abs(out.audioSeconds - in.audioSeconds) < soundTick,
                  qPrintable(QString::number(out.audioSeconds)));
 }
 
