@@ -95,9 +95,10 @@ constexpr ExitMeaning exitMeanings[] = {
     {Retriable,
      "a batch: worth retrying with --skip-existing (GPU lost, past --timeout, out of memory or disk)"},
     {BadManifest, "the --manifest file cannot be read, or one of its lines (its number is said)"},
-    {BrokenClip, "IN is a clip that libavformat cannot read, or that is cut short or damaged part-way"},
-    {NoVideoStream, "IN is a clip with no video stream (e.g. sound only)"},
-    {UnknownCodec, "IN is a clip whose video codec no decoder here reads"},
+    {BrokenClip, "IN (or the --target clip) is a clip that libavformat cannot read, or that is cut short or "
+                 "damaged part-way"},
+    {NoVideoStream, "IN (or the --target clip) is a clip with no video stream (e.g. sound only)"},
+    {UnknownCodec, "IN (or the --target clip) is a clip whose video codec no decoder here reads"},
     {ClipTooLarge, "IN (or the --target clip) is a clip whose frames are larger than the GPU allows"},
     {OverlapTooLong, "the --overlap is longer than IN's clip or the --target one"},
 };
@@ -122,8 +123,9 @@ made from the frames), or a name with %04d (or %d) for PNG frames numbered from 
 
 IN may be a clip (.mp4, .mov, .m4v, .mkv, .webm, .avi): every frame goes through the chain, upright
 as its rotation metadata says, and OUT (a format above) keeps the frames' times and the clip's sound
-(copied as it is; --no-audio leaves it out; GIF and PNG frames hold none). --animate then moves
-the parameter over the clip's length, which --duration and --fps do not take.
+(copied as it is, or re-encoded where OUT cannot hold it; --no-audio leaves it out; GIF, WebP
+and PNG frames hold none). --animate then moves the parameter over the clip's length, which
+--duration and --fps do not take.
 With a clip as --target too, the two are joined: all of IN, its last --overlap seconds blended
 into the target's first ones by the chain's transition as its Progress goes from 0 to 100 (with
 --easing), then the rest of the target, fitted to IN's size (--fit) and taken at IN's frame rate;
