@@ -135,15 +135,15 @@ bool FfmpegWriter::openMuxer() {
         return clip.soundFrom.isEmpty() || openSound();
     // Two clips joined: the first's sound fades out over the overlap as the second's fades in.
     const SoundMix::Fade overlap{clip.joinAt, clip.joinAt + clip.overlap};
-    std::vector<SoundMix::Part> parts;
+    std::vector<SoundMix::Track> tracks;
     if (!clip.soundFrom.isEmpty())
-        parts.push_back({clip.soundFrom, 0, {}, overlap});
-    parts.push_back({clip.soundThen, clip.thenOffset, overlap, {}});
-    return mixSound(std::move(parts));
+        tracks.push_back({clip.soundFrom, 0, {}, overlap});
+    tracks.push_back({clip.soundThen, clip.thenOffset, overlap, {}});
+    return mixSound(std::move(tracks));
 }
 
-bool FfmpegWriter::mixSound(std::vector<SoundMix::Part> parts) {
-    mix_ = std::make_unique<SoundMix>(muxer_, format_.soundEncoder, std::move(parts));
+bool FfmpegWriter::mixSound(std::vector<SoundMix::Track> tracks) {
+    mix_ = std::make_unique<SoundMix>(muxer_, format_.soundEncoder, std::move(tracks));
     return mix_->error().isEmpty() || fail(mix_->error());
 }
 

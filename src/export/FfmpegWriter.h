@@ -79,7 +79,7 @@ private:
     bool usePalette();
     bool openMuxer();
     bool openSound();
-    bool mixSound(std::vector<SoundMix::Part> parts);
+    bool mixSound(std::vector<SoundMix::Track> tracks);
     bool copySound(int64_t until, int unitNum, int unitDen);
     bool readSound();
     bool convert(const QImage& frame);

@@ -22,7 +22,7 @@ int frameSamples(const AVCodecContext* encoder) {
 } // namespace
 
 struct SoundMix::Source {
-    Part part;
+    Track track;
     AVFormatContext* in = nullptr;
     int stream = -1;
     AVCodecContext* decoder = nullptr;
@@ -46,11 +46,11 @@ struct SoundMix::Source {
     }
 };
 
-SoundMix::SoundMix(AVFormatContext* muxer, const char* encoder, std::vector<Part> parts) : muxer_(muxer) {
-    for (Part& part : parts) {
+SoundMix::SoundMix(AVFormatContext* muxer, const char* encoder, std::vector<Track> tracks) : muxer_(muxer) {
+    for (Track& track : tracks) {
         auto source = std::make_unique<Source>();
-        source->part = part;
-        const QByteArray name = QFile::encodeName(part.path);
+        source->track = track;
+        const QByteArray name = QFile::encodeName(track.path);
         int error = avformat_open_input(&source->in, name.constData(), nullptr, nullptr);
         if (error >= 0)
             error = avformat_find_stream_info(source->in, nullptr);
@@ -74,7 +74,7 @@ SoundMix::SoundMix(AVFormatContext* muxer, const char* encoder, std::vector<Part
             error = avcodec_open2(source->decoder, codec, nullptr);
         }
         if (error < 0) {
-            failed(QStringLiteral("the sound of \"%1\"").arg(part.path), error);
+            failed(QStringLiteral("the sound of \"%1\"").arg(track.path), error);
             return;
         }
         for (unsigned i = 0; i < source->in->nb_streams; ++i)
@@ -89,7 +89,7 @@ SoundMix::SoundMix(AVFormatContext* muxer, const char* encoder, std::vector<Part
     if (!openEncoder(muxer, encoder))
         return;
     for (const auto& source : sources_) {
-        AVChannelLayout input;
+        AVChannelLayout input{}; // empty, as av_channel_layout_copy() clears it first
         if (source->decoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
             av_channel_layout_default(&input, source->decoder->ch_layout.nb_channels);
         else
@@ -105,8 +105,8 @@ SoundMix::SoundMix(AVFormatContext* muxer, const char* encoder, std::vector<Part
             return;
         }
         source->samples.resize(std::size_t(encoder_->ch_layout.nb_channels));
-        if (!source->part.out.empty())
-            source->last = std::llround(source->part.out.to * encoder_->sample_rate);
+        if (!source->track.out.empty())
+            source->last = std::llround(source->track.out.to * encoder_->sample_rate);
     }
 }
 
@@ -179,20 +179,20 @@ bool SoundMix::fill(Source& source, int64_t until) {
             return decode(source, nullptr); // what the resampler still holds
         }
         if (received != AVERROR(EAGAIN))
-            return failed(QStringLiteral("the sound of \"%1\"").arg(source.part.path), received);
+            return failed(QStringLiteral("the sound of \"%1\"").arg(source.track.path), received);
         const int read = av_read_frame(source.in, source.packet);
         if (read == AVERROR_EOF) {
             avcodec_send_packet(source.decoder, nullptr);
             continue;
         }
         if (read < 0)
-            return failed(QStringLiteral("the sound of \"%1\"").arg(source.part.path), read);
+            return failed(QStringLiteral("the sound of \"%1\"").arg(source.track.path), read);
         const int sent = source.packet->stream_index == source.stream
                              ? avcodec_send_packet(source.decoder, source.packet)
                              : 0;
         av_packet_unref(source.packet);
         if (sent < 0 && sent != AVERROR(EAGAIN))
-            return failed(QStringLiteral("the sound of \"%1\"").arg(source.part.path), sent);
+            return failed(QStringLiteral("the sound of \"%1\"").arg(source.track.path), sent);
     }
     return true;
 }
@@ -206,7 +206,7 @@ bool SoundMix::decode(Source& source, AVFrame* frame) {
         const AVRational unit = source.in->streams[source.stream]->time_base;
         const int64_t time = frame->best_effort_timestamp;
         const double seconds = time == AV_NOPTS_VALUE ? 0 : double(time) * av_q2d(unit);
-        source.first = std::llround((seconds + source.part.offset) * encoder_->sample_rate);
+        source.first = std::llround((seconds + source.track.offset) * encoder_->sample_rate);
     }
     const int room = swr_get_out_samples(source.resampler, frame ? frame->nb_samples : 0);
     if (room <= 0)
@@ -225,13 +225,13 @@ bool SoundMix::decode(Source& source, AVFrame* frame) {
     return made >= 0 || failed(QStringLiteral("resampling the sound"), made);
 }
 
-double SoundMix::gain(const Part& part, int64_t sample) const {
+double SoundMix::gain(const Track& track, int64_t sample) const {
     const double time = double(sample) / encoder_->sample_rate;
     double gain = 1;
-    if (!part.in.empty())
-        gain *= std::clamp((time - part.in.from) / (part.in.to - part.in.from), 0.0, 1.0);
-    if (!part.out.empty())
-        gain *= std::clamp((part.out.to - time) / (part.out.to - part.out.from), 0.0, 1.0);
+    if (!track.in.empty())
+        gain *= std::clamp((time - track.in.from) / (track.in.to - track.in.from), 0.0, 1.0);
+    if (!track.out.empty())
+        gain *= std::clamp((track.out.to - time) / (track.out.to - track.out.from), 0.0, 1.0);
     return gain;
 }
 
@@ -248,7 +248,7 @@ bool SoundMix::writeChunk(int count) {
             const int64_t at = written_ + i - source->first;
             if (at < 0 || at >= int64_t(source->samples.front().size()))
                 continue;
-            const float weight = float(gain(source->part, written_ + i));
+            const float weight = float(gain(source->track, written_ + i));
             for (int c = 0; c < channels; ++c)
                 mixed[std::size_t(c) * std::size_t(count) + std::size_t(i)] +=
                     weight * source->samples[std::size_t(c)][std::size_t(at)];

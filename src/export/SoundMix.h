@@ -27,15 +27,15 @@ public:
         double from = 0, to = 0;
         bool empty() const { return to <= from; }
     };
-    struct Part {
+    struct Track {
         QString path;  // the clip whose first audio stream is read
         double offset; // output time minus the clip's own time, in seconds
-        Fade in, out;  // after `out` the part is silent and read no more
+        Fade in, out;  // after `out` the track is silent and read no more
     };
 
-    // Adds the stream to `muxer` (before its header is written), encoded by `encoder`, at the first part's
+    // Adds the stream to `muxer` (before its header is written), encoded by `encoder`, at the first track's
     // sample rate where the encoder takes it (Opus: 48 kHz) and channel count (at most two).
-    SoundMix(AVFormatContext* muxer, const char* encoder, std::vector<Part> parts);
+    SoundMix(AVFormatContext* muxer, const char* encoder, std::vector<Track> tracks);
     ~SoundMix();
     SoundMix(const SoundMix&) = delete;
     SoundMix& operator=(const SoundMix&) = delete;
@@ -44,7 +44,7 @@ public:
     const QString& error() const { return error_; }
     // Encodes and writes the sound up to `seconds` of output time.
     bool writeUntil(double seconds);
-    // Writes the rest: to the end of the last part.
+    // Writes the rest: to the end of the last track.
     bool finish();
 
 private:
@@ -55,7 +55,7 @@ private:
     bool writeChunk(int samples);
     bool encode(AVFrame* frame);
     bool failed(const QString& what, int error);
-    double gain(const Part& part, int64_t sample) const;
+    double gain(const Track& track, int64_t sample) const;
 
     AVFormatContext* muxer_;
     std::vector<std::unique_ptr<Source>> sources_;
