@@ -51,6 +51,12 @@ void ClipTest::initTestCase() {
                                            "-c:v", "libx264", "-pix_fmt", "yuv420p", path("variable.mkv")}));
     QVERIFY(makeClip({"-f", "lavfi", "-i", "sine=d=0.5", "-c:a", "aac", path("sound.mp4")}));
     QVERIFY(makeClip(picture + QStringList{"-frames:v", "3", "-c:v", "mjpeg", path("mjpeg.avi")}));
+    // A still picture for a transition's target: a grey ramp from left to right.
+    QImage ramp(160, 90, QImage::Format_RGB32);
+    for (int x = 0; x < ramp.width(); ++x)
+        for (int y = 0; y < ramp.height(); ++y)
+            ramp.setPixel(x, y, qRgb(x * 255 / 159, x * 255 / 159, x * 255 / 159));
+    QVERIFY(ramp.save(path("ramp.png")));
     QVERIFY(GpuContext::instance());
     const int tooWide = GpuContext::instance()->maxTextureSide() + 16;
     QVERIFY(makeClip({"-f", "lavfi", "-i", QString("color=s=%1x2:r=25:d=0.08").arg(tooWide), "-c:v", "png",
@@ -156,16 +162,20 @@ void ClipTest::framesEqualTheStillFilterOnTheDecodedFrames_data() {
     QTest::addColumn<Chain>("first");
     QTest::addColumn<Chain>("last");
     QTest::addColumn<Chain>("unlike"); // what the first frame is far from, to show that the bound is tight
+    QTest::addColumn<QString>("target");
 
     const Chain sepia{{"Sepia", {}}, {"Vignette", {{"Radius", 0.8}}}};
     QTest::newRow("a chain") << "clip.mp4" << QStringList{"Sepia", "Vignette:Radius=0.8"} << sepia << sepia
-                             << Chain{};
+                             << Chain{} << "";
     QTest::newRow("turned upright") << "turned.mov" << QStringList{"Sepia", "Vignette:Radius=0.8"} << sepia
-                                    << sepia << Chain{};
+                                    << sepia << Chain{} << "";
+    const Chain halfway{{"Fade", {{"Progress", 50}}}};
+    QTest::newRow("a still target") << "clip.mp4" << QStringList{"Fade:Progress=50", "--target", "ramp.png"}
+                                    << halfway << halfway << Chain{} << "ramp.png";
     const Chain coarsest{{"Pixelate", {{"Size", 20}}}};
     QTest::newRow("--animate over the clip's length")
         << "clip.mp4" << QStringList{"Pixelate", "--animate", "Size=2:20", "--easing", "ease-in"}
-        << Chain{{"Pixelate", {{"Size", 2}}}} << coarsest << coarsest;
+        << Chain{{"Pixelate", {{"Size", 2}}}} << coarsest << coarsest << "";
 }
 
 void ClipTest::framesEqualTheStillFilterOnTheDecodedFrames() {
@@ -174,14 +184,16 @@ void ClipTest::framesEqualTheStillFilterOnTheDecodedFrames() {
     QFETCH(Chain, first);
     QFETCH(Chain, last);
     QFETCH(Chain, unlike);
+    QFETCH(QString, target);
 
     const Outcome outcome = apply(expand(QStringList{input, "out.mp4"} + options));
     QVERIFY2(outcome.status == 0, qPrintable(outcome.err));
     const Clip in = readWithFfmpeg(path(input)), out = readWithFfmpeg(path("out.mp4"));
     QVERIFY(!in.pictures.isEmpty());
     QCOMPARE(out.pictures.size(), in.pictures.size());
-    const QImage firstStill = renderChain(in.pictures.first(), first, {});
-    const QImage lastStill = renderChain(in.pictures.last(), last, {});
+    const QImage still = target.isEmpty() ? QImage() : QImage(path(target));
+    const QImage firstStill = renderChain(in.pictures.first(), first, still);
+    const QImage lastStill = renderChain(in.pictures.last(), last, still);
     // H.264 at CRF 20 on these small, detailed frames: about 3 levels in 0..255 for 4:2:0 chroma, as much
     // again for the compression; a frame of another time or setting is tens of levels off.
     constexpr double bound = 6;
@@ -190,7 +202,7 @@ void ClipTest::framesEqualTheStillFilterOnTheDecodedFrames() {
     QVERIFY2(firstOff <= bound && lastOff <= bound,
              qPrintable(QStringLiteral("%1 %2").arg(firstOff).arg(lastOff)));
     const double unlikeOff =
-        meanDifference(out.pictures.first(), renderChain(in.pictures.first(), unlike, {}), false);
+        meanDifference(out.pictures.first(), renderChain(in.pictures.first(), unlike, still), false);
     QVERIFY2(unlikeOff > 2 * bound, qPrintable(QString::number(unlikeOff)));
 }
 
