@@ -112,6 +112,16 @@ QImage atWrittenDepth(const QImage& picture, const QByteArray& format) {
     return atDepth(picture, ChannelDepth::Eight);
 }
 
+// Qt's PNG writer takes a quality of 80 as zlib's fastest level. The low bytes of 16-bit samples are mostly
+// noise, in which zlib's default effort searches for matches at length and finds few: it takes several times
+// as long as on 8-bit pixels to make a file about a tenth smaller (on a photo) than the fastest level does.
+constexpr int fastDeflateQuality = 80;
+
+int writtenQuality(const QImage& picture, const QByteArray& format, int quality) {
+    const bool deepPng = format == "png" && depthOf(picture) == ChannelDepth::Sixteen;
+    return quality < 0 && deepPng ? fastDeflateQuality : quality;
+}
+
 Encodable encodable(const QImage& written, const QByteArray& format, const PhotoData& photo,
                     QStringList& notes) {
     const QImage picture = atWrittenDepth(written, format);
@@ -280,7 +290,7 @@ PictureWrite WritePictureFile(const QImage& picture, const QString& path, const 
     OutputFile file(path, cancelled);
     QImageWriter writer;
     writer.setFormat(format);
-    writer.setQuality(quality);
+    writer.setQuality(writtenQuality(picture, format, quality));
     if (!file.create())
         return {file.reason(), false, {}};
     QStringList notes;

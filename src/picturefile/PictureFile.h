@@ -74,10 +74,10 @@ struct PictureWrite {
 
 // Writes a picture file in `format` as QImageWriter names it ("png", "jpeg", ...), at `quality` as
 // QImageWriter::setQuality takes it (-1: the format's default), with the metadata and colour profile of
-// `photo`. A picture of 16 bits a channel is written so in a PNG or TIFF file, and at 8 bits in the other
-// formats, which hold no more. The file appears under its name only once
-// complete: a failed write, or one that `cancelled` calls off on the way, leaves an older file of that name
-// as it was and nothing else behind. Safe to call on any thread.
+// `photo`. A picture of 16 bits a channel is written so in a PNG or TIFF file (a PNG at zlib's fastest
+// level, unless a quality is given), and at 8 bits in the other formats, which hold no more. The file appears
+// under its name only once complete: a failed write, or one that `cancelled` calls off on the way, leaves an
+// older file of that name as it was and nothing else behind. Safe to call on any thread.
 PictureWrite WritePictureFile(const QImage& picture, const QString& path, const QByteArray& format,
                               int quality = -1, const std::function<bool()>& cancelled = {},
                               const PhotoData& photo = {});
