@@ -116,34 +116,45 @@ void DepthTest::keepsTheLevelsOfADeepPicture() {
 
 void DepthTest::channelsKeepTheirOrder_data() {
     QTest::addColumn<QImage::Format>("format");
+    QTest::addColumn<int>("alpha");             // of every pixel, 0..65535
     QTest::addColumn<QStringList>("arguments"); // after IN and OUT
     QTest::addColumn<Chain>("chain");
     QTest::addColumn<QString>("output");
+    QTest::addColumn<int>("tolerance"); // from the library's 8-bit rendering, in 8-bit levels
 
     const Chain invert{{"Invert", {}}};
-    QTest::newRow("16 bits, PNG") << QImage::Format_RGBA64 << QStringList{"Invert"} << invert << "turned.png";
-    QTest::newRow("16 bits, TIFF") << QImage::Format_RGBA64 << QStringList{"Invert"} << invert
-                                   << "turned.tif";
+    const QStringList turnHues{"Hue Saturation:Hue=60"};
+    const Chain hueTurn{{"Hue Saturation", {{"Hue", 60.0}}}};
+    QTest::newRow("16 bits, PNG") << QImage::Format_RGBA64 << 65535 << QStringList{"Invert"} << invert
+                                  << "turned.png" << 1;
+    QTest::newRow("16 bits, TIFF") << QImage::Format_RGBA64 << 65535 << QStringList{"Invert"} << invert
+                                   << "turned.tif" << 1;
     QTest::newRow("8 bits with --depth 16")
-        << QImage::Format_ARGB32 << QStringList{"--depth", "16", "Invert"} << invert << "turned.png";
+        << QImage::Format_ARGB32 << 65535 << QStringList{"--depth", "16", "Invert"} << invert << "turned.png"
+        << 1;
     // Invert treats every channel alike; a turn of the hues tells them apart on the way in as well.
-    QTest::newRow("a hue turned at 16 bits") << QImage::Format_RGBA64 << QStringList{"Hue Saturation:Hue=60"}
-                                             << Chain{{"Hue Saturation", {{"Hue", 60.0}}}} << "hue.png";
+    QTest::newRow("a hue turned at 16 bits")
+        << QImage::Format_RGBA64 << 65535 << turnHues << hueTurn << "hue.png" << 1;
+    // Premultiplied at 8 bits, half-transparent colours lose a level more than at 16.
+    QTest::newRow("half transparent, 16 bits")
+        << QImage::Format_RGBA64 << 32768 << turnHues << hueTurn << "translucent.png" << 2;
 }
 
 // Red, green and blue far from each other in both halves of the picture.
 void DepthTest::channelsKeepTheirOrder() {
     QFETCH(QImage::Format, format);
+    QFETCH(int, alpha);
     QFETCH(QStringList, arguments);
     QFETCH(Chain, chain);
     QFETCH(QString, output);
+    QFETCH(int, tolerance);
 
     QImage picture(8, 4, QImage::Format_RGBA64);
     for (int x = 0; x < picture.width(); ++x)
         for (int y = 0; y < picture.height(); ++y)
             picture.setPixelColor(x, y,
-                                  x < 4 ? QColor::fromRgba64(60001, 30002, 5003)
-                                        : QColor::fromRgba64(7004, 41005, 63006));
+                                  x < 4 ? QColor::fromRgba64(60001, 30002, 5003, quint16(alpha))
+                                        : QColor::fromRgba64(7004, 41005, 63006, quint16(alpha)));
     picture.convertTo(format);
     QVERIFY(picture.save(path("coloured.png")));
 
@@ -154,7 +165,8 @@ void DepthTest::channelsKeepTheirOrder() {
     QCOMPARE(depthOf(written), ChannelDepth::Sixteen);
     const QImage expected = renderChain(picture.convertToFormat(QImage::Format_ARGB32), chain, {});
     QVERIFY(!expected.isNull());
-    QVERIFY(maxChannelDifference(written, expected) <= 1);
+    QVERIFY2(maxChannelDifference(written, expected) <= tolerance,
+             qPrintable(QString::number(maxChannelDifference(written, expected))));
 }
 
 // Processed at 16 bits, an 8-bit picture's colours land between its own 256 levels; at 8 bits every level of
