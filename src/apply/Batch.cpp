@@ -366,9 +366,9 @@ struct Decoded {
     QStringList notes; // on what of it was left out, for the item's message
 };
 
-Decoded decode(const QString& path) {
+Decoded decode(const QString& path, std::optional<ChannelDepth> depth) {
     try {
-        PictureFile read = ReadPictureFile(path);
+        PictureFile read = ReadPictureFile(path, depth);
         if (!read.ok())
             return {{},
                     {ItemStatus::Failed, QStringLiteral("cannot read \"%1\": %2").arg(path, read.reason)},
@@ -477,7 +477,8 @@ private:
                 progress_->report(*item, {ItemStatus::Skipped, {}}, clock.elapsed());
                 continue;
             }
-            decodes_.push_back({item, QtConcurrent::run(&workers_, decode, item->input), clock});
+            decodes_.push_back(
+                {item, QtConcurrent::run(&workers_, decode, item->input, settings_.depth), clock});
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "FilterSettings.h"
 #include "OutputPattern.h"
+#include "PictureDepth.h"
 #include "Settings.h"
 #include "Shard.h"
 
@@ -121,6 +122,8 @@ struct BatchSettings {
     double timeout = 0;         // for each item's render; none for 0
     int quality = -1;           // of lossy outputs; -1 for the format's default
     bool stripMetadata = false; // the outputs keep only the colour profile of what their inputs carry
+    // The bits a channel items are filtered and written at; each input's own when not given.
+    std::optional<ChannelDepth> depth;
     QImage target;
     std::function<bool()> cancelled;
     // Why a filter did not run on a picture of a size, in words for the user.

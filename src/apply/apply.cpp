@@ -221,8 +221,9 @@ void listText() {
     }
 }
 
-Exit readPicture(const QString& path, const char* role, QImage& picture, PhotoData* photo = nullptr) {
-    PictureFile read = ReadPictureFile(path);
+Exit readPicture(const QString& path, const char* role, std::optional<ChannelDepth> depth, QImage& picture,
+                 PhotoData* photo = nullptr) {
+    PictureFile read = ReadPictureFile(path, depth);
     if (!read.ok())
         return fail(UnreadableInput,
                     QStringLiteral("cannot read %1 \"%2\": %3").arg(role, path, read.reason));
@@ -313,7 +314,19 @@ struct Request {
     int quality = -1;           // the format's own default
     bool stripMetadata = false; // OUT keeps only the colour profile of what IN carries
     bool withoutSound = false;  // a clip's sound is left out
+    // The bits a channel IN is filtered and OUT written at; IN's own when not given.
+    std::optional<ChannelDepth> depth = std::nullopt;
 };
+
+Exit parseDepth(const QString& bits, Request& request) {
+    if (bits.trimmed() == QLatin1String("8"))
+        request.depth = ChannelDepth::Eight;
+    else if (bits.trimmed() == QLatin1String("16"))
+        request.depth = ChannelDepth::Sixteen;
+    else
+        return fail(Usage, QStringLiteral("--depth takes 8 or 16, not \u201c%1\u201d").arg(bits));
+    return Success;
+}
 
 // The layers of the preset that render, before the filters given after it.
 Exit readPresetChain(const QString& path, Request& request) {
@@ -673,12 +686,14 @@ Exit run(const Request& request, Animation& animation) {
         return filterClip(request, animation);
     QImage picture, target;
     PhotoData photo;
-    if (Exit e = readPicture(request.input, "IN", picture, &photo); e != Success)
+    // Animations are made of 8-bit frames.
+    const std::optional<ChannelDepth> depth = animation.writer ? ChannelDepth::Eight : request.depth;
+    if (Exit e = readPicture(request.input, "IN", depth, picture, &photo); e != Success)
         return e;
     if (request.stripMetadata)
         photo = photo.withoutMetadata();
     if (!request.target.isEmpty())
-        if (Exit e = readPicture(request.target, "--target", target); e != Success)
+        if (Exit e = readPicture(request.target, "--target", depth, target); e != Success)
             return e;
     if (!GpuContext::instance())
         return fail(NoGpu, QStringLiteral("no GPU context: %1").arg(GpuContext::unavailableReason()));
@@ -730,13 +745,14 @@ Exit runBatchCommand(const QCommandLineParser& parser, const BatchOptions& optio
         return fail(UnwritableOutput, problem);
     stopOnSignals();
     if (!request.target.isEmpty())
-        if (Exit e = readPicture(request.target, "--target", settings.target); e != Success)
+        if (Exit e = readPicture(request.target, "--target", request.depth, settings.target); e != Success)
             return e;
     if (!GpuContext::instance())
         return fail(NoGpu, QStringLiteral("no GPU context: %1").arg(GpuContext::unavailableReason()));
     settings.timeout = timeout;
     settings.quality = request.quality;
     settings.stripMetadata = request.stripMetadata;
+    settings.depth = request.depth;
     settings.cancelled = wasInterrupted;
     settings.filterFailure = filterFailure;
     switch (runBatch(shard, settings, Retriable)) {
@@ -804,8 +820,15 @@ int main(int argc, char* argv[]) {
                        "colour profile is kept, as the pixels need it."));
     const QCommandLineOption noAudioOption(
         QStringLiteral("no-audio"), QStringLiteral("Leaves the sound of a clip given as IN out of OUT."));
+    const QCommandLineOption depthOption(
+        QStringLiteral("depth"),
+        QStringLiteral(
+            "Filters at 8 or 16 bits a channel, and writes OUT so where its format holds them (PNG "
+            "and TIFF hold 16; JPEG and WebP 8). IN's own depth by default; animations are 8-bit."),
+        QStringLiteral("BITS"));
     parser.addOptions({helpOption, targetOption, clampOption, listOption, jsonOption, filtersOption,
-                       presetOption, timeoutOption, qualityOption, stripMetadataOption, noAudioOption});
+                       presetOption, timeoutOption, qualityOption, stripMetadataOption, noAudioOption,
+                       depthOption});
     const AnimationOptions animationOptions;
     parser.addOptions(animationOptions.all());
     const JoinOptions joinOptions;
@@ -846,6 +869,9 @@ int main(int argc, char* argv[]) {
     Request request{
         batch ? QString() : positional[0], batch ? QString() : positional[1], parser.value(targetOption), {}};
     request.stripMetadata = parser.isSet(stripMetadataOption);
+    if (parser.isSet(depthOption))
+        if (Exit e = parseDepth(parser.value(depthOption), request); e != Success)
+            return e;
     if (parser.isSet(presetOption))
         if (Exit e = readPresetChain(parser.value(presetOption), request); e != Success)
             return e;

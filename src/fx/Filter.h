@@ -75,8 +75,10 @@ public:
     void setOutputRegion(const QRect& region);
     const QRect& outputRegion() const { return outputRegion_; }
 
-    // The output picture, running the filter first if anything changed since the last run. Null when no run
-    // has succeeded; after a failed run the previous output stays, as with Apply().
+    // The output picture, running the filter first if anything changed since the last run: premultiplied,
+    // RGBA64 for an Input of more than 8 bits a channel (16-bit or floating-point), rendered at 16 bits
+    // through every pass, and ARGB32 for the rest. Null when no run has succeeded; after a failed run the
+    // previous output stays, as with Apply().
     const QImage& render();
 
     // The filter's attribute record with its current values, point defaults placed on its Input.

@@ -87,10 +87,10 @@ double fitFactor(QSizeF size, const PassInput& input);
 // that every picture the library makes can also be read, copied and saved; 0 when Qt sets no limit.
 qint64 maxPicturePixels();
 
-// What a pass's output holds, which chooses its texture format. The last pass that runs always writes 8 bits
-// a channel, the output's format.
+// What a pass's output holds, which chooses its texture format. The last pass that runs always writes
+// Colour, the output's format.
 enum class PassOutput {
-    Colour,        // 8 bits a channel, the cheapest to write and to read
+    Colour, // the Input's bits a channel: 8, the cheapest to write and to read, or 16 for a deep picture
     PreciseColour, // 16 bits a channel: colours that later passes sum again, where 8-bit steps would add up
     Statistics,    // 32-bit floats: means of squares, which 16 bits cannot hold finely enough
 };

@@ -2,6 +2,7 @@
 
 #include "GpuContext.h"
 #include "ParameterKind.h"
+#include "PictureDepth.h"
 #include "ShaderProgram.h"
 #include "UniformContract.h"
 
@@ -22,6 +23,33 @@ void configureSampling(bool transparentBorder) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     const GLfloat transparent[4] = {0, 0, 0, 0};
     glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, transparent);
+}
+
+// How pixels of a depth go to the GPU and come back. Textures hold the channels in the stored order of Qt's
+// ARGB32 whatever the depth, since the shaders write that order and sampling turns it back. On a
+// little-endian machine that order is BGRA, and RGBA64 is red first in memory, so it moves as BGRA, which
+// swaps red and blue. (A big-endian machine's ARGB has no such OpenGL format: 16-bit pictures would come out
+// with their channels turned there.)
+struct PixelTransfer {
+    GLint textureFormat;
+    GLenum format;
+    GLenum type;
+};
+
+PixelTransfer transferAt(ChannelDepth depth) {
+    return depth == ChannelDepth::Sixteen ? PixelTransfer{GL_RGBA16, GL_BGRA, GL_UNSIGNED_SHORT}
+                                          : PixelTransfer{GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
+}
+
+// 8 bits carry most colours between passes as well as the output does, at half the cost of 16 to read and
+// write on a software rasterizer; a 16-bit picture keeps 16 bits through every pass. Colours stay within
+// 0..1, where 16-bit fixed point is finer than 16-bit floats and, on llvmpipe, cheaper.
+GLint targetFormat(PassOutput content, ChannelDepth depth) {
+    if (content == PassOutput::Statistics)
+        return GL_RGBA32F;
+    if (content == PassOutput::PreciseColour)
+        return GL_RGBA16;
+    return transferAt(depth).textureFormat;
 }
 
 bool fitsTexture(QSize size) {
@@ -69,41 +97,38 @@ bool FilterRenderer::upload(Texture& texture, const QImage& picture, bool transp
     if (!fitsTexture(picture.size()))
         return false;
     // Qt's own premultiplied ARGB32 is the textures' stored order, so the usual picture uploads as a copy.
-    const QImage pixels = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const ChannelDepth depth = depthOf(picture);
+    const QImage pixels = atDepth(picture, depth);
+    const PixelTransfer transfer = transferAt(depth);
     if (!texture.id)
         texture.id = context->makeTexture();
     glBindTexture(GL_TEXTURE_2D, texture.id);
     configureSampling(transparentBorder);
     context->sampleStoredOrder();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, int(pixels.bytesPerLine() / 4));
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pixels.width(), pixels.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 pixels.constBits());
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, int(pixels.bytesPerLine() / bytesPerPixel(depth)));
+    glTexImage2D(GL_TEXTURE_2D, 0, transfer.textureFormat, pixels.width(), pixels.height(), 0,
+                 transfer.format, transfer.type, pixels.constBits());
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     texture.size = picture.size();
     texture.sourceKey = picture.cacheKey();
+    texture.depth = depth;
     return true;
 }
 
-FilterRenderer::RenderTarget* FilterRenderer::renderTarget(std::size_t index, QSize size, PassOutput content,
+FilterRenderer::RenderTarget* FilterRenderer::renderTarget(std::size_t index, QSize size, GLint format,
                                                            int outputs) {
     GpuContext* context = GpuContext::existing();
     if (passTargets_.size() <= index)
         passTargets_.resize(index + 1);
     RenderTarget& target = passTargets_[index];
-    if (target.framebuffer && target.textures.front().size == size && target.content == content &&
+    if (target.framebuffer && target.textures.front().size == size && target.format == format &&
         int(target.textures.size()) == outputs)
         return &target;
     if (target.framebuffer)
         release(target);
     if (!fitsTexture(size) || outputs < 1 || outputs > maxPassOutputs)
         return nullptr;
-    // 8 bits carry most colours between passes as well as the output does, at half the cost of 16 to read and
-    // write on a software rasterizer. Colours stay within 0..1, where 16-bit fixed point is finer than
-    // 16-bit floats and, on llvmpipe, cheaper.
-    const GLint format = content == PassOutput::Statistics      ? GL_RGBA32F
-                         : content == PassOutput::PreciseColour ? GL_RGBA16
-                                                                : GL_RGBA8;
     target.framebuffer = context->makeFramebuffer();
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     std::vector<GLenum> attachments;
@@ -118,7 +143,7 @@ FilterRenderer::RenderTarget* FilterRenderer::renderTarget(std::size_t index, QS
         glFramebufferTexture2D(GL_FRAMEBUFFER, attachments.back(), GL_TEXTURE_2D, texture.id, 0);
     }
     glDrawBuffers(outputs, attachments.data());
-    target.content = content;
+    target.format = format;
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         release(target);
         return nullptr;
@@ -218,7 +243,8 @@ bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<Paramet
         const PassInput hookInput{passInput.size, context->maxTextureSide(), maxPicturePixels(), input_.size};
         const QSize size = planned.size;
         const int outputs = planned.last ? 1 : pass.outputs;
-        drawn = renderTarget(std::size_t(i), size, planned.last ? PassOutput::Colour : pass.output, outputs);
+        const PassOutput content = planned.last ? PassOutput::Colour : pass.output;
+        drawn = renderTarget(std::size_t(i), size, targetFormat(content, input_.depth), outputs);
         QByteArray defines = pass.defines ? pass.defines(params, passInput.size) : QByteArray();
         if (outputs > 1)
             defines += QByteArrayLiteral("#define OUTPUTS ") + QByteArray::number(outputs) + '\n';
@@ -269,16 +295,17 @@ bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<Paramet
     }
     if (context->takeError())
         return false;
-    // The framebuffer holds Qt's premultiplied ARGB32 byte for byte, so reading it back is a plain copy. It
-    // goes into the previous output's buffer unless that is shared (a preview still showing it), which
-    // writing would first copy. Reading back waits for the GPU, so the run has really finished when this
-    // returns.
-    if (output.size() != drawnArea.size() || output.format() != QImage::Format_ARGB32_Premultiplied ||
-        !output.isDetached())
-        output = QImage(drawnArea.size(), QImage::Format_ARGB32_Premultiplied);
+    // The framebuffer holds the output in the Input's format (Qt's premultiplied ARGB32 byte for byte, or
+    // RGBA64 with red and blue swapped), so reading it back is a plain copy. It goes into the previous
+    // output's buffer unless that is shared (a preview still showing it), which writing would first copy.
+    // Reading back waits for the GPU, so the run has really finished when this returns.
+    const QImage::Format format = filteredFormat(input_.depth);
+    if (output.size() != drawnArea.size() || output.format() != format || !output.isDetached())
+        output = QImage(drawnArea.size(), format);
+    const PixelTransfer transfer = transferAt(input_.depth);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(drawnArea.x(), drawnArea.y(), output.width(), output.height(), GL_RGBA, GL_UNSIGNED_BYTE,
-                 output.bits());
+    glReadPixels(drawnArea.x(), drawnArea.y(), output.width(), output.height(), transfer.format,
+                 transfer.type, output.bits());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return !context->takeError();
 }

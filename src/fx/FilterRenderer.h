@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FilterClass.h"
+#include "PictureDepth.h"
 
 #include <QImage>
 #include <QRect>
@@ -18,11 +19,13 @@ public:
     FilterRenderer(const FilterRenderer&) = delete;
     FilterRenderer& operator=(const FilterRenderer&) = delete;
 
-    // Runs the passes and reads the result back into `output` (premultiplied ARGB32), reusing its buffer
-    // when it has the size and no other picture shares it. `output` may be `input` itself: it is written
-    // only once the input is on the GPU, and the input is not read after that. `values` holds one value for
-    // each of the `declared` parameters, in their order. `input` is the picture the values are meant for
-    // shrunk by `pixelScale` (1: the picture itself); the passes see the values scaled to it (scaledValue).
+    // Runs the passes and reads the result back into `output`, reusing its buffer when it has the size and no
+    // other picture shares it. The result is at the depth of `input` (PictureDepth.h): premultiplied ARGB32,
+    // or premultiplied RGBA64 for a picture of more than 8 bits a channel, which every pass then renders at
+    // 16 bits. `output` may be `input` itself: it is written only once the input is on the GPU, and the
+    // input is not read after that. `values` holds one value for each of the `declared` parameters, in their
+    // order. `input` is the picture the values are meant for shrunk by `pixelScale` (1: the picture itself);
+    // the passes see the values scaled to it (scaledValue).
     // A non-empty `region` (in pixels of the last pass's output) has the last pass draw that part alone, and
     // `output` is that part; false when it lies wholly outside the output. Earlier passes that say what they
     // read (RenderPass::readsFrom) draw only what the passes after them read.
@@ -37,6 +40,7 @@ private:
         unsigned id = 0;
         QSize size;
         qint64 sourceKey = 0; // cacheKey of the picture uploaded into it
+        ChannelDepth depth = ChannelDepth::Eight;
     };
     struct PassPlan {
         bool runs = false;
@@ -48,11 +52,11 @@ private:
     struct RenderTarget {
         std::vector<Texture> textures; // the pass's outputs, all of one size; [0] is the next pass's Input
         unsigned framebuffer = 0;
-        PassOutput content = PassOutput::Colour;
+        int format = 0; // of the textures, as OpenGL names it
     };
 
     bool upload(Texture& texture, const QImage& picture, bool transparentBorder);
-    RenderTarget* renderTarget(std::size_t index, QSize size, PassOutput content, int outputs);
+    RenderTarget* renderTarget(std::size_t index, QSize size, int format, int outputs);
     std::vector<PassPlan> plan(const QList<RenderPass>& passes, const ParamValues& params,
                                const QRect& region, int maxTextureSide) const;
     void release(RenderTarget& target);

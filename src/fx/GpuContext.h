@@ -70,8 +70,8 @@ public:
     static void noteBuildProblem(const QString& fragmentPath, const QString& problem);
 
     // Every texture holds its pixels in the byte order of Qt's premultiplied ARGB32, so that pictures upload
-    // and read back as plain copies (GL_RGBA, GL_UNSIGNED_BYTE): shaders write that order, and this makes the
-    // bound texture give RGBA back when sampled.
+    // and read back as plain copies (GL_RGBA, GL_UNSIGNED_BYTE; 16-bit ones as GL_BGRA, GL_UNSIGNED_SHORT):
+    // shaders write that order, and this makes the bound texture give RGBA back when sampled.
     void sampleStoredOrder();
 
     // A sampler object that repeats the edge pixels beyond a texture and filters bilinearly.

@@ -103,8 +103,28 @@ struct Encodable {
     PhotoData photo;
 };
 
-Encodable encodable(const QImage& picture, const QByteArray& format, const PhotoData& photo,
+// Qt writes 16 bits a channel into PNG and TIFF files; the other formats get what they got before there were
+// deep pictures, 8-bit premultiplied pixels, rather than each encoder's own reduction.
+QImage atWrittenDepth(const QImage& picture, const QByteArray& format) {
+    const bool holdsSixteen = format == "png" || format == "tif" || format == "tiff";
+    if (holdsSixteen || depthOf(picture) == ChannelDepth::Eight)
+        return picture;
+    return atDepth(picture, ChannelDepth::Eight);
+}
+
+// Qt's PNG writer takes a quality of 80 as zlib's fastest level. The low bytes of 16-bit samples are mostly
+// noise, in which zlib's default effort searches for matches at length and finds few: it takes several times
+// as long as on 8-bit pixels to make a file about a tenth smaller (on a photo) than the fastest level does.
+constexpr int fastDeflateQuality = 80;
+
+int writtenQuality(const QImage& picture, const QByteArray& format, int quality) {
+    const bool deepPng = format == "png" && depthOf(picture) == ChannelDepth::Sixteen;
+    return quality < 0 && deepPng ? fastDeflateQuality : quality;
+}
+
+Encodable encodable(const QImage& written, const QByteArray& format, const PhotoData& photo,
                     QStringList& notes) {
+    const QImage picture = atWrittenDepth(written, format);
     if (photo.iccProfile.isEmpty() || (format != "png" && format != "webp"))
         return {picture, photo};
     const QColorSpace space = QColorSpace::fromIccProfile(photo.iccProfile);
@@ -150,11 +170,13 @@ bool PictureCutShort(QByteArrayView contents, QByteArrayView format) {
     return false;
 }
 
-QString PictureSizeProblem(QSize size) {
+QString PictureSizeProblem(QSize size, ChannelDepth depth) {
     AllowPicturesThisMachineHolds();
-    const qint64 bytes = qint64(size.width()) * size.height() * 4;
-    const qint64 allowed = maxPicturePixels();
-    if (allowed > 0 && qint64(size.width()) * size.height() > allowed)
+    const qint64 pixels = qint64(size.width()) * size.height();
+    const qint64 bytes = pixels * bytesPerPixel(depth);
+    // The limit is counted in 8-bit pixels; a 16-bit one takes two of them.
+    const qint64 allowed = maxPicturePixels() * bytesPerPixel(ChannelDepth::Eight) / bytesPerPixel(depth);
+    if (allowed > 0 && pixels > allowed)
         return QStringLiteral(
                    "at %1 \u00d7 %2 pixels it needs %3 MB, more than the %4 MB allowed for one picture")
             .arg(size.width())
@@ -213,7 +235,7 @@ QImage QuickLook(const QString& path, QSize atLeast) {
     return reader.read();
 }
 
-PictureFile ReadPictureFile(const QString& path) {
+PictureFile ReadPictureFile(const QString& path, std::optional<ChannelDepth> depth) {
     AllowPicturesThisMachineHolds();
     if (QString problem = openProblem(path); !problem.isEmpty())
         return refused(problem);
@@ -234,12 +256,13 @@ PictureFile ReadPictureFile(const QString& path) {
         return refused(QStringLiteral("it could not be decoded; it may be damaged (%1)")
                            .arg(said.isEmpty() ? reader.errorString() : said));
     }
-    if (QString problem = PictureSizeProblem(picture.size()); !problem.isEmpty())
+    const ChannelDepth filteredDepth = depth.value_or(depthOf(picture));
+    if (QString problem = PictureSizeProblem(picture.size(), filteredDepth); !problem.isEmpty())
         return refused(problem);
-    // Filters work on premultiplied 8 bits a channel: converted once, here, on whichever thread reads, so
-    // that the window never copies a large picture to show or upload it. A 16-bit picture takes half the
-    // memory so.
-    picture.convertTo(QImage::Format_ARGB32_Premultiplied);
+    // Filters work on premultiplied pixels: converted once, here, on whichever thread reads, so that the
+    // window never copies a large picture to show or upload it. A 16-bit picture read at 8 bits takes half
+    // the memory so.
+    picture = atDepth(std::move(picture), filteredDepth);
     // The profile goes with the picture in its PhotoData, byte for byte, and is written from there alone:
     // Qt's JPEG and TIFF encoders would write the colour space a second time beside it.
     picture.setColorSpace(QColorSpace());
@@ -267,7 +290,7 @@ PictureWrite WritePictureFile(const QImage& picture, const QString& path, const 
     OutputFile file(path, cancelled);
     QImageWriter writer;
     writer.setFormat(format);
-    writer.setQuality(quality);
+    writer.setQuality(writtenQuality(picture, format, quality));
     if (!file.create())
         return {file.reason(), false, {}};
     QStringList notes;

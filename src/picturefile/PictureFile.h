@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PhotoData.h"
+#include "PictureDepth.h"
 
 #include <QByteArrayView>
 #include <QImage>
@@ -9,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 // A picture file read for use as a filter's Input or Target, or why there is none.
 struct PictureFile {
@@ -25,10 +27,14 @@ struct PictureFile {
 // what cannot be read, what is not a regular file (a named pipe or a device, without opening it), what is
 // truncated, and what would be too large to allocate or to render on the GPU, and a CMYK JPEG. A truncated
 // PNG or JPEG is refused before it is decoded, so that the decoders say nothing of it on the terminal.
-PictureFile ReadPictureFile(const QString& path);
+// The picture is in the format filters work on at `depth` (PictureDepth.h); without one, at the depth the
+// file holds: 16 bits a channel for a 16-bit or floating-point PNG or TIFF, else 8.
+PictureFile ReadPictureFile(const QString& path,
+                            std::optional<prismatica::ChannelDepth> depth = prismatica::ChannelDepth::Eight);
 
-// Why a picture of this size cannot be used (as a clause), or an empty string. Filters work on 32-bit pixels.
-QString PictureSizeProblem(QSize size);
+// Why a picture of this size cannot be used (as a clause), or an empty string. Filters work on 32-bit pixels,
+// or 64-bit ones at 16 bits a channel.
+QString PictureSizeProblem(QSize size, prismatica::ChannelDepth depth = prismatica::ChannelDepth::Eight);
 
 // Raises Qt's limit on the memory one decoded picture may take (128 MB by default, less than a 60 MP photo
 // needs) to what this machine can hold: an eighth of its memory, at most 2 GB. Pictures are still refused
@@ -68,9 +74,10 @@ struct PictureWrite {
 
 // Writes a picture file in `format` as QImageWriter names it ("png", "jpeg", ...), at `quality` as
 // QImageWriter::setQuality takes it (-1: the format's default), with the metadata and colour profile of
-// `photo`. The file appears under its name only once
-// complete: a failed write, or one that `cancelled` calls off on the way, leaves an older file of that name
-// as it was and nothing else behind. Safe to call on any thread.
+// `photo`. A picture of 16 bits a channel is written so in a PNG or TIFF file (a PNG at zlib's fastest
+// level, unless a quality is given), and at 8 bits in the other formats, which hold no more. The file appears
+// under its name only once complete: a failed write, or one that `cancelled` calls off on the way, leaves an
+// older file of that name as it was and nothing else behind. Safe to call on any thread.
 PictureWrite WritePictureFile(const QImage& picture, const QString& path, const QByteArray& format,
                               int quality = -1, const std::function<bool()>& cancelled = {},
                               const PhotoData& photo = {});

@@ -288,6 +288,8 @@ void ApplyTest::badInputEndsWithOneLineAndItsOwnStatus_data() {
         R"x(^Swirl: no parameter "Q{40}… \(100000 characters\)"; its parameters: )x");
     row("a long value is cut", {"{in}", "{out}", "Swirl:Angle=" + longText}, 5,
         R"x(^Swirl: Angle=Q{40}… \(100000 characters\) is not a number$)x");
+    row("a depth that is neither 8 nor 16", {"--depth", "12", "{in}", "{out}", "Invert"}, 2,
+        R"(^--depth takes 8 or 16, not “12”$)");
     row("a bad filter after a good one", {"{in}", "{out}", "Invert", "Swirl:Angle=x"}, 5,
         R"(^Swirl: Angle=x)");
     row("a missing preset", {"{in}", "{out}", "--preset", "{dir}/none.prismatica"}, 14,
