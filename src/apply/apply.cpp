@@ -641,7 +641,7 @@ double seconds(const VideoSource& clip) {
 Exit filterClip(const Request& request, Animation& animation) {
     QImage target;
     if (!request.target.isEmpty() && !animation.joining)
-        if (Exit e = readPicture(request.target, "--target", target); e != Success)
+        if (Exit e = readPicture(request.target, "--target", ChannelDepth::Eight, target); e != Success)
             return e;
     if (!GpuContext::instance())
         return fail(NoGpu, QStringLiteral("no GPU context: %1").arg(GpuContext::unavailableReason()));
