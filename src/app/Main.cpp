@@ -543,8 +543,10 @@ bool TfrmMain::MachineBusy() const {
 }
 
 // The view shows the new picture once the renderer has made its preview: with the filter, or bare.
-void TfrmMain::OpenInput(const QImage& picture, const QString& file) {
+void TfrmMain::OpenInput(const QImage& picture, const QString& file, const QColorSpace& space) {
     InputFile = file;
+    InputSpace = space.isValid() ? space : picture.colorSpace();
+    Dest->setColorSpace(InputSpace);
     Source->setBitmap(picture);
     Session->setInput(Source->bitmap()); // the filter moves its points onto the new picture
     Dest->setPictureSize(
@@ -562,6 +564,7 @@ void TfrmMain::OpenInput(const QImage& picture, const QString& file) {
 
 void TfrmMain::ShowQuickLook(const QImage& look, QSize fullSize) {
     Dest->setPictureSize(fullSize);
+    Dest->setColorSpace(look.colorSpace());
     Dest->setBitmap(look, shrinkScale(fullSize, look.size()));
 }
 
