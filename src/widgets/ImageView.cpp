@@ -13,6 +13,28 @@
 namespace {
 // Widget pixels a notch of a mouse wheel scrolls by.
 constexpr int wheelNotchPixels = 48;
+
+bool opaque(const QImage& picture) {
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        if (!std::all_of(line, line + picture.width(), [](QRgb pixel) { return qAlpha(pixel) == 255; }))
+            return false;
+    }
+    return true;
+}
+
+// Converts a premultiplied picture in place (Qt spreads the work over the cores). An opaque picture is
+// converted as RGB32, which is the same bytes: Qt then skips unpremultiplying and premultiplying every pixel,
+// which takes about as long as the conversion itself.
+void convertInPlace(QImage& picture, const QColorTransform& transform) {
+    Q_ASSERT(picture.format() == QImage::Format_ARGB32_Premultiplied);
+    const bool asRgb32 = opaque(picture);
+    if (asRgb32)
+        picture.reinterpretAsFormat(QImage::Format_RGB32);
+    picture.applyColorTransform(transform);
+    if (asRgb32)
+        picture.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+}
 } // namespace
 
 ImageView::ImageView(QWidget* parent) : QWidget(parent) {}
@@ -214,7 +236,7 @@ void ImageView::paintEvent(QPaintEvent*) {
             drawn_ = picture.scaled(devicePixels.expandedTo(QSize(1, 1)), Qt::IgnoreAspectRatio,
                                     Qt::SmoothTransformation);
             if (!toScreen_.isIdentity())
-                drawn_.applyColorTransform(toScreen_);
+                convertInPlace(drawn_, toScreen_);
             drawn_.setDevicePixelRatio(devicePixelRatioF());
         }
         painter.drawImage(corner, drawn_);
@@ -236,7 +258,7 @@ void ImageView::drawAsItIs(QPainter& painter, const QImage& picture, const QRect
     if (drawn_.isNull() || !drawnArea_.contains(inView)) {
         drawnArea_ = inView;
         drawn_ = picture.copy(inView);
-        drawn_.applyColorTransform(toScreen_);
+        convertInPlace(drawn_, toScreen_);
     }
     painter.drawImage(toWidget.mapRect(QRectF(drawnArea_)), drawn_);
 }

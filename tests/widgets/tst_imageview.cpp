@@ -42,6 +42,7 @@ class ImageViewTest : public QObject {
 private slots:
     void showsTheValuesInTheScreensColours_data();
     void showsTheValuesInTheScreensColours();
+    void keepsTransparencyWhileConverting();
 };
 
 void ImageViewTest::showsTheValuesInTheScreensColours_data() {
@@ -103,6 +104,30 @@ void ImageViewTest::showsTheValuesInTheScreensColours() {
     view.scrollTo(QPoint());
     QVERIFY2(difference(shownAt(view, QPoint(10, 10)), left) <= 2,
              qPrintable(shownAt(view, QPoint(10, 10)).name()));
+}
+
+// An opaque top half above a half-transparent and a transparent quarter: each shows as the converted colour
+// at the same opacity would, untagged.
+void ImageViewTest::keepsTransparencyWhileConverting() {
+    const auto layout = [](QColor colour, const QColorSpace& space) {
+        QImage picture(200, 100, QImage::Format_ARGB32);
+        picture.fill(Qt::transparent);
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < (y < 50 ? 200 : 100); ++x)
+                picture.setPixelColor(
+                    x, y, QColor(colour.red(), colour.green(), colour.blue(), y < 50 ? 255 : 128));
+        picture.setColorSpace(space);
+        return picture;
+    };
+    ImageView tagged, reference;
+    tagged.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+    tagged.setBitmap(layout(p3Red, QColorSpace(QColorSpace::DisplayP3)));
+    reference.setBitmap(layout(p3RedInSrgb, QColorSpace()));
+    for (ImageView* view : {&tagged, &reference})
+        view->resize(400, 300);
+    for (const QPoint spot : {QPoint(50, 25), QPoint(50, 75), QPoint(150, 75)})
+        QVERIFY2(difference(shownAt(tagged, spot), shownAt(reference, spot)) <= 2,
+                 qPrintable(shownAt(tagged, spot).name() + " " + shownAt(reference, spot).name()));
 }
 
 QTEST_MAIN(ImageViewTest)
