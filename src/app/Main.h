@@ -138,6 +138,7 @@ private:
     void UpdatePreview();
     void ShowPreview(const QImage& picture, double scale, QPoint origin);
     void FollowView();
+    bool TakeViewSize();
     void ShowInput();
     void ShowBusy(bool busy);
     void DoTrackChange(int Row, const QVariant& Value);

@@ -7,7 +7,9 @@
 
 #include <QAction>
 #include <QColorSpace>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 using namespace WindowDriver;
 
@@ -33,6 +35,7 @@ private slots:
     void cleanup();
     void thePreviewShowsTheValuesInTheScreensColours_data();
     void thePreviewShowsTheValuesInTheScreensColours();
+    void aQuickLookIsShownInTheScreensColoursToo();
 
 private:
     QString file(const QString& name) const { return dir_->filePath(name); }
@@ -109,6 +112,39 @@ void DisplayColoursTest::thePreviewShowsTheValuesInTheScreensColours() {
     const QImage saved(file("saved.png"));
     QCOMPARE(saved.pixelColor(spot), inverted(value));
     QCOMPARE(saved.colorSpace(), picture.colorSpace());
+}
+
+// A photo large enough for a quick look while it is read (8 MP) shows in the screen's colours from the quick
+// look on; when the read then fails, the picture that was open comes back in its own colours.
+void DisplayColoursTest::aQuickLookIsShownInTheScreensColoursToo() {
+    TfrmMain& w = *window_;
+    QImage photo(4000, 2000, QImage::Format_RGB32);
+    photo.fill(QColor(200, 60, 60));
+    photo.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+    QVERIFY(photo.save(file("photo.jpg"), "jpeg", 95));
+    const QImage input = w.Source->bitmap();
+    const QPoint spot(100, 100);
+    QCOMPARE(shownAt(spot), input.pixelColor(spot)); // the built-in picture, at its size
+    QSemaphore wholeRead;
+    PreviewActions::backgroundReadEnding = [&](PreviewActions::BackgroundRead read) {
+        if (read == PreviewActions::BackgroundRead::Whole)
+            wholeRead.acquire();
+    };
+    const auto endRead = qScopeGuard([&] {
+        wholeRead.release();
+        QThreadPool::globalInstance()->waitForDone();
+        PreviewActions::backgroundReadEnding = nullptr;
+    });
+
+    w.Actions().openFiles({file("photo.jpg")});
+    QTRY_VERIFY(w.Dest->bitmap().size() != input.size()); // the quick look
+    QCOMPARE(w.Source->bitmap(), input);
+    QVERIFY2(difference(shownAt(spot), QColor(217, 42, 52)) <= 3, qPrintable(shownAt(spot).name()));
+
+    QFile::remove(file("photo.jpg"));
+    w.Actions().openFiles({file("photo.jpg")}); // fails: the quick look goes
+    QVERIFY(waitForPreview(w));
+    QCOMPARE(shownAt(spot), input.pixelColor(spot));
 }
 
 QTEST_MAIN(DisplayColoursTest)
