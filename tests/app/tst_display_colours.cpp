@@ -125,6 +125,11 @@ void DisplayColoursTest::aQuickLookIsShownInTheScreensColoursToo() {
     const QImage input = w.Source->bitmap();
     const QPoint spot(100, 100);
     QCOMPARE(shownAt(spot), input.pixelColor(spot)); // the built-in picture, at its size
+    // The whole read is held at its end, on a thread of the pool that the quick look and the conversion use
+    // too: the pool gets threads enough for them.
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    pool.setMaxThreadCount(std::max(threads, 4));
     QSemaphore wholeRead;
     PreviewActions::backgroundReadEnding = [&](PreviewActions::BackgroundRead read) {
         if (read == PreviewActions::BackgroundRead::Whole)
@@ -132,8 +137,9 @@ void DisplayColoursTest::aQuickLookIsShownInTheScreensColoursToo() {
     };
     const auto endRead = qScopeGuard([&] {
         wholeRead.release();
-        QThreadPool::globalInstance()->waitForDone();
+        pool.waitForDone();
         PreviewActions::backgroundReadEnding = nullptr;
+        pool.setMaxThreadCount(threads);
     });
 
     w.Actions().openFiles({file("photo.jpg")});
