@@ -1,7 +1,9 @@
 // prismatica-window-bench: what a user of the window meets with a picture of their own. For each filter it
 // times, in the real window, the first preview after choosing it and then edits of its first slider, from the
 // edit to the repainted preview, and it records the longest time the window's event loop went without
-// turning. The edits swing the slider between a fifth and four fifths of its range, or with
+// turning. Once the picture is open it times a repaint of a new preview with and without the conversion from
+// the picture's colour profile to the screen's colours (the same for an untagged picture). The edits swing
+// the slider between a fifth and four fifths of its range, or with
 // --around-defaults nudge it a step at a time to either side of its default. With --save it then saves the
 // last filter's result at full resolution, as the window's Save does, and times that too; with --export it
 // exports an animation of the last filter, 60 frames at full resolution, as "Export Animation..." does. With
@@ -10,7 +12,7 @@
 //
 //   prismatica-window-bench PICTURE [FILTER...] [--edits N] [--csv FILE] [--renderer thread|process]
 //                           [--filters DIR] [--actual-size] [--around-defaults] [--save FILE]
-//                           [--export FILE] [--stack]
+//                           [--export FILE] [--stack] [--size WxH]
 
 #include "AnimationExport.h"
 #include "AnimationExportDialog.h"
@@ -27,6 +29,7 @@
 #include "RowTemplates.h"
 
 #include <QApplication>
+#include <QColorSpace>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -98,6 +101,24 @@ double untilShown(TfrmMain& window, QElapsedTimer& clock) {
         return -1;
     window.Dest->repaint();
     return clock.nsecsElapsed() / 1e6;
+}
+
+// The median milliseconds a repaint of the preview takes when it is new (each repaint then converts it to the
+// screen's colours, at the size it is shown), with its values taken to be in `space`.
+double repaintOfNewPreview(ImageView& view, const QColorSpace& space, int runs) {
+    const QImage preview = view.bitmap();
+    const double scale = view.bitmapScale();
+    const QPoint origin = view.bitmapOrigin();
+    view.setColorSpace(space);
+    std::vector<double> times;
+    QElapsedTimer clock;
+    for (int i = 0; i < runs; ++i) {
+        view.setBitmap(preview, scale, origin);
+        clock.start();
+        view.repaint();
+        times.push_back(clock.nsecsElapsed() / 1e6);
+    }
+    return median(times);
 }
 
 // Milliseconds since this process started, from the kernel's record of it (to the tick, 10 ms here): what a
@@ -328,8 +349,14 @@ int main(int argc, char* argv[]) {
         QStringLiteral("stack"),
         QStringLiteral("keeps the filters as a stack, times edits of its top and bottom layers, and says the "
                        "memory held at the end"));
+    const QCommandLineOption sizeOption(
+        QStringLiteral("size"),
+        QStringLiteral("the window's size (as its definition gives it by "
+                       "default); 1600x1200 is a maximised window under Xvfb"),
+        QStringLiteral("WxH"));
     options.addOptions({editsOption, csvOption, rendererOption, filtersOption, compareOption,
-                        actualSizeOption, aroundDefaultsOption, saveOption, exportOption, stackOption});
+                        actualSizeOption, aroundDefaultsOption, saveOption, exportOption, stackOption,
+                        sizeOption});
     options.process(app);
     QStringList names = options.positionalArguments();
     if (names.isEmpty())
@@ -350,6 +377,15 @@ int main(int argc, char* argv[]) {
                                        : std::make_unique<RenderProcess>(QStringLiteral(PRISMATICA_RENDER)));
     window.WatchFilterFolders(userFilters);
     frmMain = &window;
+    if (options.isSet(sizeOption)) {
+        const QStringList sides = options.value(sizeOption).split(QLatin1Char('x'));
+        const QSize size(sides.value(0).toInt(), sides.value(1).toInt());
+        if (sides.size() != 2 || size.isEmpty()) {
+            std::fprintf(stderr, "prismatica-window-bench: --size takes WIDTHxHEIGHT, e.g. 1600x1200\n");
+            return 2;
+        }
+        window.resize(size);
+    }
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 3;
@@ -379,6 +415,17 @@ int main(int argc, char* argv[]) {
         "scale %.3f, longest loop block %.0f ms\n",
         qPrintable(path), inProcess ? "on a thread" : "in the render process", full.width(), full.height(),
         firstViewMs, openMs, window.session().viewScale(), loop.longest());
+    const QColorSpace space = window.InputColorSpace();
+    const QSize shown = window.Dest->bitmap().size();
+    constexpr int repaints = 30;
+    const double converted = repaintOfNewPreview(*window.Dest, space, repaints);
+    const double asItIs = repaintOfNewPreview(*window.Dest, QColorSpace(), repaints);
+    window.Dest->setColorSpace(space);
+    std::printf(
+        "a new preview of %d x %d in a %d x %d window: repainted in %.2f ms from %s, %.2f ms as it is "
+        "(medians of %d)\n",
+        shown.width(), shown.height(), window.width(), window.height(), converted,
+        space.isValid() ? qPrintable(space.description()) : "no profile", asItIs, repaints);
 
     if (names.isEmpty())
         for (const QString& category : [] {

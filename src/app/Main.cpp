@@ -283,16 +283,23 @@ void TfrmMain::ShowPreview(const QImage& picture, double scale, QPoint origin) {
 
 // The preview renders at the size the view shows it, in device pixels; at actual size, only the part in view.
 void TfrmMain::FollowView() {
-    const double scale = Dest->scale() * Dest->devicePixelRatioF();
-    const QRect visible = Dest->visibleRect();
-    if (scale == Session->viewScale() && visible == Session->viewRegion())
+    if (!TakeViewSize())
         return;
-    Session->setViewScale(scale);
-    Session->setViewRegion(visible);
     if (Session->hasFilters())
         RequestPreview();
     else
         ShowInput();
+}
+
+// Tells the session the view's scale and the part in view; false when neither changed.
+bool TfrmMain::TakeViewSize() {
+    const double scale = Dest->scale() * Dest->devicePixelRatioF();
+    const QRect visible = Dest->visibleRect();
+    if (scale == Session->viewScale() && visible == Session->viewRegion())
+        return false;
+    Session->setViewScale(scale);
+    Session->setViewRegion(visible);
+    return true;
 }
 
 // With no filter the view shows the Input itself, shrunk away from the window's thread when it is large.
@@ -543,8 +550,10 @@ bool TfrmMain::MachineBusy() const {
 }
 
 // The view shows the new picture once the renderer has made its preview: with the filter, or bare.
-void TfrmMain::OpenInput(const QImage& picture, const QString& file) {
+void TfrmMain::OpenInput(const QImage& picture, const QString& file, const QColorSpace& space) {
     InputFile = file;
+    InputSpace = space.isValid() ? space : picture.colorSpace();
+    Dest->setColorSpace(InputSpace);
     Source->setBitmap(picture);
     Session->setInput(Source->bitmap()); // the filter moves its points onto the new picture
     Dest->setPictureSize(
@@ -560,8 +569,15 @@ void TfrmMain::OpenInput(const QImage& picture, const QString& file) {
     }
 }
 
+// The session takes the view's scale for the new picture at once, so that its first preview renders at that
+// scale; the Input still open is not rendered again at it, which would be shown over the quick look.
 void TfrmMain::ShowQuickLook(const QImage& look, QSize fullSize) {
-    Dest->setPictureSize(fullSize);
+    {
+        const QSignalBlocker untilRead(Dest);
+        Dest->setPictureSize(fullSize);
+    }
+    TakeViewSize();
+    Dest->setColorSpace(look.colorSpace());
     Dest->setBitmap(look, shrinkScale(fullSize, look.size()));
 }
 

@@ -17,6 +17,7 @@
 #include "StackPanel.h"
 #include "StoppedFilters.h"
 
+#include <QColorSpace>
 #include <QComboBox>
 #include <QFrame>
 #include <QPushButton>
@@ -82,10 +83,16 @@ public:
     // The user's own pictures in, the result out. A new Input or Target re-runs the current filter at once
     // with its settings kept; its points follow the Input's size. The file read, if any, is what Copy as
     // Command names.
-    void OpenInput(const QImage& picture, const QString& file = {});
+    // The Input's values are in `space` (its file's profile), or in the picture's own colour space when none
+    // is given. Filters run on the values as they are; the preview shows them, and any result made with them
+    // (a transition to the second picture too, which a save writes with the Input's profile), converted from
+    // that space to the screen's.
+    void OpenInput(const QImage& picture, const QString& file = {}, const QColorSpace& space = {});
     void OpenTarget(const QImage& picture, const QString& file = {});
     const QString& InputFileName() const { return InputFile; }
-    // Shows a reduced decode of a picture of the given full size while the picture itself is read.
+    const QColorSpace& InputColorSpace() const { return InputSpace; }
+    // Shows a reduced decode of a picture of the given full size while the picture itself is read, in the
+    // decode's colour space.
     void ShowQuickLook(const QImage& look, QSize fullSize);
     // Whether an edit waits for its redraw: edits are gathered once per turn of the event loop, then rendered
     // away from the window's thread.
@@ -131,6 +138,7 @@ private:
     void UpdatePreview();
     void ShowPreview(const QImage& picture, double scale, QPoint origin);
     void FollowView();
+    bool TakeViewSize();
     void ShowInput();
     void ShowBusy(bool busy);
     void DoTrackChange(int Row, const QVariant& Value);
@@ -164,6 +172,7 @@ private:
     StoppedFilters StoppedRenders;  // filters the renderer gave up on: never warmed up again
     prismatica::FilterFolders* UserFilters = nullptr;
     QString InputFile, TargetFile; // the pictures' files; empty for the built-in pictures or pasted ones
+    QColorSpace InputSpace;        // what the Input's values mean; invalid for untagged, taken as sRGB
     StackActions* StackingActions; // Add to Stack, Undo, Redo, presets, Copy as Command
     QMenuBar* MenuBar;
     QWidget* ClientArea;        // below the menu bar: the lists' column and the preview

@@ -10,6 +10,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
+#include <QColorSpace>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -303,12 +304,15 @@ void PreviewActions::use(const LoadedPicture& loaded, Role role, const QString& 
     const bool quickLookShown = role == Role::Input && std::exchange(quickLookShown_, false);
     if (!loaded.ok()) {
         if (quickLookShown)
-            window_.OpenInput(window_.Source->bitmap(), window_.InputFileName());
+            window_.OpenInput(window_.Source->bitmap(), window_.InputFileName(), window_.InputColorSpace());
         tell(loaded.problem, true);
         return;
     }
     if (role == Role::Input) {
-        window_.OpenInput(loaded.picture, path);
+        // A profile made of tables, which Qt does not read, leaves the preview unconverted.
+        const QByteArray& profile = loaded.photo.iccProfile;
+        window_.OpenInput(loaded.picture, path,
+                          profile.isEmpty() ? QColorSpace() : QColorSpace::fromIccProfile(profile));
         inputPhoto_ = loaded.photo;
         window_.Dest->setHint({});
         if (comparing_)

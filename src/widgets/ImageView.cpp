@@ -3,7 +3,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QSurfaceFormat>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +13,28 @@
 namespace {
 // Widget pixels a notch of a mouse wheel scrolls by.
 constexpr int wheelNotchPixels = 48;
+
+bool opaque(const QImage& picture) {
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        if (!std::all_of(line, line + picture.width(), [](QRgb pixel) { return qAlpha(pixel) == 255; }))
+            return false;
+    }
+    return true;
+}
+
+// Converts a premultiplied picture in place (Qt spreads the work over the cores). An opaque picture is
+// converted as RGB32, which is the same bytes: Qt then skips unpremultiplying and premultiplying every pixel,
+// which takes about as long as the conversion itself.
+void convertInPlace(QImage& picture, const QColorTransform& transform) {
+    Q_ASSERT(picture.format() == QImage::Format_ARGB32_Premultiplied);
+    const bool asRgb32 = opaque(picture);
+    if (asRgb32)
+        picture.reinterpretAsFormat(QImage::Format_RGB32);
+    picture.applyColorTransform(transform);
+    if (asRgb32)
+        picture.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+}
 } // namespace
 
 ImageView::ImageView(QWidget* parent) : QWidget(parent) {}
@@ -28,7 +52,7 @@ void ImageView::setBitmap(const QImage& bitmap, double bitmapScale, QPoint origi
     bitmap_ = bitmap.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     bitmapScale_ = bitmapScale > 0 ? bitmapScale : 1;
     bitmapOrigin_ = origin;
-    scaled_ = {};
+    drawn_ = {};
     updateScale();
     update();
 }
@@ -77,7 +101,7 @@ void ImageView::updateScale() {
     const bool rescaled = scale > 0 && scale != scale_;
     if (rescaled) {
         scale_ = scale;
-        scaled_ = {};
+        drawn_ = {};
     }
     const QPoint kept = keptInRange(scroll_);
     if (rescaled || kept != scroll_) {
@@ -167,8 +191,26 @@ void ImageView::resizeEvent(QResizeEvent* event) {
 
 void ImageView::showInstead(const QImage& other) {
     instead_ = other.isNull() ? QImage() : other.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    scaled_ = {};
+    drawn_ = {};
     update();
+}
+
+void ImageView::setColorSpace(const QColorSpace& space) {
+    if (space == colorSpace_)
+        return;
+    colorSpace_ = space;
+    const QColorSpace screen = screenColorSpace();
+    toScreen_ =
+        space.isValid() && space != screen ? space.transformationToColorSpace(screen) : QColorTransform();
+    drawn_ = {};
+    update();
+}
+
+// Qt gives a screen no colour space of its own; a window's surface may have been given one.
+QColorSpace ImageView::screenColorSpace() const {
+    const QWindow* surface = window()->windowHandle();
+    const QColorSpace& space = surface ? surface->format().colorSpace() : QColorSpace();
+    return space.isValid() ? space : QColorSpace(QColorSpace::SRgb);
 }
 
 void ImageView::setHint(const QString& hint) {
@@ -177,7 +219,7 @@ void ImageView::setHint(const QString& hint) {
 }
 
 // A bitmap that already has the size it is drawn at (in device pixels) is drawn as it is; any other is scaled
-// once, when first painted at this scale.
+// once, when first painted at this scale, and converted to the screen's colours at that size.
 void ImageView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QImage& picture = shown();
@@ -188,16 +230,37 @@ void ImageView::paintEvent(QPaintEvent*) {
     const bool asItIs = qAbs(picture.width() - devicePixels.width()) <= 1 &&
                         qAbs(picture.height() - devicePixels.height()) <= 1;
     if (picture.isNull() || asItIs) {
-        painter.drawImage(QRectF(corner, drawn), picture);
+        drawAsItIs(painter, picture, QRectF(corner, drawn));
     } else {
-        if (scaled_.isNull()) {
-            scaled_ = picture.scaled(devicePixels.expandedTo(QSize(1, 1)), Qt::IgnoreAspectRatio,
-                                     Qt::SmoothTransformation);
-            scaled_.setDevicePixelRatio(devicePixelRatioF());
+        if (drawn_.isNull()) {
+            drawn_ = picture.scaled(devicePixels.expandedTo(QSize(1, 1)), Qt::IgnoreAspectRatio,
+                                    Qt::SmoothTransformation);
+            if (!toScreen_.isIdentity())
+                convertInPlace(drawn_, toScreen_);
+            drawn_.setDevicePixelRatio(devicePixelRatioF());
         }
-        painter.drawImage(corner, scaled_);
+        painter.drawImage(corner, drawn_);
     }
     drawHint(painter, QRectF(corner, drawn).bottomRight().toPoint());
+}
+
+// Only the part in view is converted to the screen's colours: a picture drawn as it is can be far larger than
+// the widget (a photo at its actual size).
+void ImageView::drawAsItIs(QPainter& painter, const QImage& picture, const QRectF& target) {
+    if (picture.isNull() || toScreen_.isIdentity()) {
+        painter.drawImage(target, picture);
+        return;
+    }
+    const QTransform toWidget =
+        QTransform::fromTranslate(target.x(), target.y())
+            .scale(target.width() / picture.width(), target.height() / picture.height());
+    const QRect inView = toWidget.inverted().mapRect(QRectF(rect())).toAlignedRect() & picture.rect();
+    if (drawn_.isNull() || !drawnArea_.contains(inView)) {
+        drawnArea_ = inView;
+        drawn_ = picture.copy(inView);
+        convertInPlace(drawn_, toScreen_);
+    }
+    painter.drawImage(toWidget.mapRect(QRectF(drawnArea_)), drawn_);
 }
 
 // The hint goes into the larger of the two free strips, right of and below the picture, if it fits there.

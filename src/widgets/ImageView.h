@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColorSpace>
+#include <QColorTransform>
 #include <QImage>
 #include <QWidget>
 
@@ -12,6 +14,9 @@
 // coordinates is that pixel. With fitting on, a picture larger than the widget is shrunk to fit, never
 // enlarged; mapFromPicture() and mapToPicture() convert between the two. A picture drawn larger than the
 // widget scrolls: with the mouse wheel (Shift for across) or by dragging it with the left button.
+//
+// The bitmap's values are in the colour space given with setColorSpace(); they are shown converted to the
+// screen's, once for each bitmap and scale, at the size they are drawn. bitmap() keeps the values given.
 class ImageView : public QWidget {
     Q_OBJECT
     // The picture as a window definition gives it.
@@ -55,6 +60,12 @@ public:
     // bitmap() stays what it was.
     void showInstead(const QImage& other);
 
+    // The colour space of the bitmap's values, and of a picture shown instead. Values in the screen's colour
+    // space (sRGB, unless the window's surface says otherwise), or in none (an invalid space: an untagged
+    // picture, taken as sRGB), are drawn as they are, at no cost.
+    const QColorSpace& colorSpace() const { return colorSpace_; }
+    void setColorSpace(const QColorSpace& space);
+
     // Grey text drawn in the free area beside the picture; empty for none.
     QString hint() const { return hint_; }
     void setHint(const QString& hint);
@@ -74,6 +85,8 @@ protected:
 
 private:
     const QImage& shown() const { return instead_.isNull() ? bitmap_ : instead_; }
+    QColorSpace screenColorSpace() const;
+    void drawAsItIs(QPainter& painter, const QImage& picture, const QRectF& target);
     QSize pictureSize() const;
     QSizeF drawnSize(const QImage& picture) const;
     void updateScale();
@@ -92,6 +105,11 @@ private:
     QPoint scroll_;
     QRect announcedVisible_;         // the visible part last told through visibleRectChanged
     std::optional<QPoint> dragFrom_; // where a left-button drag that scrolls was last seen
-    QImage scaled_;                  // the shown picture at the current scale, made when first painted
+    QColorSpace colorSpace_;
+    QColorTransform toScreen_; // from colorSpace_ to the screen's; identity when there is nothing to convert
+    // The shown picture at the current scale in the screen's colours, made when first painted; of a picture
+    // drawn as it is, only drawnArea_ (in its pixels), the part that was in view.
+    QImage drawn_;
+    QRect drawnArea_;
     QString hint_;
 };
