@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstdlib>
@@ -27,6 +28,18 @@ inline Outcome runProgram(const QString& program, const QStringList& arguments,
 inline Outcome apply(const QStringList& arguments,
                      const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
     return runProgram(QStringLiteral(PRISMATICA_APPLY), arguments, environment);
+}
+
+// What differs from a run that ended with `status` and one line on stderr, "prismatica-apply: " and then text
+// that `pattern` matches; empty when nothing does.
+inline QString oneLineEndDiffers(const Outcome& outcome, int status, const QString& pattern) {
+    const QString prefix = QStringLiteral("prismatica-apply: ");
+    if (outcome.status != status)
+        return QStringLiteral("status %1, not %2: %3").arg(outcome.status).arg(status).arg(outcome.err);
+    if (!outcome.err.startsWith(prefix) || outcome.err.count(QLatin1Char('\n')) != 1)
+        return QStringLiteral("not one line: ") + outcome.err;
+    const QString line = outcome.err.trimmed().mid(prefix.size());
+    return QRegularExpression(pattern).match(line).hasMatch() ? QString() : line;
 }
 
 using Chain = QList<QPair<QString, QVariantMap>>;

@@ -6,7 +6,6 @@
 #include "ProgramRuns.h"
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -243,13 +242,8 @@ void ClipTest::badClipsEndWithOneLineAndTheirOwnStatus() {
     QFETCH(int, status);
     QFETCH(QString, message);
 
-    const Outcome outcome = apply(expand(arguments));
-    QVERIFY2(outcome.status == status,
-             qPrintable(QString("status %1: %2").arg(outcome.status).arg(outcome.err)));
-    QVERIFY2(outcome.err.startsWith("prismatica-apply: ") && outcome.err.count('\n') == 1,
-             qPrintable(outcome.err));
-    const QString line = outcome.err.trimmed().mid(QString("prismatica-apply: ").size());
-    QVERIFY2(QRegularExpression(message).match(line).hasMatch(), qPrintable(line));
+    const QString differs = oneLineEndDiffers(apply(expand(arguments)), status, message);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
     QVERIFY2(leftBehind().isEmpty(), qPrintable(leftBehind().join(' ')));
 }
 
