@@ -98,8 +98,9 @@ bool FilterSession::State::operator==(const State& other) const {
 
 // ---- Session ----
 
-void FilterSession::setInput(const QImage& picture) {
+void FilterSession::setInput(const QImage& picture, const QImage& deep) {
     input_ = picture;
+    deepInput_ = deep;
     placeOnInput();
 }
 
@@ -202,7 +203,7 @@ RenderJob FilterSession::job(RenderJob::Kind kind) {
     job.kind = kind;
     job.serial = nextSerial_++;
     job.generation = generation_;
-    job.input = input_;
+    job.input = kind == RenderJob::Kind::Full ? fullInput() : input_;
     job.target = target_;
     job.scale = kind == RenderJob::Kind::Preview ? viewScale_ : 1.0;
     if (kind == RenderJob::Kind::Preview)

@@ -26,9 +26,14 @@ public:
     // What renders the session's jobs.
     const Renderer& renderer() const { return *renderer_; }
     const QImage& input() const { return input_; }
+    // The Input at 16 bits a channel, which full-size renders take in its place; null for a picture of 8.
+    const QImage& deepInput() const { return deepInput_; }
+    // The Input as full-size renders take it: the deep one when there is one.
+    const QImage& fullInput() const { return deepInput_.isNull() ? input_ : deepInput_; }
     const QImage& target() const { return target_; }
-    // A new Input places the settings' points on it (Settings::placeOn).
-    void setInput(const QImage& picture);
+    // A new Input places the settings' points on it (Settings::placeOn). Previews render the 8-bit picture;
+    // `deep`, the same picture at 16 bits a channel when its file held more than 8, is what saves render.
+    void setInput(const QImage& picture, const QImage& deep = {});
     void setTarget(const QImage& picture);
 
     // Everything the user edits, which undo and redo restore: the layers kept, the filter chosen on top of
@@ -127,6 +132,7 @@ private:
 
     std::unique_ptr<Renderer> renderer_;
     QImage input_;
+    QImage deepInput_;
     QImage target_;
     State state_;
     quint64 generation_ = 0;

@@ -550,12 +550,13 @@ bool TfrmMain::MachineBusy() const {
 }
 
 // The view shows the new picture once the renderer has made its preview: with the filter, or bare.
-void TfrmMain::OpenInput(const QImage& picture, const QString& file, const QColorSpace& space) {
+void TfrmMain::OpenInput(const QImage& picture, const QString& file, const QColorSpace& space,
+                         const QImage& deep) {
     InputFile = file;
     InputSpace = space.isValid() ? space : picture.colorSpace();
     Dest->setColorSpace(InputSpace);
     Source->setBitmap(picture);
-    Session->setInput(Source->bitmap()); // the filter moves its points onto the new picture
+    Session->setInput(Source->bitmap(), deep); // the filter moves its points onto the new picture
     Dest->setPictureSize(
         Source->bitmap().size()); // a new view scale goes to the session through scaleChanged
     if (!Session->hasFilters()) {

@@ -87,7 +87,9 @@ public:
     // is given. Filters run on the values as they are; the preview shows them, and any result made with them
     // (a transition to the second picture too, which a save writes with the Input's profile), converted from
     // that space to the screen's.
-    void OpenInput(const QImage& picture, const QString& file = {}, const QColorSpace& space = {});
+    // `deep` is the picture at 16 bits a channel when its file held more than 8: what a save renders.
+    void OpenInput(const QImage& picture, const QString& file = {}, const QColorSpace& space = {},
+                   const QImage& deep = {});
     void OpenTarget(const QImage& picture, const QString& file = {});
     const QString& InputFileName() const { return InputFile; }
     const QColorSpace& InputColorSpace() const { return InputSpace; }

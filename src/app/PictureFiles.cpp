@@ -7,6 +7,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+using namespace prismatica;
+
 namespace {
 
 constexpr int savedQuality = 95; // JPEG and WebP: visually lossless for photographs
@@ -48,10 +50,15 @@ QString CannotOpen(const QString& path, const QString& reason) {
 }
 
 LoadedPicture ReadPicture(const QString& path) {
-    PictureFile read = ReadPictureFile(path);
+    PictureFile read = ReadPictureFile(path, std::nullopt);
     if (!read.ok())
-        return {{}, CannotOpen(path, read.reason), {}, {}};
-    return {std::move(read.picture), {}, aboutFile(path, read.notes), std::move(read.photo)};
+        return {{}, {}, CannotOpen(path, read.reason), {}, {}};
+    QImage deep;
+    if (depthOf(read.picture) == ChannelDepth::Sixteen) {
+        deep = read.picture;
+        read.picture = atDepth(deep, ChannelDepth::Eight);
+    }
+    return {std::move(read.picture), std::move(deep), {}, aboutFile(path, read.notes), std::move(read.photo)};
 }
 
 bool MayHoldPicture(const QMimeData& data) {
@@ -64,8 +71,8 @@ LoadedPicture PictureFromMimeData(const QMimeData& data) {
         const QImage picture = qvariant_cast<QImage>(data.imageData());
         if (!picture.isNull()) {
             if (QString problem = PictureSizeProblem(picture.size()); !problem.isEmpty())
-                return {{}, QStringLiteral("Cannot use the picture: %1.").arg(problem), {}, {}};
-            return {picture, {}, {}, {}};
+                return {{}, {}, QStringLiteral("Cannot use the picture: %1.").arg(problem), {}, {}};
+            return {picture, {}, {}, {}, {}};
         }
     }
     const QList<QUrl> urls = data.urls();
@@ -93,7 +100,7 @@ LoadedPicture PictureFromMimeData(const QMimeData& data) {
     }
     if (firstProblem.isEmpty())
         firstProblem = QStringLiteral("There is no picture or picture file to open.");
-    return {{}, firstProblem, {}, {}};
+    return {{}, {}, firstProblem, {}, {}};
 }
 
 QString SavePicture(const QImage& picture, const QString& path, const std::function<bool()>& cancelled,

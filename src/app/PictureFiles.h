@@ -11,7 +11,8 @@ class QMimeData;
 
 // A picture read for use as a filter's Input or Target, or the message that says why there is none.
 struct LoadedPicture {
-    QImage picture;
+    QImage picture;  // at 8 bits a channel, which previews show
+    QImage deep;     // the same at 16 bits a channel when the file holds more than 8; null otherwise
     QString problem; // names the file and the reason; empty when the picture was read
     QString note;    // something the user should know although the picture was read
     PhotoData photo; // what the picture's file carries beside the pixels
@@ -19,7 +20,8 @@ struct LoadedPicture {
     bool ok() const { return problem.isEmpty(); }
 };
 
-// Reads a picture file as ReadPictureFile does; a refusal is a message naming the file and the reason.
+// Reads a picture file as ReadPictureFile does, at 8 bits and, for a file of more, at 16 as well; a refusal
+// is a message naming the file and the reason.
 LoadedPicture ReadPicture(const QString& path);
 // The message for a file that cannot be opened, the reason given as a clause.
 QString CannotOpen(const QString& path, const QString& reason);

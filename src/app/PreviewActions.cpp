@@ -205,7 +205,8 @@ void PreviewActions::copyResult() {
                });
 }
 
-// The result at full resolution, rendered away from the window's thread; without a filter it is the Input. A
+// The result at full resolution, rendered away from the window's thread; without a filter it is the Input (at
+// 16 bits a channel when its file held more than 8, as a rendered result then is). A
 // progress dialog shows when it takes a moment, and its Cancel drops the result: `use` then never runs.
 void PreviewActions::withResult(const QString& doing,
                                 const std::function<void(const QImage&, QProgressDialog*)>& use) {
@@ -218,7 +219,7 @@ void PreviewActions::withResult(const QString& doing,
     connect(progress, &QProgressDialog::canceled, progress, &QWidget::close);
     FilterSession& session = window_.session();
     if (!session.hasFilters()) {
-        use(window_.Source->bitmap(), progress);
+        use(session.fullInput(), progress);
         return;
     }
     const quint64 serial = session.renderFull();
@@ -272,7 +273,7 @@ void PreviewActions::readInBackground(const QString& path, QSize size, Role role
                 if (const QString problem =
                         loaded.ok() ? PictureSizeProblem(loaded.picture.size()) : QString();
                     !problem.isEmpty())
-                    loaded = {{}, CannotOpen(path, problem), {}, {}};
+                    loaded = {{}, {}, CannotOpen(path, problem), {}, {}};
                 use(loaded, role, path);
             });
     reading->setFuture(QtConcurrent::run([path] {
@@ -304,7 +305,8 @@ void PreviewActions::use(const LoadedPicture& loaded, Role role, const QString& 
     const bool quickLookShown = role == Role::Input && std::exchange(quickLookShown_, false);
     if (!loaded.ok()) {
         if (quickLookShown)
-            window_.OpenInput(window_.Source->bitmap(), window_.InputFileName(), window_.InputColorSpace());
+            window_.OpenInput(window_.Source->bitmap(), window_.InputFileName(), window_.InputColorSpace(),
+                              window_.session().deepInput());
         tell(loaded.problem, true);
         return;
     }
@@ -312,7 +314,8 @@ void PreviewActions::use(const LoadedPicture& loaded, Role role, const QString& 
         // A profile made of tables, which Qt does not read, leaves the preview unconverted.
         const QByteArray& profile = loaded.photo.iccProfile;
         window_.OpenInput(loaded.picture, path,
-                          profile.isEmpty() ? QColorSpace() : QColorSpace::fromIccProfile(profile));
+                          profile.isEmpty() ? QColorSpace() : QColorSpace::fromIccProfile(profile),
+                          loaded.deep);
         inputPhoto_ = loaded.photo;
         window_.Dest->setHint({});
         if (comparing_)

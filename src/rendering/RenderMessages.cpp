@@ -223,8 +223,9 @@ private:
     bool ok_ = true;
 };
 
-// A picture's fields, then (when reading) whether they make a picture: all zero, or a 32-bit picture whose
-// lines hold its width and which lies in the first terabyte of its file.
+// A picture's fields, then (when reading) whether they make a picture: all zero, or a picture of 4 or 8
+// bytes a pixel (8 or 16 bits a channel) whose lines hold its width and which lies in the first terabyte of
+// its file.
 template <class Io, class Picture> void pictureFields(Io& io, Picture& picture) {
     io.whole(picture.id);
     io.whole(picture.offset);
@@ -240,8 +241,10 @@ template <class Io, class Picture> void pictureFields(Io& io, Picture& picture) 
         io.check(picture.width > 0 && picture.width <= mostPictureSide && picture.height > 0 &&
                  picture.height <= mostPictureSide && picture.offset >= 0 &&
                  picture.offset <= (qint64(1) << 40));
-        io.check(io.ok() && QImage::toPixelFormat(picture.format).bitsPerPixel() == 32 &&
-                 picture.bytesPerLine >= picture.width * 4 && picture.bytesPerLine <= picture.width * 4 + 64);
+        const int pixelBits = io.ok() ? int(QImage::toPixelFormat(picture.format).bitsPerPixel()) : 0;
+        const int pixelBytes = pixelBits / 8;
+        io.check((pixelBits == 32 || pixelBits == 64) && picture.bytesPerLine >= picture.width * pixelBytes &&
+                 picture.bytesPerLine <= picture.width * pixelBytes + 64);
     }
 }
 

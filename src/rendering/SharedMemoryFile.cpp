@@ -1,11 +1,15 @@
 #include "SharedMemoryFile.h"
 
+#include "PictureDepth.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+using namespace prismatica;
 
 namespace {
 
@@ -50,8 +54,7 @@ SharedMemoryFile::~SharedMemoryFile() {
 RenderMessages::SharedPicture SharedMemoryFile::write(const QImage& picture, qint64 offset, qint64 id) {
     if (picture.isNull())
         return {id};
-    const QImage pixels =
-        picture.depth() == 32 ? picture : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage pixels = picture.depth() == 32 ? picture : atDepth(picture, depthOf(picture));
     const RenderMessages::SharedPicture where{
         id, offset, pixels.width(), pixels.height(), int(pixels.bytesPerLine()), pixels.format()};
     struct stat file {};

@@ -25,8 +25,9 @@ public:
     int descriptor() const { return descriptor_; }
     bool isValid() const { return descriptor_ >= 0; }
 
-    // Writes a 32-bit picture at `offset`, growing the file as needed; where it lies, or a null place when
-    // it cannot be written. A null picture takes no room.
+    // Writes a picture at `offset`, growing the file as needed; where it lies, or a null place when it cannot
+    // be written. A 32-bit picture goes as it is; others in the format filters work on at their depth
+    // (8 bytes a pixel at 16 bits a channel). A null picture takes no room.
     RenderMessages::SharedPicture write(const QImage& picture, qint64 offset, qint64 id);
     // A copy of the picture that lies at `where`; null when the file does not hold all of it.
     QImage read(const RenderMessages::SharedPicture& where) const;

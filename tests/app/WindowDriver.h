@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QImageWriter>
 #include <QMessageBox>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -108,7 +109,7 @@ inline bool waitForPreview(const TfrmMain& window) {
 inline QImage fullResult(TfrmMain& window) {
     const quint64 serial = window.session().renderFull();
     if (serial == 0)
-        return window.Source->bitmap();
+        return window.session().fullInput();
     QImage result;
     bool arrived = false;
     const QMetaObject::Connection connection = QObject::connect(
@@ -204,6 +205,26 @@ inline prismatica::FilterClass kindsFilter() {
                                     prismatica::choice("Pick", "Which one", {"Red", "Green", "Blue"}, 1),
                                     prismatica::toggle("Flag", "Whether", false)},
                                    {prismatica::RenderPass{path}}};
+}
+
+// A grey gradient of 4,096 levels across, 16 apart at 16 bits a channel; at 8 bits it is 256.
+inline QImage deepGradient(QImage::Format format) {
+    QImage gradient(4096, 2, QImage::Format_RGBA64);
+    for (int y = 0; y < gradient.height(); ++y)
+        for (int x = 0; x < gradient.width(); ++x) {
+            const auto level = quint16(x * 16);
+            reinterpret_cast<QRgba64*>(gradient.scanLine(y))[x] = qRgba64(level, level, level, 0xffff);
+        }
+    return gradient.convertToFormat(format);
+}
+
+// The distinct levels of the red channel of a picture's first line, read at 16 bits.
+inline qsizetype redLevels(const QImage& picture) {
+    const QImage deep = picture.convertToFormat(QImage::Format_RGBA64);
+    QSet<quint16> levels;
+    for (int x = 0; x < deep.width(); ++x)
+        levels.insert(reinterpret_cast<const QRgba64*>(deep.constScanLine(0))[x].red());
+    return levels.size();
 }
 
 } // namespace WindowDriver

@@ -11,6 +11,7 @@
 #include "FloatTrackBar.h"
 #include "GpuContext.h"
 #include "PhotoFixtures.h"
+#include "PictureDepth.h"
 #include "PictureFiles.h"
 #include "PointHandle.h"
 #include "PreviewActions.h"
@@ -236,6 +237,8 @@ private slots:
     void aFailedSaveInTheWindowSaysWhy();
     void aSavedPhotoKeepsItsMetadataUnlessStripped_data();
     void aSavedPhotoKeepsItsMetadataUnlessStripped();
+    void aDeepPictureSavesDeep_data();
+    void aDeepPictureSavesDeep();
     void copyPutsTheResultOnTheClipboard();
     void theHintGoesOnceAPictureIsOpened();
     void aNewUsersFirstPhoto();
@@ -1079,6 +1082,52 @@ void PicturesTest::aSavedPhotoKeepsItsMetadataUnlessStripped() {
         QCOMPARE(tag(*saved, key), keeps ? QString::fromLatin1(value) : QString());
     QCOMPARE(tag(*saved, "Exif.Image.Orientation"), keeps ? QStringLiteral("1") : QString());
     QCOMPARE(profileOf(*saved), adobeRgbProfile);
+}
+
+void PicturesTest::aDeepPictureSavesDeep_data() {
+    QTest::addColumn<QImage::Format>("opened");
+    QTest::addColumn<QString>("filter"); // in Color; empty for none
+    QTest::addColumn<QString>("saved");  // the file's name, whose extension chooses the format
+    QTest::addColumn<bool>("deep");
+    QTest::newRow("16 bits, Invert, PNG") << QImage::Format_RGBA64 << "Invert"
+                                          << "saved.png" << true;
+    QTest::newRow("16 bits, Invert, TIFF") << QImage::Format_RGBA64 << "Invert"
+                                           << "saved.tif" << true;
+    QTest::newRow("16 bits, no filter, PNG") << QImage::Format_RGBA64 << ""
+                                             << "saved.png" << true;
+    QTest::newRow("8 bits, Invert, PNG") << QImage::Format_ARGB32 << "Invert"
+                                         << "saved.png" << false;
+    QTest::newRow("8 bits, no filter, TIFF") << QImage::Format_ARGB32 << ""
+                                             << "saved.tif" << false;
+}
+
+// The preview shows 8 bits a channel; a save writes what the opened file held, filtered or not.
+void PicturesTest::aDeepPictureSavesDeep() {
+    QFETCH(QImage::Format, opened);
+    QFETCH(QString, filter);
+    QFETCH(QString, saved);
+    QFETCH(bool, deep);
+    TfrmMain& w = *window_;
+    QVERIFY(deepGradient(opened).save(file("gradient.png")));
+    w.Actions().openFiles({file("gradient.png")});
+    QCOMPARE(w.Source->bitmap().size(), QSize(4096, 2));
+    if (!filter.isEmpty())
+        QVERIFY(choose(w, "Color", filter));
+    QCOMPARE(depthOf(w.Dest->bitmap()), ChannelDepth::Eight);
+
+    QVERIFY(SaveFromTheWindow(w, file(saved)));
+    QTRY_VERIFY(QFile::exists(file(saved)));
+    QVERIFY(visibleMessages(w).isEmpty());
+
+    const QImage written(file(saved));
+    QCOMPARE(depthOf(written), deep ? ChannelDepth::Sixteen : ChannelDepth::Eight);
+    if (deep)
+        QVERIFY2(redLevels(written) > 4000, qPrintable(QString::number(redLevels(written))));
+    else
+        QCOMPARE(redLevels(written), 256);
+    // The dark end stays dark, or turns light under Invert.
+    const int darkEnd = written.pixelColor(0, 0).red();
+    QCOMPARE(darkEnd, filter.isEmpty() ? 0 : 255);
 }
 
 void PicturesTest::copyPutsTheResultOnTheClipboard() {

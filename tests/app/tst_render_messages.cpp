@@ -47,7 +47,7 @@ OutcomeMessage sampleOutcome() {
     message.outcome.milliseconds = 3.25;
     message.outcome.filterName = QStringLiteral("Blur");
     message.outcome.problem = QStringLiteral("none");
-    message.picture = {9, 0, 300, 224, 1200, QImage::Format_ARGB32_Premultiplied};
+    message.picture = {9, 0, 300, 224, 2400, QImage::Format_RGBA64_Premultiplied}; // a result at 16 bits
     message.buildProblems = {{QStringLiteral(":/shaders/a.frag"), QString()},
                              {QStringLiteral("/b.frag"), QStringLiteral("/b.frag:3:1: error: x")}};
     return message;
@@ -254,7 +254,7 @@ void RenderMessagesTest::badMessagesAreRefusedWithAReason_data() {
     infiniteValue.chain[0].values[0].second = std::numeric_limits<double>::infinity();
     QTest::newRow("a value that is not finite") << encode(infiniteValue) << fieldProblem;
 
-    // Pictures must be 32-bit, with lines that hold their width.
+    // Pictures must be of 32 or 64 bits a pixel, with lines that hold their width.
     const auto withInput = [](SharedPicture input) {
         JobMessage message = sampleJob();
         message.input = input;
@@ -264,6 +264,8 @@ void RenderMessagesTest::badMessagesAreRefusedWithAReason_data() {
         << withInput({1, 0, 600, 447, 600, QImage::Format_Grayscale8}) << fieldProblem;
     QTest::newRow("lines shorter than the width")
         << withInput({1, 0, 600, 447, 2000, QImage::Format_ARGB32_Premultiplied}) << fieldProblem;
+    QTest::newRow("lines shorter than a 16-bit picture's width")
+        << withInput({1, 0, 600, 447, 2400, QImage::Format_RGBA64_Premultiplied}) << fieldProblem;
     QTest::newRow("a negative offset")
         << withInput({1, -4, 600, 447, 2400, QImage::Format_ARGB32_Premultiplied}) << fieldProblem;
     QTest::newRow("a picture of no width with a shape")

@@ -9,6 +9,7 @@
 #include "Catalogue.h"
 #include "FilterFolders.h"
 #include "FloatTrackBar.h"
+#include "PictureDepth.h"
 #include "RenderProcess.h"
 #include "WindowDriver.h"
 
@@ -140,6 +141,7 @@ private slots:
     void closingTheWindowWhileItRendersEndsTheRenderProcess();
     void aSaveTheRenderProcessStopsSaysWhyAndWritesNothing();
     void eachJobRendersFromItsOwnPictures();
+    void aDeepPictureTravelsAtSixteenBitsBothWays();
     void aRendererEndedWhileItWritesAPictureEndsCleanly();
     void aRenderProcessThatCannotStartIsTold();
     void aSavedIncludedFileReachesTheRenderProcess();
@@ -385,6 +387,35 @@ void RenderProcessTest::eachJobRendersFromItsOwnPictures() {
         QCOMPARE(outcome.picture.size(), jobs[i].input.size());
         QCOMPARE(qRed(outcome.picture.pixel(outcome.picture.width() - 1, outcome.picture.height() - 1)),
                  qRound(jobs[i].chain[0].value(QStringLiteral("Level"))->toDouble() * 255));
+    }
+}
+
+// A picture of 16 bits a channel reaches the render process, and its result comes back, with every level; an
+// 8-bit job after it, whose picture takes half the room, still renders at 8 bits.
+void RenderProcessTest::aDeepPictureTravelsAtSixteenBitsBothWays() {
+    RenderProcess renderer(QStringLiteral(PRISMATICA_RENDER));
+    QSignalSpy finished(&renderer, &Renderer::finished);
+    const FilterClass* invert = FindFilterClass(QStringLiteral("Invert"));
+    QVERIFY(invert);
+    const QList<QImage::Format> formats{QImage::Format_RGBA64_Premultiplied,
+                                        QImage::Format_ARGB32_Premultiplied};
+    for (qsizetype i = 0; i < formats.size(); ++i) {
+        RenderJob job;
+        job.kind = RenderJob::Kind::Full;
+        job.serial = quint64(i + 1);
+        job.chain = {Settings(*invert)};
+        job.input = deepGradient(formats[i]);
+        renderer.submit(job);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), formats.size(), 20000);
+    for (qsizetype i = 0; i < formats.size(); ++i) {
+        const auto outcome = finished.at(i).at(0).value<RenderOutcome>();
+        QVERIFY2(outcome.ok, qPrintable(outcome.problem));
+        QCOMPARE(outcome.picture.format(), formats[i]);
+        QCOMPARE(outcome.picture.pixelColor(0, 0).red(), 255); // the dark end, inverted
+        const qsizetype levels = redLevels(outcome.picture);
+        QVERIFY2(depthOf(outcome.picture) == ChannelDepth::Eight ? levels == 256 : levels > 4000,
+                 qPrintable(QString::number(levels)));
     }
 }
 
