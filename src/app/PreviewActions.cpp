@@ -206,8 +206,8 @@ void PreviewActions::copyResult() {
 }
 
 // The result at full resolution, rendered away from the window's thread; without a filter it is the Input (at
-// 16 bits a channel when its file held more than 8, as a rendered result then is). A
-// progress dialog shows when it takes a moment, and its Cancel drops the result: `use` then never runs.
+// 16 bits a channel when its file held more than 8, as a rendered result then is). A progress dialog shows
+// when it takes a moment, and its Cancel drops the result: `use` then never runs.
 void PreviewActions::withResult(const QString& doing,
                                 const std::function<void(const QImage&, QProgressDialog*)>& use) {
     auto* progress = new QProgressDialog(doing, QStringLiteral("Cancel"), 0, 0, &window_);
