@@ -11,19 +11,21 @@ using namespace prismatica;
 
 namespace {
 
-constexpr int savedQuality = 95; // JPEG and WebP: visually lossless for photographs
+constexpr int lossyQuality = 95; // visually lossless for photographs
+constexpr int ownDefault = -1; // for PNG, a quality chooses zlib's level, and 95 would store it uncompressed
 
 struct SaveFormat {
     const char* name;
     const char* writer;
     QStringList suffixes;
+    int quality;
 };
 
 const QList<SaveFormat>& saveFormats() {
-    static const QList<SaveFormat> formats{{"PNG", "png", {"png"}},
-                                           {"JPEG", "jpeg", {"jpg", "jpeg"}},
-                                           {"WebP", "webp", {"webp"}},
-                                           {"TIFF", "tiff", {"tif", "tiff"}}};
+    static const QList<SaveFormat> formats{{"PNG", "png", {"png"}, ownDefault},
+                                           {"JPEG", "jpeg", {"jpg", "jpeg"}, lossyQuality},
+                                           {"WebP", "webp", {"webp"}, lossyQuality},
+                                           {"TIFF", "tiff", {"tif", "tiff"}, ownDefault}};
     return formats;
 }
 
@@ -113,7 +115,7 @@ QString SavePicture(const QImage& picture, const QString& path, const std::funct
                                                "\u201c.%1\u201d is none of them")
                                     .arg(suffix));
     const PictureWrite written =
-        WritePictureFile(picture, path, format->writer, savedQuality, cancelled, photo);
+        WritePictureFile(picture, path, format->writer, format->quality, cancelled, photo);
     if (note)
         *note = aboutFile(path, written.notes);
     if (written.cancelled)

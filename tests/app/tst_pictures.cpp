@@ -881,17 +881,19 @@ void PicturesTest::backslashComparesWithTheInput() {
 
 void PicturesTest::savedResultsRoundTrip_data() {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("tolerance"); // 0: exact, alpha included
-    QTest::newRow("PNG") << "result.png" << 0;
-    QTest::newRow("JPEG") << "result.jpg" << 14;
-    QTest::newRow("JPEG, long extension") << "result.JPEG" << 14;
-    QTest::newRow("WebP") << "result.webp" << 14;
-    QTest::newRow("TIFF") << "result.tif" << 0;
+    QTest::addColumn<int>("tolerance");   // 0: exact, alpha included
+    QTest::addColumn<bool>("compressed"); // the two flat halves take a small part of the raw pixels' bytes
+    QTest::newRow("PNG") << "result.png" << 0 << true;
+    QTest::newRow("JPEG") << "result.jpg" << 14 << true;
+    QTest::newRow("JPEG, long extension") << "result.JPEG" << 14 << true;
+    QTest::newRow("WebP") << "result.webp" << 14 << true;
+    QTest::newRow("TIFF") << "result.tif" << 0 << false;
 }
 
 void PicturesTest::savedResultsRoundTrip() {
     QFETCH(QString, name);
     QFETCH(int, tolerance);
+    QFETCH(bool, compressed);
     TfrmMain& w = *window_;
     QImage picture = halves({300, 200});
     const bool keepsAlpha = tolerance == 0;
@@ -904,6 +906,9 @@ void PicturesTest::savedResultsRoundTrip() {
     const QImage result = full.convertToFormat(QImage::Format_ARGB32);
 
     QCOMPARE(SavePicture(full, file(name)), QString());
+    if (compressed)
+        QVERIFY2(QFileInfo(file(name)).size() < full.sizeInBytes() / 4,
+                 qPrintable(QString::number(QFileInfo(file(name)).size())));
 
     const QImage saved = QImage(file(name)).convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(saved.size(), result.size());
