@@ -1,12 +1,14 @@
 #pragma once
 // Video files read back with FFmpeg's programs (ffprobe and ffmpeg, Debian's ffmpeg package), and pictures
 // compared as the files hold them.
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdlib>
@@ -133,3 +135,19 @@ inline bool makeClip(const QStringList& arguments) {
     return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit &&
            ffmpeg.exitCode() == 0;
 }
+
+// A test's folder of fixture clips, and of the outputs named "out..." that each test function writes and
+// that a failing run must not leave behind.
+class FixtureFolder {
+public:
+    bool isValid() const { return dir_.isValid(); }
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    QStringList outputs() const { return QDir(dir_.path()).entryList({"out*"}, QDir::Files); }
+    void removeOutputs() const {
+        for (const QString& name : outputs())
+            QFile::remove(path(name));
+    }
+
+private:
+    QTemporaryDir dir_;
+};

@@ -5,8 +5,6 @@
 #include "GpuContext.h"
 #include "ProgramRuns.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace prismatica;
@@ -25,15 +23,15 @@ private slots:
     void badClipsEndWithOneLineAndTheirOwnStatus();
 
 private:
-    QString path(const QString& name) const { return dir_.filePath(name); }
+    QString path(const QString& name) const { return folder_.path(name); }
     QStringList expand(const QStringList& arguments) const;
-    QStringList leftBehind() const { return QDir(dir_.path()).entryList({"out*"}, QDir::Files); }
+    QStringList leftBehind() const { return folder_.outputs(); }
 
-    QTemporaryDir dir_;
+    FixtureFolder folder_;
 };
 
 void ClipTest::initTestCase() {
-    QVERIFY(dir_.isValid());
+    QVERIFY(folder_.isValid());
     // One second of a moving test picture with a tone, at 160x90 and 25 frames a second; the MP4's index
     // comes after the frames, as ffmpeg writes it by default.
     const QStringList picture{"-f", "lavfi", "-i", "testsrc2=s=160x90:r=25:d=1"};
@@ -79,8 +77,7 @@ void ClipTest::initTestCase() {
 }
 
 void ClipTest::init() {
-    for (const QString& name : leftBehind())
-        QFile::remove(path(name));
+    folder_.removeOutputs();
 }
 
 QStringList ClipTest::expand(const QStringList& arguments) const {

@@ -5,8 +5,6 @@
 #include "FfmpegReadBack.h"
 #include "ProgramRuns.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -55,15 +53,15 @@ private slots:
     void badJoinsEndWithOneLineAndTheirOwnStatus();
 
 private:
-    QString path(const QString& name) const { return dir_.filePath(name); }
+    QString path(const QString& name) const { return folder_.path(name); }
     QStringList expand(const QStringList& arguments) const;
-    QStringList leftBehind() const { return QDir(dir_.path()).entryList({"out*"}, QDir::Files); }
+    QStringList leftBehind() const { return folder_.outputs(); }
 
-    QTemporaryDir dir_;
+    FixtureFolder folder_;
 };
 
 void JoinTest::initTestCase() {
-    QVERIFY(dir_.isValid());
+    QVERIFY(folder_.isValid());
     // Two seconds each: red at 160x90, 25 a second, a 440 Hz tone at 44.1 kHz; blue, square, at 30 a second,
     // a 660 Hz tone at 48 kHz; and one second of blue without sound.
     QVERIFY(makeClip({"-f", "lavfi", "-i", "color=c=red:s=160x90:r=25:d=2", "-f", "lavfi", "-i",
@@ -77,8 +75,7 @@ void JoinTest::initTestCase() {
 }
 
 void JoinTest::init() {
-    for (const QString& name : leftBehind())
-        QFile::remove(path(name));
+    folder_.removeOutputs();
 }
 
 QStringList JoinTest::expand(const QStringList& arguments) const {
