@@ -7,8 +7,10 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
+
+#include <libyuv/convert_from_argb.h>
+#include <libyuv/planar_functions.h>
 
 #include <QFile>
 #include <QThread>
@@ -234,7 +236,7 @@ bool FfmpegWriter::openEncoder(double fps) {
         clip().timeBaseNum > 0 ? AVRational{clip().timeBaseNum, clip().timeBaseDen} : av_inv_q(rate);
     encoder_->framerate = rate;
     encoder_->sample_aspect_ratio = {1, 1};
-    // swscale's RGB to YUV conversion, said in the file so that players convert back alike.
+    // libyuv's RGB to YUV conversion (convert()), said in the file so that players convert back alike.
     if (format_.pixels != AV_PIX_FMT_PAL8) {
         encoder_->colorspace = AVCOL_SPC_SMPTE170M;
         encoder_->color_range = AVCOL_RANGE_MPEG;
@@ -263,12 +265,6 @@ bool FfmpegWriter::openEncoder(double fps) {
     frame_->height = size_.height();
     if (int e = av_frame_get_buffer(frame_, 0); e < 0)
         return ffmpegFailed("a frame", e);
-    if (!format_.paletteFrom) {
-        scaler_ = sws_getContext(size_.width(), size_.height(), qimagePixels, size_.width(), size_.height(),
-                                 format_.pixels, SWS_BILINEAR, nullptr, nullptr, nullptr);
-        if (!scaler_)
-            return ffmpegFailed("the colour conversion", AVERROR(EINVAL));
-    }
     return true;
 }
 
@@ -446,14 +442,22 @@ bool FfmpegWriter::convert(const QImage& frame) {
     // The encoder or the filter graph may still hold the last frame's buffer.
     if (int error = av_frame_make_writable(frame_); error < 0)
         return ffmpegFailed("a frame", error);
-    const uint8_t* const planes[] = {pixels.constBits()};
-    const int strides[] = {int(pixels.bytesPerLine())};
-    if (scaler_)
-        sws_scale(scaler_, planes, strides, 0, size_.height(), frame_->data, frame_->linesize);
-    else
-        av_image_copy_plane(frame_->data[0], frame_->linesize[0], planes[0], strides[0], size_.width() * 4,
-                            size_.height());
-    return true;
+    const uint8_t* bits = pixels.constBits();
+    const int stride = int(pixels.bytesPerLine());
+    const int width = size_.width(), height = size_.height();
+    if (frame_->format == qimagePixels) {
+        av_image_copy_plane(frame_->data[0], frame_->linesize[0], bits, stride, width * 4, height);
+        return true;
+    }
+    // BT.601 in limited range, with each chroma sample the mean of its 2x2 pixels. libyuv's ARGB is QImage's
+    // ARGB32 byte for byte, as qimagePixels is.
+    uint8_t* const* planes = frame_->data;
+    const int* strides = frame_->linesize;
+    int error = libyuv::ARGBToI420(bits, stride, planes[0], strides[0], planes[1], strides[1], planes[2],
+                                   strides[2], width, height);
+    if (error == 0 && frame_->format == AV_PIX_FMT_YUVA420P)
+        error = libyuv::ARGBExtractAlpha(bits, stride, planes[3], strides[3], width, height);
+    return error == 0 || ffmpegFailed("the colour conversion", AVERROR(EINVAL));
 }
 
 bool FfmpegWriter::encode(AVFrame* frame) {
@@ -533,8 +537,6 @@ bool FfmpegWriter::ffmpegFailed(const char* what, int error) {
 
 void FfmpegWriter::release() {
     mix_.reset();
-    sws_freeContext(scaler_);
-    scaler_ = nullptr;
     for (Mapping& mapping : mappings_) {
         if (mapping.job.valid())
             for (AVFrame* frame : mapping.job.get().frames)

@@ -20,7 +20,6 @@ struct AVFilterContext;
 struct AVFrame;
 struct AVPacket;
 struct AVStream;
-struct SwsContext;
 
 // What differs between the formats written through FFmpeg's libraries; the writing itself is the same.
 struct FfmpegFormat {
@@ -41,7 +40,7 @@ struct FfmpegFormat {
     static const FfmpegFormat* forSuffix(const QString& suffix);
 };
 
-// MP4, WebM and GIF: frames converted by swscale (or a libavfilter graph), encoded by libavcodec and muxed by
+// MP4, WebM and GIF: frames converted by libyuv (or a libavfilter graph), encoded by libavcodec and muxed by
 // libavformat into an OutputFile, which puts the file under its name only once it is complete.
 class FfmpegWriter final : public AnimationWriter {
 public:
@@ -107,7 +106,6 @@ private:
     qint64 framesMapped_ = 0;
     AVFrame* palette_ = nullptr;
     qint64 samples_ = 0;
-    SwsContext* scaler_ = nullptr;
     AVFrame* frame_ = nullptr; // the frame handed on, in the encoder's or the filter graph's format
     AVPacket* packet_ = nullptr;
     QSize size_; // what the file holds
