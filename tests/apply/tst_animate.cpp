@@ -87,6 +87,8 @@ private slots:
     void framesFollowTheSweep();
     void slowChangesKeepTheirTiming_data();
     void slowChangesKeepTheirTiming();
+    void flatColoursComeBackAsTheyWentIn_data();
+    void flatColoursComeBackAsTheyWentIn();
     void badInputEndsWithOneLineAndItsOwnStatus_data();
     void badInputEndsWithOneLineAndItsOwnStatus();
     void helpDocumentsTheAnimationStatuses();
@@ -314,6 +316,49 @@ void AnimateTest::slowChangesKeepTheirTiming() {
         QVERIFY2(std::abs(start * 30 - std::round(start * 30)) <= tick * 30,
                  qPrintable(QString::number(start)));
     QVERIFY2(std::abs(clip.seconds - 1) <= tick, qPrintable(QString::number(clip.seconds)));
+}
+
+void AnimateTest::flatColoursComeBackAsTheyWentIn_data() {
+    QTest::addColumn<QString>("output");
+    QTest::newRow("mp4") << "out.mp4";
+    QTest::newRow("webm") << "out.webm";
+}
+
+// The writer's RGB to YUV conversion and what the file says of it (BT.601, limited range, as the README
+// promises) agree: a player (ffmpeg here) shows each flat colour as it went in. A matrix, a range or chroma
+// planes that differ from the file's word are tens of levels off on the pure colours; flat blocks of 16
+// pixels cost H.264 and VP9 almost nothing.
+void AnimateTest::flatColoursComeBackAsTheyWentIn() {
+    QFETCH(QString, output);
+    const QList<QRgb> colours{qRgb(255, 0, 0), qRgb(0, 255, 0),    qRgb(0, 0, 255),  qRgb(255, 255, 255),
+                              qRgb(0, 0, 0),   qRgb(230, 140, 30), qRgb(20, 90, 100)};
+    const int side = 16;
+    QImage patches(side * int(colours.size()), 2 * side, QImage::Format_RGB32);
+    for (int x = 0; x < patches.width(); ++x)
+        for (int y = 0; y < patches.height(); ++y)
+            patches.setPixel(x, y, colours[x / side]);
+    QVERIFY(patches.save(path("patches.png")));
+    const Outcome outcome = apply(expand({"patches.png", output, "Fade", "--target", "patches.png",
+                                          "--animate", "Progress=0:0", "--duration", "0.1"}));
+    QCOMPARE(outcome.err, QString());
+    QCOMPARE(outcome.status, 0);
+
+    const QStringList probe =
+        QString("-v error -select_streams v:0 -show_entries stream=color_space,color_range -of csv=p=0")
+            .split(' ')
+        << path(output);
+    QCOMPARE(QString::fromLatin1(runTool("ffprobe", probe)).simplified(), QString("tv,smpte170m"));
+    const Clip clip = readClip(path(output));
+    QVERIFY(!clip.pictures.isEmpty());
+    const QImage shown = clip.pictures.first().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.size(), patches.size());
+    constexpr int bound = 4; // levels, in each channel
+    for (qsizetype i = 0; i < colours.size(); ++i) {
+        const QRgb in = colours[i], out = shown.pixel(int(i) * side + side / 2, side);
+        QVERIFY2(std::abs(qRed(out) - qRed(in)) <= bound && std::abs(qGreen(out) - qGreen(in)) <= bound &&
+                     std::abs(qBlue(out) - qBlue(in)) <= bound,
+                 qPrintable(QStringLiteral("%1 came back as %2").arg(QColor(in).name(), QColor(out).name())));
+    }
 }
 
 void AnimateTest::badInputEndsWithOneLineAndItsOwnStatus_data() {
