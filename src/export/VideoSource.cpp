@@ -220,8 +220,10 @@ bool VideoSource::convert() {
         if (!pixels_)
             return failed(Unreadable, AVERROR(ENOMEM));
     }
-    // A new picture over the same pixels each frame: nothing keeps a copy of the last one.
-    decoded_ = QImage(pixels_.get(), width, height, stride, QImage::Format_RGB32);
+    // A new picture over the same pixels each frame: nothing keeps a copy of the last one. swscale writes
+    // RGB32's alpha as opaque, so the pixels are premultiplied ARGB32 as they are, the format the filters
+    // take without converting a copy of each frame.
+    decoded_ = QImage(pixels_.get(), width, height, stride, QImage::Format_ARGB32_Premultiplied);
     scaler_ = sws_getCachedContext(scaler_, width, height, AVPixelFormat(frame_->format), width, height,
                                    AV_PIX_FMT_RGB32, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!scaler_)

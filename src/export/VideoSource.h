@@ -60,7 +60,8 @@ public:
 
     // Decodes the next frame; false at the end of the clip or when it cannot be read further (problem()).
     bool next();
-    // The last frame decoded, upright, in QImage::Format_RGB32; valid until the next call.
+    // The last frame decoded, upright and opaque, in QImage::Format_ARGB32_Premultiplied; valid until the
+    // next call.
     const QImage& picture() const { return rotation_ ? turned_ : decoded_; }
     // Its time and how long it shows, in timeBase() units.
     qint64 time() const { return time_; }
