@@ -1,8 +1,9 @@
 // prismatica-window-bench: what a user of the window meets with a picture of their own. For each filter it
 // times, in the real window, the first preview after choosing it and then edits of its first slider, from the
 // edit to the repainted preview, and it records the longest time the window's event loop went without
-// turning. Once the picture is open it times a repaint of a new preview with and without the conversion from
-// the picture's colour profile to the screen's colours (the same for an untagged picture). The edits swing
+// turning. Once the picture is open it times a repaint of a new preview, and the conversion of a preview of
+// that size from the picture's colour profile (Display P3 for an untagged picture) to the screen's colours
+// on the CPU and on the GPU. The edits swing
 // the slider between a fifth and four fifths of its range, or with
 // --around-defaults nudge it a step at a time to either side of its default. With --save it then saves the
 // last filter's result at full resolution, as the window's Save does, and times that too; with --export it
@@ -27,6 +28,7 @@
 #include "RenderProcess.h"
 #include "RenderThread.h"
 #include "RowTemplates.h"
+#include "ScreenColours.h"
 
 #include <QApplication>
 #include <QColorSpace>
@@ -103,13 +105,11 @@ double untilShown(TfrmMain& window, QElapsedTimer& clock) {
     return clock.nsecsElapsed() / 1e6;
 }
 
-// The median milliseconds a repaint of the preview takes when it is new (each repaint then converts it to the
-// screen's colours, at the size it is shown), with its values taken to be in `space`.
-double repaintOfNewPreview(ImageView& view, const QColorSpace& space, int runs) {
+// The median milliseconds a repaint of a new preview takes: drawn as it is, since the renderer converted it.
+double repaintOfNewPreview(ImageView& view, int runs) {
     const QImage preview = view.bitmap();
     const double scale = view.bitmapScale();
     const QPoint origin = view.bitmapOrigin();
-    view.setColorSpace(space);
     std::vector<double> times;
     QElapsedTimer clock;
     for (int i = 0; i < runs; ++i) {
@@ -119,6 +119,28 @@ double repaintOfNewPreview(ImageView& view, const QColorSpace& space, int runs) 
         times.push_back(clock.nsecsElapsed() / 1e6);
     }
     return median(times);
+}
+
+// The median milliseconds the conversion of a preview of `picture`'s colours from `from` to `to` takes on
+// the CPU (Qt's transform, as the view made it) and on the GPU (the renderer's last pass, here on this
+// thread's context), taking turns so that both meet the same load of the machine.
+std::pair<double, double> conversionTimes(const QImage& picture, const QColorSpace& from, const QColorSpace& to,
+                                          int runs) {
+    const QColorTransform transform = from.transformationToColorSpace(to);
+    GpuColourConversion onGpu;
+    onGpu.convert(picture, from, to); // builds its program and tables
+    std::vector<double> cpu, gpu;
+    QElapsedTimer clock;
+    for (int i = 0; i < runs; ++i) {
+        QImage copy = picture.copy();
+        clock.start();
+        convertColours(copy, transform);
+        cpu.push_back(clock.nsecsElapsed() / 1e6);
+        clock.start();
+        const QImage converted = onGpu.convert(picture, from, to);
+        gpu.push_back(converted.isNull() ? -1 : clock.nsecsElapsed() / 1e6);
+    }
+    return {median(cpu), median(gpu)};
 }
 
 // Milliseconds since this process started, from the kernel's record of it (to the tick, 10 ms here): what a
@@ -418,14 +440,19 @@ int main(int argc, char* argv[]) {
     const QColorSpace space = window.InputColorSpace();
     const QSize shown = window.Dest->bitmap().size();
     constexpr int repaints = 30;
-    const double converted = repaintOfNewPreview(*window.Dest, space, repaints);
-    const double asItIs = repaintOfNewPreview(*window.Dest, QColorSpace(), repaints);
-    window.Dest->setColorSpace(space);
-    std::printf(
-        "a new preview of %d x %d in a %d x %d window: repainted in %.2f ms from %s, %.2f ms as it is "
-        "(medians of %d)\n",
-        shown.width(), shown.height(), window.width(), window.height(), converted,
-        space.isValid() ? qPrintable(space.description()) : "no profile", asItIs, repaints);
+    const double repaint = repaintOfNewPreview(*window.Dest, repaints);
+    std::printf("a new preview of %d x %d in a %d x %d window: repainted in %.2f ms (median of %d)\n",
+                shown.width(), shown.height(), window.width(), window.height(), repaint, repaints);
+    // Converted from the profile, or for an untagged picture from Display P3, at the size shown.
+    const QColorSpace from = space.isValid() ? space : QColorSpace(QColorSpace::DisplayP3);
+    const QImage unconverted = window.Source->bitmap()
+                                   .scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                   .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const auto [cpu, gpu] =
+        conversionTimes(unconverted, from, window.Dest->screenColorSpace(), repaints);
+    std::printf("its conversion from %s to the screen's colours: %.2f ms on the CPU, %.2f ms on the GPU, "
+                "GPU / CPU %.2f (medians of %d)\n",
+                qPrintable(from.description()), cpu, gpu, gpu / cpu, repaints);
 
     if (names.isEmpty())
         for (const QString& category : [] {

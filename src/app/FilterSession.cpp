@@ -101,6 +101,7 @@ bool FilterSession::State::operator==(const State& other) const {
 void FilterSession::setInput(const QImage& picture, const QImage& deep) {
     input_ = picture;
     deepInput_ = deep;
+    renderer_->sendAhead(deep);
     placeOnInput();
 }
 
@@ -157,6 +158,18 @@ void FilterSession::setTarget(const QImage& picture) {
     target_ = picture;
 }
 
+void FilterSession::setColourSpaces(const QColorSpace& picture, const QColorSpace& screen) {
+    pictureSpace_ = picture;
+    screenSpace_ = screen;
+}
+
+bool FilterSession::convertsForScreen() const {
+    RenderJob preview;
+    preview.pictureSpace = pictureSpace_;
+    preview.screenSpace = screenSpace_;
+    return ConvertsForScreen(preview);
+}
+
 bool FilterSession::choose(const QString& name) {
     release();
     const FilterClass* cls = FindFilterClass(name);
@@ -206,8 +219,11 @@ RenderJob FilterSession::job(RenderJob::Kind kind) {
     job.input = kind == RenderJob::Kind::Full ? fullInput() : input_;
     job.target = target_;
     job.scale = kind == RenderJob::Kind::Preview ? viewScale_ : 1.0;
-    if (kind == RenderJob::Kind::Preview)
+    if (kind == RenderJob::Kind::Preview) {
         job.region = viewRegion_;
+        job.pictureSpace = pictureSpace_;
+        job.screenSpace = screenSpace_;
+    }
     job.chain = state_.chain();
     return job;
 }

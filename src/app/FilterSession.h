@@ -35,6 +35,11 @@ public:
     // `deep`, the same picture at 16 bits a channel when its file held more than 8, is what saves render.
     void setInput(const QImage& picture, const QImage& deep = {});
     void setTarget(const QImage& picture);
+    // Previews come converted from the colour space of the Input's values to the screen's, tagged with the
+    // screen's (RenderJob::pictureSpace); saves and copies keep the values.
+    void setColourSpaces(const QColorSpace& picture, const QColorSpace& screen);
+    // Whether previews come converted.
+    bool convertsForScreen() const;
 
     // Everything the user edits, which undo and redo restore: the layers kept, the filter chosen on top of
     // them and which of the two the editors edit. Values are in pixels of the full-size Input.
@@ -134,6 +139,8 @@ private:
     QImage input_;
     QImage deepInput_;
     QImage target_;
+    QColorSpace pictureSpace_;
+    QColorSpace screenSpace_;
     State state_;
     quint64 generation_ = 0;
     double viewScale_ = 1;

@@ -302,9 +302,10 @@ bool TfrmMain::TakeViewSize() {
     return true;
 }
 
-// With no filter the view shows the Input itself, shrunk away from the window's thread when it is large.
+// With no filter the view shows the Input itself, shrunk or converted to the screen's colours away from the
+// window's thread when it needs either.
 void TfrmMain::ShowInput() {
-    if (Session->viewScale() < 1) {
+    if (Session->viewScale() < 1 || Session->convertsForScreen()) {
         Session->requestPreview();
         return;
     }
@@ -555,6 +556,7 @@ void TfrmMain::OpenInput(const QImage& picture, const QString& file, const QColo
     InputFile = file;
     InputSpace = space.isValid() ? space : picture.colorSpace();
     Dest->setColorSpace(InputSpace);
+    Session->setColourSpaces(InputSpace, Dest->screenColorSpace());
     Source->setBitmap(picture);
     Session->setInput(Source->bitmap(), deep); // the filter moves its points onto the new picture
     Dest->setPictureSize(

@@ -36,6 +36,11 @@ QRect PreviewRegion(const QRect& region, double scale) {
     return QRectF(QPointF(region.topLeft()) * scale, QSizeF(region.size()) * scale).toAlignedRect();
 }
 
+bool ConvertsForScreen(const RenderJob& job) {
+    return job.kind == RenderJob::Kind::Preview && job.pictureSpace.isValid() && job.screenSpace.isValid() &&
+           job.pictureSpace != job.screenSpace;
+}
+
 RenderOutcome FailedOutcome(const RenderJob& job, const QString& why) {
     RenderOutcome outcome;
     outcome.kind = job.kind;
@@ -80,19 +85,43 @@ RenderOutcome JobRunner::render(RenderJob& job) {
         outcome.ok = warm->Apply();
         return outcome;
     }
-    const bool preview = job.kind == RenderJob::Kind::Preview;
-    if (job.chain.isEmpty()) { // no filter chosen: the view shows the Input
-        outcome.scale = preview ? job.scale : 1.0;
-        outcome.picture = outcome.scale < 1 ? shrunk(shrunkInput_, job.input, outcome.scale) : job.input;
-        outcome.ok = !outcome.picture.isNull();
-        return outcome;
-    }
-    outcome.scale = preview ? job.scale : 1.0;
-    if (job.kind == RenderJob::Kind::Full)
+    outcome.scale = job.kind == RenderJob::Kind::Preview ? job.scale : 1.0;
+    if (job.chain.isEmpty()) // no filter chosen: the view shows the Input
+        showInput(job, outcome);
+    else if (job.kind == RenderJob::Kind::Full)
         renderWhole(job, outcome);
     else // the benchmark times the filter the view shows, as the preview runs it
         renderKept(job, outcome);
+    if (outcome.ok)
+        convertForScreen(job, outcome);
     return outcome;
+}
+
+// At full size, an Input to be converted gives only the part in view: a photo can be far larger than it.
+void JobRunner::showInput(const RenderJob& job, RenderOutcome& outcome) {
+    if (outcome.scale < 1) {
+        outcome.picture = shrunk(shrunkInput_, job.input, outcome.scale);
+    } else if (const QRect inView = job.region & job.input.rect();
+               ConvertsForScreen(job) && !inView.isEmpty() && inView != job.input.rect()) {
+        outcome.picture = job.input.copy(inView);
+        outcome.origin = inView.topLeft();
+    } else {
+        outcome.picture = job.input;
+    }
+    outcome.ok = !outcome.picture.isNull();
+}
+
+// On the GPU; should that fail, on the CPU as the view would.
+void JobRunner::convertForScreen(const RenderJob& job, RenderOutcome& outcome) {
+    if (!ConvertsForScreen(job))
+        return;
+    QImage converted = screenColours_.convert(outcome.picture, job.pictureSpace, job.screenSpace);
+    if (converted.isNull()) {
+        converted = outcome.picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        convertColours(converted, job.pictureSpace.transformationToColorSpace(job.screenSpace));
+        converted.setColorSpace(job.screenSpace);
+    }
+    outcome.picture = converted;
 }
 
 // Each filter's result goes to the next; only the last result is kept.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Renderer.h"
+#include "ScreenColours.h"
 
 #include <memory>
 
@@ -11,7 +12,8 @@ class Filter;
 // Runs render jobs one at a time in the calling thread's OpenGL context: what a render thread or the render
 // process does with each job. For previews it keeps a filter object for each filter of the chain between
 // jobs, with its result, so that an edit of one filter renders from it up, the ones below it not again; and
-// the shrunk copies of the pictures previews render on. Full-resolution jobs keep nothing: each filter's
+// the shrunk copies of the pictures previews render on. A preview's last step converts it to the screen's
+// colours (RenderJob::screenSpace), so that the window only draws it. Full-resolution jobs keep nothing: each filter's
 // object is freed once the next has its result.
 class JobRunner {
 public:
@@ -57,10 +59,13 @@ private:
 
     void renderWhole(const RenderJob& job, RenderOutcome& outcome);
     void renderKept(const RenderJob& job, RenderOutcome& outcome);
+    void showInput(const RenderJob& job, RenderOutcome& outcome);
+    void convertForScreen(const RenderJob& job, RenderOutcome& outcome);
     const QImage& shrunk(ShrunkPicture& cache, const QImage& picture, double scale);
 
     Chain kept_;
     ShrunkPicture shrunkInput_;
     ShrunkPicture shrunkTarget_;
     ShrunkPicture warmUpInput_;
+    prismatica::GpuColourConversion screenColours_;
 };

@@ -1,5 +1,6 @@
 #include "RenderMessages.h"
 
+#include <QColorSpace>
 #include <QPointF>
 #include <QtEndian>
 
@@ -17,6 +18,9 @@ enum class Type : quint16 { Job = 1, Outcome = 2, Ready = 3 };
 // Bounds far beyond real jobs, which keep a decoder from making large lists out of a few bytes.
 constexpr quint32 mostListItems = 4096;
 constexpr int mostPictureSide = 1 << 20;
+// A profile of primaries and curves takes a few kilobytes; one that also carries large tables is not sent
+// (its pictures are shown unconverted), so that a message stays far within its bound.
+constexpr qsizetype mostProfileBytes = 1 << 20;
 
 enum class ValueTag : quint8 { None, Bool, Int, UInt, Double, Point };
 
@@ -48,6 +52,12 @@ public:
         const QByteArray utf8 = value.toUtf8();
         whole(quint32(utf8.size()));
         out_.append(utf8);
+    }
+    void profile(const QColorSpace& space) {
+        const QByteArray icc = space.isValid() ? space.iccProfile() : QByteArray();
+        const QByteArray sent = icc.size() <= mostProfileBytes ? icc : QByteArray();
+        whole(quint32(sent.size()));
+        out_.append(sent);
     }
     template <class List, class Item> void list(const List& items, Item&& item) {
         whole(quint32(items.size()));
@@ -152,6 +162,16 @@ public:
         if (!take(bytes))
             return;
         value = QString::fromUtf8(in_.data() + at_ - bytes, qsizetype(bytes));
+    }
+    // A profile that does not describe a colour space is refused; none (no bytes) is an invalid space.
+    void profile(QColorSpace& space) {
+        quint32 bytes = 0;
+        whole(bytes);
+        check(bytes <= mostProfileBytes);
+        if (!take(bytes) || bytes == 0)
+            return;
+        space = QColorSpace::fromIccProfile(QByteArray(in_.data() + at_ - bytes, qsizetype(bytes)));
+        check(space.isValid());
     }
     template <class List, class Item> void list(List& items, Item&& item) {
         quint32 count = 0;
@@ -265,8 +285,11 @@ template <class Io, class Job> void fields(Io& io, Job& message) {
     io.whole(job.generation);
     io.real(job.scale, 0, 1);
     io.rect(job.region);
+    io.profile(job.pictureSpace);
+    io.profile(job.screenSpace);
     pictureFields(io, message.input);
     pictureFields(io, message.target);
+    io.flag(message.inputIsDeep);
 }
 
 template <class Io, class Outcome> void outcomeFields(Io& io, Outcome& message) {
@@ -280,6 +303,7 @@ template <class Io, class Outcome> void outcomeFields(Io& io, Outcome& message) 
     io.text(outcome.filterName);
     io.text(outcome.problem);
     pictureFields(io, message.picture);
+    io.flag(message.inScreenColours);
     io.list(message.buildProblems, [&](auto& problem) {
         io.text(problem.first);
         io.text(problem.second);

@@ -16,7 +16,7 @@
 // outside what it was given.
 namespace RenderMessages {
 
-inline constexpr quint16 version = 3;
+inline constexpr quint16 version = 4;
 inline constexpr int headerSize = 12;
 // Far beyond any message: a body longer than this is refused before it is read.
 inline constexpr quint32 mostBodyBytes = 4u << 20;
@@ -52,18 +52,22 @@ struct SettingsMessage {
 };
 
 // A job for the render process: its chain travels as `chain` (the job's own is not sent, and is empty in a
-// decoded message); its pictures are null.
+// decoded message); its pictures are null. The Input lies in the deep Input's file when it has 16 bits a
+// channel, else with the Target in the pictures' file.
 struct JobMessage {
     RenderJob job;
     QList<SettingsMessage> chain;
     SharedPicture input;
     SharedPicture target;
+    bool inputIsDeep = false;
 };
 
 // What the render process did with a job. The result picture lies in the result's shared memory file.
 struct OutcomeMessage {
     RenderOutcome outcome;
     SharedPicture picture;
+    // The picture is a preview converted to the job's screen colour space (RenderJob::screenSpace).
+    bool inScreenColours = false;
     // Why each shader of the job's filter failed to build, by shader path: empty where it built.
     QList<QPair<QString, QString>> buildProblems;
 };

@@ -1,6 +1,7 @@
 #include "RenderProcess.h"
 
 #include "GpuContext.h"
+#include "PictureDepth.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -53,31 +54,41 @@ qint64 targetOffset(const SharedPicture& input) {
     return (input.bytes() + pageBytes - 1) / pageBytes * pageBytes;
 }
 
+bool isDeep(const QImage& picture) {
+    return !picture.isNull() && depthOf(picture) == ChannelDepth::Sixteen;
+}
+
 } // namespace
 
-bool RenderProcess::holds(const SharedPictures& held, const RenderJob& job) {
-    return holdsPicture(held.input, job.input, 0) &&
-           holdsPicture(held.target, job.target, targetOffset(held.input));
+bool RenderProcess::holdsInPicturesFile(const RenderJob& job) const {
+    return (isDeep(job.input) || holdsPicture(held_.input, job.input, 0)) &&
+           holdsPicture(held_.target, job.target, targetOffset(held_.input));
+}
+
+bool RenderProcess::holds(const RenderJob& job) const {
+    return holdsInPicturesFile(job) && (!isDeep(job.input) || holdsPicture(heldDeep_, job.input, 0));
 }
 
 // Each picture is written once: later jobs with the same picture at the same place find it there.
 RenderProcess::SharedPictures RenderProcess::written(SharedMemoryFile& file, SharedPictures held,
-                                                     const QImage& input, const QImage& target) {
-    if (!holdsPicture(held.input, input, 0))
-        held.input = file.write(input, 0, input.cacheKey());
+                                                     const QImage* input, const QImage& target) {
+    if (input && !holdsPicture(held.input, *input, 0))
+        held.input = file.write(*input, 0, input->cacheKey());
     if (!holdsPicture(held.target, target, targetOffset(held.input)))
         held.target = file.write(target, targetOffset(held.input), target.cacheKey());
     return held;
 }
 
 RenderProcess::RenderProcess(const QString& program, QObject* parent)
-    : Renderer(parent), program_(program), pictures_("prismatica-pictures"), results_("prismatica-result") {
+    : Renderer(parent), program_(program), pictures_("prismatica-pictures"), results_("prismatica-result"),
+      deepFile_("prismatica-deep") {
     qRegisterMetaType<RenderOutcome>();
     watchdog_.setSingleShot(true);
     watchdog_.setTimerType(
         Qt::PreciseTimer); // a coarse timer may fire 5 % early: before the deadline it names
     connect(&watchdog_, &QTimer::timeout, this, &RenderProcess::watchdogFired);
     connect(&writing_, &QFutureWatcher<SharedPictures>::finished, this, &RenderProcess::picturesWritten);
+    connect(&writingDeep_, &QFutureWatcher<SharedPicture>::finished, this, &RenderProcess::deepInputWritten);
     connect(&reading_, &QFutureWatcher<QImage>::finished, this, &RenderProcess::resultRead);
     startProcess(); // its OpenGL start-up overlaps the window's
 }
@@ -86,6 +97,8 @@ RenderProcess::~RenderProcess() {
     queue_.clear();
     writing_.disconnect(this);
     writing_.waitForFinished(); // it writes into the pictures' file
+    writingDeep_.disconnect(this);
+    writingDeep_.waitForFinished();
     reading_.disconnect(this);
     reading_.waitForFinished(); // it reads the results' file
     endProcess();
@@ -120,6 +133,12 @@ void RenderProcess::dropPreview() {
     queue_.dropPreview();
 }
 
+void RenderProcess::sendAhead(const QImage& deepInput) {
+    deepWanted_ = deepInput;
+    deepFailed_ = 0;
+    writeDeepInput();
+}
+
 std::unique_ptr<Renderer> RenderProcess::another() const {
     return std::make_unique<RenderProcess>(program_);
 }
@@ -134,7 +153,8 @@ bool RenderProcess::startProcess() {
     process_ = std::make_unique<QProcess>();
     QProcess* process = process_.get();
     process->setProgram(program_);
-    process->setArguments({QString::number(pictures_.descriptor()), QString::number(results_.descriptor()),
+    process->setArguments({QString::number(pictures_.descriptor()), QString::number(deepFile_.descriptor()),
+                           QString::number(results_.descriptor()),
                            QString::number(QCoreApplication::applicationPid())});
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // It renders through EGL with no window system, and is started without a display so that it runs on a
@@ -144,10 +164,12 @@ bool RenderProcess::startProcess() {
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     process->setProcessEnvironment(environment);
     // The shared files are closed on exec except in the render process.
-    process->setChildProcessModifier([pictures = pictures_.descriptor(), results = results_.descriptor()] {
-        fcntl(pictures, F_SETFD, 0);
-        fcntl(results, F_SETFD, 0);
-    });
+    process->setChildProcessModifier(
+        [pictures = pictures_.descriptor(), deep = deepFile_.descriptor(), results = results_.descriptor()] {
+            fcntl(pictures, F_SETFD, 0);
+            fcntl(deep, F_SETFD, 0);
+            fcntl(results, F_SETFD, 0);
+        });
     connect(process, &QProcess::readyReadStandardOutput, this, &RenderProcess::readOutcomes);
     connect(process, &QProcess::finished, this, &RenderProcess::processEnded);
     connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
@@ -212,39 +234,85 @@ void RenderProcess::sendNext() {
             report(FailedOutcome(job, cannotStart(job)));
             continue;
         }
-        if (!holds(held_, job)) {
+        if (!holds(job)) {
             writePicturesThenSend(job);
-            return;
+            break;
         }
         send(job);
     }
+    writeDeepInput();
 }
 
+// The deep Input, when the job needs it, is written by writeDeepInput(), which sendNext() calls next.
 void RenderProcess::writePicturesThenSend(const RenderJob& job) {
     waiting_ = job;
-    writing_.setFuture(
-        QtConcurrent::run([file = &pictures_, held = held_, input = job.input, target = job.target] {
-            return written(*file, held, input, target);
-        }));
+    if (holdsInPicturesFile(job))
+        return;
+    const std::optional<QImage> input = isDeep(job.input) ? std::nullopt : std::optional(job.input);
+    writing_.setFuture(QtConcurrent::run([file = &pictures_, held = held_, input, target = job.target] {
+        return written(*file, held, input ? &*input : nullptr, target);
+    }));
 }
 
 void RenderProcess::picturesWritten() {
-    const RenderJob job = *std::exchange(waiting_, std::nullopt);
     held_ = writing_.result();
-    if (!holds(held_, job)) {
-        report(FailedOutcome(
-            job, QStringLiteral("%1 cannot run: its pictures do not fit in memory").arg(job.filterName())));
-        held_ = {}; // what was written is not known to be whole
-    } else if (process_ || startProcess()) {
-        send(job);
-    } else {
-        report(FailedOutcome(job, cannotStart(job)));
+    sendWaiting();
+}
+
+// A waiting job's deep Input comes before the one sent ahead.
+QImage RenderProcess::deepToWrite() const {
+    return waiting_ && isDeep(waiting_->input) ? waiting_->input : deepWanted_;
+}
+
+// Not while a job may read the file; whether a write has begun.
+bool RenderProcess::writeDeepInput() {
+    if (writingDeep_.isRunning() || (running_ && isDeep(running_->input)))
+        return false; // this runs again when the write or the job ends
+    const QImage deep = deepToWrite();
+    if (holdsPicture(heldDeep_, deep, 0) || (!deep.isNull() && deep.cacheKey() == deepFailed_))
+        return false;
+    heldDeep_ = {};
+    if (deep.isNull()) {
+        deepFile_.empty();
+        return false;
+    }
+    writingDeep_.setFuture(
+        QtConcurrent::run([file = &deepFile_, deep] { return file->write(deep, 0, deep.cacheKey()); }));
+    return true;
+}
+
+void RenderProcess::deepInputWritten() {
+    heldDeep_ = writingDeep_.result();
+    if (heldDeep_.isNull())
+        deepFailed_ = deepToWrite().cacheKey();
+    sendWaiting();
+}
+
+// The waiting job goes once the files hold its pictures; when nothing more is being written and they do not,
+// they did not fit.
+void RenderProcess::sendWaiting() {
+    if (waiting_ && !writing_.isRunning() && !writingDeep_.isRunning()) {
+        if (holds(*waiting_)) {
+            const RenderJob job = *std::exchange(waiting_, std::nullopt);
+            if (process_ || startProcess())
+                send(job);
+            else
+                report(FailedOutcome(job, cannotStart(job)));
+        } else if (!writeDeepInput()) {
+            const RenderJob job = *std::exchange(waiting_, std::nullopt);
+            report(FailedOutcome(
+                job, QStringLiteral("%1 cannot run: its pictures do not fit in memory").arg(job.filterName())));
+            if (!holdsInPicturesFile(job))
+                held_ = {}; // what was written is not known to be whole
+            deepFailed_ = 0; // the next job may try again
+        }
     }
     sendNext();
 }
 
 void RenderProcess::send(const RenderJob& job) {
-    JobMessage message{job, SettingsMessage::of(job.chain), held_.input, held_.target};
+    const bool deep = isDeep(job.input);
+    JobMessage message{job, SettingsMessage::of(job.chain), deep ? heldDeep_ : held_.input, held_.target, deep};
     message.job.input = message.job.target = QImage();
     message.job.chain.clear();
     process_->write(encode(message));
@@ -281,17 +349,23 @@ void RenderProcess::readOutcomes() {
 
 void RenderProcess::take(const OutcomeMessage& message) {
     watchdog_.stop();
-    running_.reset();
+    const RenderJob job = *std::exchange(running_, std::nullopt);
     for (const auto& [shader, problem] : message.buildProblems)
         GpuContext::noteBuildProblem(shader, problem);
     RenderOutcome outcome = message.outcome;
+    // A picture read from the file carries no colour space: the screen's is given back to a converted one.
+    const QColorSpace space = message.inScreenColours ? job.screenSpace : QColorSpace();
     if (message.picture.bytes() >= readAwayFromBytes) {
         readingFor_ = outcome;
-        reading_.setFuture(
-            QtConcurrent::run([file = &results_, where = message.picture] { return file->read(where); }));
+        reading_.setFuture(QtConcurrent::run([file = &results_, where = message.picture, space] {
+            QImage picture = file->read(where);
+            picture.setColorSpace(space);
+            return picture;
+        }));
         return;
     }
     outcome.picture = results_.read(message.picture);
+    outcome.picture.setColorSpace(space);
     if (outcome.picture.isNull() != message.picture.isNull())
         outcome.ok = false;
     report(outcome);

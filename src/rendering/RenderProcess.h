@@ -15,7 +15,8 @@
 // RenderQueue; pictures go through shared memory. A watchdog abandons a job that runs past its deadline: the
 // process is killed and started again, and the job is reported as failed with the reason. A process that
 // crashes is treated the same. A job's deadline counts from when the process is ready to render: its start-up
-// (an OpenGL context to make, slow in the sanitizer build) has a limit of its own.
+// (an OpenGL context to make, slow in the sanitizer build) has a limit of its own. The deep Input sent ahead
+// goes into a file of its own while previews go on.
 class RenderProcess : public Renderer {
     Q_OBJECT
 
@@ -35,6 +36,8 @@ public:
 
     void submit(const RenderJob& job) override;
     void dropPreview() override;
+    // Written into the deep file while no job reads it; a picture replaced meanwhile is written next.
+    void sendAhead(const QImage& deepInput) override;
     std::unique_ptr<Renderer> another() const override;
 
     // The render process's id; 0 while none runs.
@@ -55,9 +58,15 @@ private:
     void send(const RenderJob& job);
     void writePicturesThenSend(const RenderJob& job);
     void picturesWritten();
-    // Whether the pictures' file holds the job's pictures where the process will look for them.
-    static bool holds(const SharedPictures& held, const RenderJob& job);
-    static SharedPictures written(SharedMemoryFile& file, SharedPictures held, const QImage& input,
+    QImage deepToWrite() const;
+    bool writeDeepInput();
+    void deepInputWritten();
+    void sendWaiting();
+    // Whether the files hold the job's pictures where the process will look for them.
+    bool holds(const RenderJob& job) const;
+    bool holdsInPicturesFile(const RenderJob& job) const;
+    // Writes the pictures that the file does not hold yet; a null `input` keeps the one it holds.
+    static SharedPictures written(SharedMemoryFile& file, SharedPictures held, const QImage* input,
                                   const QImage& target);
     void readOutcomes();
     void take(const RenderMessages::OutcomeMessage& message);
@@ -88,6 +97,13 @@ private:
     // Writes new pictures into the file off the window's thread (a photo's take tens of milliseconds), while
     // the process waits for the job that needs them.
     QFutureWatcher<SharedPictures> writing_;
+    // The deep Input has a file of its own, written as soon as it is known (a 16-bit photo's takes most of a
+    // second), so that previews, which do not read it, go on meanwhile.
+    SharedMemoryFile deepFile_;
+    RenderMessages::SharedPicture heldDeep_; // what it holds
+    QImage deepWanted_;                      // the deep Input sent ahead
+    qint64 deepFailed_ = 0; // the id of a deep Input that did not fit, which is not tried again at once
+    QFutureWatcher<RenderMessages::SharedPicture> writingDeep_;
     // Reads a large result (a photo's, for a save) out of the results' file off the window's thread; the next
     // job, which would write over it, waits until it is read.
     QFutureWatcher<QImage> reading_;

@@ -2,6 +2,7 @@
 
 #include "Settings.h"
 
+#include <QColorSpace>
 #include <QImage>
 #include <QObject>
 
@@ -31,6 +32,11 @@ struct RenderJob {
     // A preview of this part of the result alone (what the view shows of a result larger than it), in
     // pixels of the full-size result; empty for all of it.
     QRect region;
+    // A preview's values are in the first colour space (the Input's; invalid: untagged, taken as sRGB) and
+    // are shown in the second (the screen's): a preview comes converted to the second when the two differ.
+    // Other jobs keep the values as they are.
+    QColorSpace pictureSpace;
+    QColorSpace screenSpace;
 
     // The top filter's name, which messages about the job give; empty for none.
     QString filterName() const { return chain.isEmpty() ? QString() : chain.last().filterClass().Name; }
@@ -40,7 +46,9 @@ struct RenderOutcome {
     RenderJob::Kind kind = RenderJob::Kind::Preview;
     quint64 serial = 0;
     bool ok = false;
-    QImage picture;          // the result; for a preview at the job's scale
+    // The result; for a preview at the job's scale, tagged with the screen's colour space when it was
+    // converted to it.
+    QImage picture;
     double scale = 1;        // the share of the full size the picture has
     QPoint origin;           // a region's corner, in pixels of the result at that scale
     double milliseconds = 0; // the time spent in the filter's run (Timed)
@@ -61,6 +69,8 @@ QSize PreviewSize(QSize full, double scale);
 QImage PreviewPicture(const QImage& picture, double scale);
 // A region of the full-size result in pixels of the preview at `scale`, grown to whole pixels.
 QRect PreviewRegion(const QRect& region, double scale);
+// Whether a preview of the job is converted to the screen's colours.
+bool ConvertsForScreen(const RenderJob& job);
 
 // Renders jobs away from the caller's thread and hands back each outcome through `finished`, on the thread
 // the renderer lives in. Small on purpose: a renderer in another process could take this one's place.
@@ -75,6 +85,10 @@ public:
     virtual void submit(const RenderJob& job) = 0;
     // Drops the preview that has not begun; one that runs now still reports.
     virtual void dropPreview() = 0;
+    // The Input at 16 bits a channel, which full-size jobs will take in its place (null for a picture of 8):
+    // a renderer in another process is sent it now, away from the caller's thread, so that a save does not
+    // wait for it. A renderer that shares the caller's memory has nothing to do.
+    virtual void sendAhead(const QImage& deepInput) { Q_UNUSED(deepInput) }
     // A new renderer of the same kind, for work that must not wait behind this one's jobs nor stop them.
     virtual std::unique_ptr<Renderer> another() const = 0;
 

@@ -65,6 +65,11 @@ RenderMessages::SharedPicture SharedMemoryFile::write(const QImage& picture, qin
     return where;
 }
 
+void SharedMemoryFile::empty() {
+    // Should it fail, the memory stays taken until the file is written over or closed: nothing is lost.
+    [[maybe_unused]] const int failed = ftruncate(descriptor_, 0);
+}
+
 QImage SharedMemoryFile::read(const RenderMessages::SharedPicture& where) const {
     if (where.isNull())
         return {};

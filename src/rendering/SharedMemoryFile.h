@@ -29,6 +29,8 @@ public:
     // be written. A 32-bit picture goes as it is; others in the format filters work on at their depth
     // (8 bytes a pixel at 16 bits a channel). A null picture takes no room.
     RenderMessages::SharedPicture write(const QImage& picture, qint64 offset, qint64 id);
+    // Gives the file's memory back: it holds nothing after this.
+    void empty();
     // A copy of the picture that lies at `where`; null when the file does not hold all of it.
     QImage read(const RenderMessages::SharedPicture& where) const;
 

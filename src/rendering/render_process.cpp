@@ -1,6 +1,7 @@
 // prismatica-render: the window's render process (RenderProcess starts it). It reads jobs from its standard
 // input, renders each in its own OpenGL context and writes the outcome to its standard output; pictures come
-// and go through two shared memory files whose descriptors it is handed: "PICTURES RESULT PARENT-PID".
+// and go through three shared memory files whose descriptors it is handed: "PICTURES DEEP RESULT PARENT-PID"
+// (the deep file holds the Input at 16 bits a channel).
 #include "Catalogue.h"
 #include "CatalogueFiles.h"
 #include "GpuContext.h"
@@ -105,8 +106,8 @@ void crashIfAsked(const QString& filterName) {
 
 class Server {
 public:
-    Server(int picturesDescriptor, int resultDescriptor, int output)
-        : pictures_(picturesDescriptor), results_(resultDescriptor), output_(output) {}
+    Server(int picturesDescriptor, int deepDescriptor, int resultDescriptor, int output)
+        : pictures_(picturesDescriptor), deep_(deepDescriptor), results_(resultDescriptor), output_(output) {}
 
     int run() {
         // The window counts a job's time from this message on: starting up, which the context's making
@@ -149,7 +150,7 @@ private:
             }
             job.chain << settings.with(*cls);
         }
-        job.input = input_.from(pictures_, message.input);
+        job.input = input_.from(message.inputIsDeep ? deep_ : pictures_, message.input);
         job.target = target_.from(pictures_, message.target);
         if (job.input.isNull() != message.input.isNull() || job.target.isNull() != message.target.isNull()) {
             answer.outcome = FailedOutcome(
@@ -161,6 +162,7 @@ private:
         for (auto& [shader, problem] : answer.buildProblems)
             problem = GpuContext::buildProblem(shader);
         answer.picture = results_.write(answer.outcome.picture, 0, qint64(job.serial));
+        answer.inScreenColours = answer.outcome.ok && ConvertsForScreen(job);
         if (answer.picture.isNull() && !answer.outcome.picture.isNull())
             answer.outcome.ok = false;
         answer.outcome.picture = {};
@@ -168,6 +170,7 @@ private:
     }
 
     SharedMemoryFile pictures_;
+    SharedMemoryFile deep_;
     SharedMemoryFile results_;
     int output_;
     Classes classes_;
@@ -181,7 +184,7 @@ private:
 int main(int argc, char* argv[]) {
     // Ends with the window, even in the middle of a filter that never ends.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (argc != 4 || getppid() != std::atoi(argv[3])) {
+    if (argc != 5 || getppid() != std::atoi(argv[4])) {
         std::fprintf(stderr, "prismatica-render: to be started by the Prismatica window only\n");
         return 2;
     }
@@ -190,7 +193,7 @@ int main(int argc, char* argv[]) {
     // The outcomes go to the standard output as it was; anything a library prints goes to the errors.
     const int output = dup(STDOUT_FILENO);
     dup2(STDERR_FILENO, STDOUT_FILENO);
-    Server server(std::atoi(argv[1]), std::atoi(argv[2]), output);
+    Server server(std::atoi(argv[1]), std::atoi(argv[2]), std::atoi(argv[3]), output);
     const int status = server.run();
     close(output);
     return status;

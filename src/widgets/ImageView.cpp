@@ -1,5 +1,7 @@
 #include "ImageView.h"
 
+#include "ScreenColours.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -13,28 +15,6 @@
 namespace {
 // Widget pixels a notch of a mouse wheel scrolls by.
 constexpr int wheelNotchPixels = 48;
-
-bool opaque(const QImage& picture) {
-    for (int y = 0; y < picture.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-        if (!std::all_of(line, line + picture.width(), [](QRgb pixel) { return qAlpha(pixel) == 255; }))
-            return false;
-    }
-    return true;
-}
-
-// Converts a premultiplied picture in place (Qt spreads the work over the cores). An opaque picture is
-// converted as RGB32, which is the same bytes: Qt then skips unpremultiplying and premultiplying every pixel,
-// which takes about as long as the conversion itself.
-void convertInPlace(QImage& picture, const QColorTransform& transform) {
-    Q_ASSERT(picture.format() == QImage::Format_ARGB32_Premultiplied);
-    const bool asRgb32 = opaque(picture);
-    if (asRgb32)
-        picture.reinterpretAsFormat(QImage::Format_RGB32);
-    picture.applyColorTransform(transform);
-    if (asRgb32)
-        picture.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
-}
 } // namespace
 
 ImageView::ImageView(QWidget* parent) : QWidget(parent) {}
@@ -206,6 +186,13 @@ void ImageView::setColorSpace(const QColorSpace& space) {
     update();
 }
 
+const QColorTransform& ImageView::toScreen(const QImage& picture) const {
+    static const QColorTransform asItIs;
+    return &picture == &bitmap_ && bitmap_.colorSpace().isValid() && bitmap_.colorSpace() == screenColorSpace()
+               ? asItIs
+               : toScreen_;
+}
+
 // Qt gives a screen no colour space of its own; a window's surface may have been given one.
 QColorSpace ImageView::screenColorSpace() const {
     const QWindow* surface = window()->windowHandle();
@@ -235,8 +222,8 @@ void ImageView::paintEvent(QPaintEvent*) {
         if (drawn_.isNull()) {
             drawn_ = picture.scaled(devicePixels.expandedTo(QSize(1, 1)), Qt::IgnoreAspectRatio,
                                     Qt::SmoothTransformation);
-            if (!toScreen_.isIdentity())
-                convertInPlace(drawn_, toScreen_);
+            if (const QColorTransform& transform = toScreen(picture); !transform.isIdentity())
+                prismatica::convertColours(drawn_, transform);
             drawn_.setDevicePixelRatio(devicePixelRatioF());
         }
         painter.drawImage(corner, drawn_);
@@ -247,7 +234,8 @@ void ImageView::paintEvent(QPaintEvent*) {
 // Only the part in view is converted to the screen's colours: a picture drawn as it is can be far larger than
 // the widget (a photo at its actual size).
 void ImageView::drawAsItIs(QPainter& painter, const QImage& picture, const QRectF& target) {
-    if (picture.isNull() || toScreen_.isIdentity()) {
+    const QColorTransform& transform = toScreen(picture);
+    if (picture.isNull() || transform.isIdentity()) {
         painter.drawImage(target, picture);
         return;
     }
@@ -258,7 +246,7 @@ void ImageView::drawAsItIs(QPainter& painter, const QImage& picture, const QRect
     if (drawn_.isNull() || !drawnArea_.contains(inView)) {
         drawnArea_ = inView;
         drawn_ = picture.copy(inView);
-        convertInPlace(drawn_, toScreen_);
+        prismatica::convertColours(drawn_, transform);
     }
     painter.drawImage(toWidget.mapRect(QRectF(drawnArea_)), drawn_);
 }

@@ -16,7 +16,9 @@
 // widget scrolls: with the mouse wheel (Shift for across) or by dragging it with the left button.
 //
 // The bitmap's values are in the colour space given with setColorSpace(); they are shown converted to the
-// screen's, once for each bitmap and scale, at the size they are drawn. bitmap() keeps the values given.
+// screen's, once for each bitmap and scale, at the size they are drawn. bitmap() keeps the values given. A
+// bitmap tagged with the screen's colour space (QImage::colorSpace(): one converted already, as a renderer's
+// previews come) is drawn as it is.
 class ImageView : public QWidget {
     Q_OBJECT
     // The picture as a window definition gives it.
@@ -66,6 +68,9 @@ public:
     const QColorSpace& colorSpace() const { return colorSpace_; }
     void setColorSpace(const QColorSpace& space);
 
+    // The colour space pictures are shown in: sRGB, unless the window's surface says otherwise.
+    QColorSpace screenColorSpace() const;
+
     // Grey text drawn in the free area beside the picture; empty for none.
     QString hint() const { return hint_; }
     void setHint(const QString& hint);
@@ -85,7 +90,7 @@ protected:
 
 private:
     const QImage& shown() const { return instead_.isNull() ? bitmap_ : instead_; }
-    QColorSpace screenColorSpace() const;
+    const QColorTransform& toScreen(const QImage& picture) const;
     void drawAsItIs(QPainter& painter, const QImage& picture, const QRectF& target);
     QSize pictureSize() const;
     QSizeF drawnSize(const QImage& picture) const;

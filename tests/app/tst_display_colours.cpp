@@ -82,7 +82,8 @@ void DisplayColoursTest::thePreviewShowsTheValuesInTheScreensColours_data() {
 }
 
 // The bare picture, a filter's preview of it and the Input held up for comparison (backslash) are all shown
-// converted; the filter gets the picture's own values, and a save writes them with the picture's profile.
+// converted, the first two by the renderer; the filter gets the picture's own values, and a save writes them
+// with the picture's profile.
 void DisplayColoursTest::thePreviewShowsTheValuesInTheScreensColours() {
     QFETCH(QColorSpace, space);
     QFETCH(QColor, value);
@@ -97,10 +98,14 @@ void DisplayColoursTest::thePreviewShowsTheValuesInTheScreensColours() {
     QTRY_COMPARE(w.Source->bitmap().size(), picture.size());
     const QPoint spot(32, 24); // the picture is shown at its size from the view's corner
     QTRY_VERIFY2(difference(shownAt(spot), shown) <= 2, qPrintable(shownAt(spot).name()));
+    // The renderer converted it: the view only draws it.
+    QVERIFY2(difference(w.Dest->bitmap().pixelColor(spot), shown) <= 2,
+             qPrintable(w.Dest->bitmap().pixelColor(spot).name()));
 
     QVERIFY(choose(w, "Color", "Invert"));
-    QCOMPARE(w.Dest->bitmap().pixelColor(spot), inverted(value)); // the filter ran on the values as they are
     QVERIFY2(difference(shownAt(spot), invertedShown) <= 2, qPrintable(shownAt(spot).name()));
+    QVERIFY2(difference(w.Dest->bitmap().pixelColor(spot), invertedShown) <= 2,
+             qPrintable(w.Dest->bitmap().pixelColor(spot).name()));
     QTest::keyPress(w.listFX, Qt::Key_Backslash);
     QVERIFY2(difference(shownAt(spot), shown) <= 2, qPrintable(shownAt(spot).name()));
     QTest::keyRelease(w.listFX, Qt::Key_Backslash);

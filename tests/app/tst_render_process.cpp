@@ -13,6 +13,7 @@
 #include "RenderProcess.h"
 #include "WindowDriver.h"
 
+#include <QColorSpace>
 #include <QDir>
 #include <QMenu>
 #include <QProgressDialog>
@@ -142,6 +143,7 @@ private slots:
     void aSaveTheRenderProcessStopsSaysWhyAndWritesNothing();
     void eachJobRendersFromItsOwnPictures();
     void aDeepPictureTravelsAtSixteenBitsBothWays();
+    void previewsComeInTheScreensColoursAndSavesKeepTheValues();
     void aRendererEndedWhileItWritesAPictureEndsCleanly();
     void aRenderProcessThatCannotStartIsTold();
     void aSavedIncludedFileReachesTheRenderProcess();
@@ -416,6 +418,54 @@ void RenderProcessTest::aDeepPictureTravelsAtSixteenBitsBothWays() {
         const qsizetype levels = redLevels(outcome.picture);
         QVERIFY2(depthOf(outcome.picture) == ChannelDepth::Eight ? levels == 256 : levels > 4000,
                  qPrintable(QString::number(levels)));
+    }
+}
+
+// A Display P3 picture's previews come back converted to the screen's sRGB, and say so; a save's result keeps
+// the values. The sRGB colours were worked out by hand from the spaces' published primaries and curves. The
+// bare Input at full size comes as the part in view alone.
+void RenderProcessTest::previewsComeInTheScreensColoursAndSavesKeepTheValues() {
+    RenderProcess renderer(QStringLiteral(PRISMATICA_RENDER));
+    QSignalSpy finished(&renderer, &Renderer::finished);
+    QImage input(64, 48, QImage::Format_ARGB32_Premultiplied);
+    input.fill(QColor(200, 60, 60));
+    const auto job = [&](quint64 serial, RenderJob::Kind kind, const QString& filter, QRect region) {
+        RenderJob made;
+        made.kind = kind;
+        made.serial = serial;
+        if (!filter.isEmpty())
+            made.chain = {Settings(*FindFilterClass(filter))};
+        made.input = input;
+        made.region = region;
+        made.pictureSpace = QColorSpace(QColorSpace::DisplayP3);
+        made.screenSpace = QColorSpace(QColorSpace::SRgb);
+        return made;
+    };
+    struct Expected {
+        QColor colour;
+        bool converted;
+        QRect area; // in the result at full size
+    };
+    const QRect whole = input.rect(), inView(10, 5, 20, 10);
+    const QList<std::pair<RenderJob, Expected>> cases{
+        {job(1, RenderJob::Kind::Preview, "Invert", whole), {QColor(0, 198, 197), true, whole}},
+        {job(2, RenderJob::Kind::Full, "Invert", {}), {QColor(55, 195, 195), false, whole}},
+        {job(3, RenderJob::Kind::Preview, {}, inView), {QColor(217, 42, 52), true, inView}},
+    };
+    for (const auto& [submitted, expected] : cases)
+        renderer.submit(submitted);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), cases.size(), 20000);
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const Expected& expected = cases[i].second;
+        const auto outcome = finished.at(i).at(0).value<RenderOutcome>();
+        QVERIFY2(outcome.ok, qPrintable(outcome.problem));
+        QCOMPARE(QRect(outcome.origin, outcome.picture.size()), expected.area);
+        QCOMPARE(outcome.picture.colorSpace() == QColorSpace(QColorSpace::SRgb), expected.converted);
+        const QColor shown = outcome.picture.pixelColor(outcome.picture.width() / 2, 0);
+        QVERIFY2(std::abs(shown.red() - expected.colour.red()) <= 2 &&
+                     std::abs(shown.green() - expected.colour.green()) <= 2 &&
+                     std::abs(shown.blue() - expected.colour.blue()) <= 2,
+                 qPrintable(QStringLiteral("%1: %2").arg(i).arg(shown.name())));
     }
 }
 
