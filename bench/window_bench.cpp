@@ -27,6 +27,7 @@
 #include "PreviewActions.h"
 #include "RenderProcess.h"
 #include "RenderThread.h"
+#include "GpuColourConversion.h"
 #include "RowTemplates.h"
 #include "ScreenColours.h"
 
@@ -122,8 +123,8 @@ double repaintOfNewPreview(ImageView& view, int runs) {
 }
 
 // The median milliseconds the conversion of a preview of `picture`'s colours from `from` to `to` takes on
-// the CPU (Qt's transform, as the view made it) and on the GPU (the renderer's last pass, here on this
-// thread's context), taking turns so that both meet the same load of the machine.
+// the CPU (Qt's transform, the renderer's last step) and in a pass on the GPU (here in this thread's
+// context), taking turns so that both meet the same load of the machine.
 std::pair<double, double> conversionTimes(const QImage& picture, const QColorSpace& from, const QColorSpace& to,
                                           int runs) {
     const QColorTransform transform = from.transformationToColorSpace(to);

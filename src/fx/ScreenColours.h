@@ -1,41 +1,13 @@
 #pragma once
 
-#include <QColorSpace>
 #include <QColorTransform>
 #include <QImage>
-
-#include <memory>
 
 namespace prismatica {
 
 // Converts a premultiplied ARGB32 picture's colours in place on the CPU, with Qt (which spreads the work over
-// the cores).
+// the cores): what the renderer does to a preview as its last step, and the view to a picture it shows that
+// no renderer converted.
 void convertColours(QImage& picture, const QColorTransform& transform);
-
-// Converts pictures between two colour spaces of the shape every profile Qt reads has (three primaries and a
-// transfer curve for each channel) in a pass on the GPU of the calling thread's context: each channel to
-// linear light through a table of its 256 values, a 3x3 matrix from the picture's primaries to the screen's,
-// then the screen's curve through a table. The tables and the matrix are taken from Qt's own transforms, so
-// both routes agree. Keeps its textures and framebuffer between pictures of one size.
-class GpuColourConversion {
-public:
-    GpuColourConversion();
-    ~GpuColourConversion();
-    GpuColourConversion(const GpuColourConversion&) = delete;
-    GpuColourConversion& operator=(const GpuColourConversion&) = delete;
-
-    // `picture` (premultiplied ARGB32) with its colours converted from `from` to `to`; null when there is no
-    // GPU or either space is invalid.
-    QImage convert(const QImage& picture, const QColorSpace& from, const QColorSpace& to);
-
-private:
-    struct Objects;
-    bool takeSpaces(const QColorSpace& from, const QColorSpace& to);
-    bool prepare(QSize size);
-
-    std::unique_ptr<Objects> gl_;
-    QColorSpace from_;
-    QColorSpace to_;
-};
 
 } // namespace prismatica

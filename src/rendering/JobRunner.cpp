@@ -2,6 +2,7 @@
 
 #include "Filter.h"
 #include "GpuContext.h"
+#include "ScreenColours.h"
 #include "ShrinkPicture.h"
 
 #include <atomic>
@@ -111,16 +112,18 @@ void JobRunner::showInput(const RenderJob& job, RenderOutcome& outcome) {
     outcome.ok = !outcome.picture.isNull();
 }
 
-// On the GPU; should that fail, on the CPU as the view would.
 void JobRunner::convertForScreen(const RenderJob& job, RenderOutcome& outcome) {
     if (!ConvertsForScreen(job))
         return;
-    QImage converted = screenColours_.convert(outcome.picture, job.pictureSpace, job.screenSpace);
-    if (converted.isNull()) {
-        converted = outcome.picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        convertColours(converted, job.pictureSpace.transformationToColorSpace(job.screenSpace));
-        converted.setColorSpace(job.screenSpace);
+    if (job.pictureSpace != convertedFrom_ || job.screenSpace != convertedTo_) {
+        convertedFrom_ = job.pictureSpace;
+        convertedTo_ = job.screenSpace;
+        toScreen_ = job.pictureSpace.transformationToColorSpace(job.screenSpace);
     }
+    // Converting writes a copy: the picture may be a layer's result, kept for the next edit, or the Input.
+    QImage converted = outcome.picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    convertColours(converted, toScreen_);
+    converted.setColorSpace(job.screenSpace);
     outcome.picture = converted;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "Renderer.h"
-#include "ScreenColours.h"
+
+#include <QColorTransform>
 
 #include <memory>
 
@@ -13,7 +14,8 @@ class Filter;
 // process does with each job. For previews it keeps a filter object for each filter of the chain between
 // jobs, with its result, so that an edit of one filter renders from it up, the ones below it not again; and
 // the shrunk copies of the pictures previews render on. A preview's last step converts it to the screen's
-// colours (RenderJob::screenSpace), so that the window only draws it. Full-resolution jobs keep nothing: each filter's
+// colours (RenderJob::screenSpace), so that the window only draws it: with Qt on the CPU, which on llvmpipe
+// takes several times less than a pass on the GPU (prismatica-window-bench weighs the two). Full-resolution jobs keep nothing: each filter's
 // object is freed once the next has its result.
 class JobRunner {
 public:
@@ -67,5 +69,8 @@ private:
     ShrunkPicture shrunkInput_;
     ShrunkPicture shrunkTarget_;
     ShrunkPicture warmUpInput_;
-    prismatica::GpuColourConversion screenColours_;
+    // The conversion to the screen's colours, made again only for other spaces.
+    QColorSpace convertedFrom_;
+    QColorSpace convertedTo_;
+    QColorTransform toScreen_;
 };
