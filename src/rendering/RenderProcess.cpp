@@ -143,6 +143,10 @@ std::unique_ptr<Renderer> RenderProcess::another() const {
     return std::make_unique<RenderProcess>(program_);
 }
 
+bool RenderProcess::holdsDeepInput(const QImage& picture) const {
+    return !picture.isNull() && holdsPicture(heldDeep_, picture, 0);
+}
+
 qint64 RenderProcess::processId() const {
     return process_ ? process_->processId() : 0;
 }

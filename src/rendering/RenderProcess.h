@@ -40,6 +40,9 @@ public:
     void sendAhead(const QImage& deepInput) override;
     std::unique_ptr<Renderer> another() const override;
 
+    // Whether the deep Input's file holds the picture, ready for a save to render.
+    bool holdsDeepInput(const QImage& picture) const;
+
     // The render process's id; 0 while none runs.
     qint64 processId() const;
 

@@ -10,6 +10,7 @@
 #include "FilterFolders.h"
 #include "FloatTrackBar.h"
 #include "PictureDepth.h"
+#include "PreviewActions.h"
 #include "RenderProcess.h"
 #include "WindowDriver.h"
 
@@ -144,6 +145,7 @@ private slots:
     void eachJobRendersFromItsOwnPictures();
     void aDeepPictureTravelsAtSixteenBitsBothWays();
     void previewsComeInTheScreensColoursAndSavesKeepTheValues();
+    void theDeepInputGoesToTheRenderProcessAsThePictureOpens();
     void aRendererEndedWhileItWritesAPictureEndsCleanly();
     void aRenderProcessThatCannotStartIsTold();
     void aSavedIncludedFileReachesTheRenderProcess();
@@ -467,6 +469,41 @@ void RenderProcessTest::previewsComeInTheScreensColoursAndSavesKeepTheValues() {
                      std::abs(shown.blue() - expected.colour.blue()) <= 2,
                  qPrintable(QStringLiteral("%1: %2").arg(i).arg(shown.name())));
     }
+}
+
+// Before any save: a picture opened before the one before it has arrived takes its place, the save renders
+// it at 16 bits, and a picture of 8 bits gives the memory back.
+void RenderProcessTest::theDeepInputGoesToTheRenderProcessAsThePictureOpens() {
+    TfrmMain& w = *window_;
+    QTemporaryDir pictures;
+    const QImage first = deepGradient(QImage::Format_RGBA64);
+    QVERIFY(first.save(pictures.filePath("first.png")));
+    QVERIFY(first.mirrored(true, false).save(pictures.filePath("second.png")));
+    w.Actions().openFiles({pictures.filePath("first.png")});
+    const QImage firstDeep = w.session().deepInput();
+    QVERIFY(!firstDeep.isNull());
+    w.Actions().openFiles({pictures.filePath("second.png")});
+    const QImage secondDeep = w.session().deepInput();
+    QTRY_VERIFY(renderer_->holdsDeepInput(secondDeep));
+    QVERIFY(!renderer_->holdsDeepInput(firstDeep));
+
+    QVERIFY(choose(w, "Color", "Invert"));
+    QSignalSpy rendered(&w.session(), &FilterSession::fullRendered);
+    const quint64 serial = w.session().renderFull();
+    QTRY_COMPARE_WITH_TIMEOUT(rendered.size(), 1, 20000);
+    QCOMPARE(rendered.at(0).at(0).toULongLong(), serial);
+    const auto result = rendered.at(0).at(1).value<QImage>();
+    QCOMPARE(depthOf(result), ChannelDepth::Sixteen);
+    QCOMPARE(result.pixelColor(0, 0).red(), 0); // the second picture's bright end, inverted
+    QVERIFY2(redLevels(result) > 4000, qPrintable(QString::number(redLevels(result))));
+    QVERIFY(renderer_->holdsDeepInput(secondDeep)); // for the next save
+
+    QImage eightBits(40, 30, QImage::Format_RGB32);
+    eightBits.fill(Qt::gray);
+    QVERIFY(eightBits.save(pictures.filePath("eight.png")));
+    w.Actions().openFiles({pictures.filePath("eight.png")});
+    QVERIFY(w.session().deepInput().isNull());
+    QTRY_VERIFY(!renderer_->holdsDeepInput(secondDeep));
 }
 
 void RenderProcessTest::aRendererEndedWhileItWritesAPictureEndsCleanly() {
