@@ -170,9 +170,10 @@ bool choose(TfrmMain& window, const QString& category, const QString& filter) {
     return selectRow(window.listCat, category) && selectRow(window.listFX, filter);
 }
 
-// Milliseconds a save takes as the window makes one: the result at full resolution from the renderer, then
-// encoded into the file away from the window's thread; negative if it failed.
-double timedSave(TfrmMain& window, const QString& path) {
+// Milliseconds a save takes as the window makes one: the result at full resolution from the renderer (how long
+// that took goes into `renderMs`), then encoded into the file away from the window's thread; negative if it
+// failed.
+double timedSave(TfrmMain& window, const QString& path, double& renderMs) {
     QElapsedTimer clock;
     clock.start();
     const quint64 serial = window.session().renderFull();
@@ -188,6 +189,7 @@ double timedSave(TfrmMain& window, const QString& path) {
     QObject::disconnect(rendered);
     if (!inTime || result.isNull())
         return -1;
+    renderMs = clock.nsecsElapsed() / 1e6;
     std::future<QString> written = std::async(std::launch::async, [&] { return SavePicture(result, path); });
     while (written.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         QTest::qWait(5); // the event loop turns while the file is written
@@ -501,13 +503,14 @@ int main(int argc, char* argv[]) {
             csv.write(table.toUtf8());
     if (options.isSet(saveOption)) {
         loop.reset();
-        const double saveMs = timedSave(window, options.value(saveOption));
+        double renderMs = 0;
+        const double saveMs = timedSave(window, options.value(saveOption), renderMs);
         if (saveMs < 0) {
             std::fprintf(stderr, "the save failed\n");
             return 5;
         }
-        std::printf("saved %s in %.0f ms, longest loop block %.1f ms\n",
-                    qPrintable(options.value(saveOption)), saveMs, loop.longest());
+        std::printf("saved %s in %.0f ms (the result rendered in %.0f ms), longest loop block %.1f ms\n",
+                    qPrintable(options.value(saveOption)), saveMs, renderMs, loop.longest());
     }
     if (options.isSet(exportOption)) {
         loop.reset();
