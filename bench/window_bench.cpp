@@ -122,26 +122,46 @@ double repaintOfNewPreview(ImageView& view, int runs) {
     return median(times);
 }
 
+// Colours converted on the CPU and on the GPU, and how far apart they came out.
+struct ConversionTimes {
+    double cpu = 0;
+    double gpu = 0;
+    int largestDifference = 0; // in levels of any channel
+};
+
+int largestDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return 255;
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q))});
+        }
+    return largest;
+}
+
 // The median milliseconds the conversion of a preview of `picture`'s colours from `from` to `to` takes on
 // the CPU (Qt's transform, the renderer's last step) and in a pass on the GPU (here in this thread's
 // context), taking turns so that both meet the same load of the machine.
-std::pair<double, double> conversionTimes(const QImage& picture, const QColorSpace& from, const QColorSpace& to,
-                                          int runs) {
+ConversionTimes conversionTimes(const QImage& picture, const QColorSpace& from, const QColorSpace& to, int runs) {
     const QColorTransform transform = from.transformationToColorSpace(to);
     GpuColourConversion onGpu;
     onGpu.convert(picture, from, to); // builds its program and tables
     std::vector<double> cpu, gpu;
+    QImage onCpu, converted;
     QElapsedTimer clock;
     for (int i = 0; i < runs; ++i) {
-        QImage copy = picture.copy();
+        onCpu = picture.copy();
         clock.start();
-        convertColours(copy, transform);
+        convertColours(onCpu, transform);
         cpu.push_back(clock.nsecsElapsed() / 1e6);
         clock.start();
-        const QImage converted = onGpu.convert(picture, from, to);
+        converted = onGpu.convert(picture, from, to);
         gpu.push_back(converted.isNull() ? -1 : clock.nsecsElapsed() / 1e6);
     }
-    return {median(cpu), median(gpu)};
+    return {median(cpu), median(gpu), largestDifference(onCpu, converted)};
 }
 
 // Milliseconds since this process started, from the kernel's record of it (to the tick, 10 ms here): what a
@@ -451,11 +471,12 @@ int main(int argc, char* argv[]) {
     const QImage unconverted = window.Source->bitmap()
                                    .scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                                    .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const auto [cpu, gpu] =
+    const ConversionTimes conversion =
         conversionTimes(unconverted, from, window.Dest->screenColorSpace(), repaints);
     std::printf("its conversion from %s to the screen's colours: %.2f ms on the CPU, %.2f ms on the GPU, "
-                "GPU / CPU %.2f (medians of %d)\n",
-                qPrintable(from.description()), cpu, gpu, gpu / cpu, repaints);
+                "GPU / CPU %.2f (medians of %d); the two differ by %d levels at most\n",
+                qPrintable(from.description()), conversion.cpu, conversion.gpu,
+                conversion.gpu / conversion.cpu, repaints, conversion.largestDifference);
 
     if (names.isEmpty())
         for (const QString& category : [] {
