@@ -32,8 +32,7 @@ QColor grey(float level) {
 
 // The three channels of `transform` applied to grey levels: a curve for each channel, `count` entries of
 // (r, g, b), entry i for grey level(i).
-template <class Level>
-std::vector<float> curves(const QColorTransform& transform, int count, Level level) {
+template <class Level> std::vector<float> curves(const QColorTransform& transform, int count, Level level) {
     std::vector<float> table;
     table.reserve(std::size_t(count) * 3);
     for (int i = 0; i < count; ++i) {
@@ -65,7 +64,8 @@ void uploadTable(unsigned texture, const std::vector<float>& table, GLint filter
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB32F, GLsizei(table.size() / 3), 1, 0, GL_RGB, GL_FLOAT, table.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB32F, GLsizei(table.size() / 3), 1, 0, GL_RGB, GL_FLOAT,
+                 table.data());
 }
 
 } // namespace
@@ -104,14 +104,16 @@ bool GpuColourConversion::takeSpaces(const QColorSpace& from, const QColorSpace&
         gl_->decode = context->makeTexture();
         gl_->encode = context->makeTexture();
     }
-    uploadTable(gl_->decode, curves(from.transformationToColorSpace(linearFrom), 256,
-                                    [](int i) { return float(i) / 255; }),
-                GL_NEAREST);
-    uploadTable(gl_->encode, curves(linearTo.transformationToColorSpace(to), encodeEntries,
-                                    [](int i) {
-                                        const float t = float(i) / (encodeEntries - 1);
-                                        return t * t;
-                                    }),
+    uploadTable(
+        gl_->decode,
+        curves(from.transformationToColorSpace(linearFrom), 256, [](int i) { return float(i) / 255; }),
+        GL_NEAREST);
+    uploadTable(gl_->encode,
+                curves(linearTo.transformationToColorSpace(to), encodeEntries,
+                       [](int i) {
+                           const float t = float(i) / (encodeEntries - 1);
+                           return t * t;
+                       }),
                 GL_LINEAR);
     gl_->matrix = matrixOf(linearFrom.transformationToColorSpace(linearTo));
     from_ = from;

@@ -7,8 +7,8 @@
 
 namespace prismatica {
 
-// The conversion to the screen's colours that the renderer makes on the CPU (convertColours), as a pass on the
-// GPU, for the window bench to weigh the two: on llvmpipe the pass is the slower. It converts between two
+// The conversion to the screen's colours that the renderer makes on the CPU (convertColours), as a pass on
+// the GPU, for the window bench to weigh the two: on llvmpipe the pass is the slower. It converts between two
 // colour spaces of the shape every profile Qt reads has (three primaries and a transfer curve for each
 // channel) in the calling thread's context: each channel to
 // linear light through a table of its 256 values, a 3x3 matrix from the picture's primaries to the screen's,

@@ -20,6 +20,7 @@
 #include "Catalogue.h"
 #include "FilterFolders.h"
 #include "FloatTrackBar.h"
+#include "GpuColourConversion.h"
 #include "GpuContext.h"
 #include "Main.h"
 #include "PictureFile.h"
@@ -27,7 +28,6 @@
 #include "PreviewActions.h"
 #include "RenderProcess.h"
 #include "RenderThread.h"
-#include "GpuColourConversion.h"
 #include "RowTemplates.h"
 #include "ScreenColours.h"
 
@@ -145,7 +145,8 @@ int largestDifference(const QImage& a, const QImage& b) {
 // The median milliseconds the conversion of a preview of `picture`'s colours from `from` to `to` takes on
 // the CPU (Qt's transform, the renderer's last step) and in a pass on the GPU (here in this thread's
 // context), taking turns so that both meet the same load of the machine.
-ConversionTimes conversionTimes(const QImage& picture, const QColorSpace& from, const QColorSpace& to, int runs) {
+ConversionTimes conversionTimes(const QImage& picture, const QColorSpace& from, const QColorSpace& to,
+                                int runs) {
     const QColorTransform transform = from.transformationToColorSpace(to);
     GpuColourConversion onGpu;
     onGpu.convert(picture, from, to); // builds its program and tables
@@ -190,9 +191,9 @@ bool choose(TfrmMain& window, const QString& category, const QString& filter) {
     return selectRow(window.listCat, category) && selectRow(window.listFX, filter);
 }
 
-// Milliseconds a save takes as the window makes one: the result at full resolution from the renderer (how long
-// that took goes into `renderMs`), then encoded into the file away from the window's thread; negative if it
-// failed.
+// Milliseconds a save takes as the window makes one: the result at full resolution from the renderer (how
+// long that took goes into `renderMs`), then encoded into the file away from the window's thread; negative if
+// it failed.
 double timedSave(TfrmMain& window, const QString& path, double& renderMs) {
     QElapsedTimer clock;
     clock.start();

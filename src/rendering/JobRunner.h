@@ -15,8 +15,8 @@ class Filter;
 // jobs, with its result, so that an edit of one filter renders from it up, the ones below it not again; and
 // the shrunk copies of the pictures previews render on. A preview's last step converts it to the screen's
 // colours (RenderJob::screenSpace), so that the window only draws it: with Qt on the CPU, which on llvmpipe
-// takes several times less than a pass on the GPU (prismatica-window-bench weighs the two). Full-resolution jobs keep nothing: each filter's
-// object is freed once the next has its result.
+// takes several times less than a pass on the GPU (prismatica-window-bench weighs the two). Full-resolution
+// jobs keep nothing: each filter's object is freed once the next has its result.
 class JobRunner {
 public:
     JobRunner() = default;

@@ -305,9 +305,10 @@ void RenderProcess::sendWaiting() {
         } else if (!writeDeepInput()) {
             const RenderJob job = *std::exchange(waiting_, std::nullopt);
             report(FailedOutcome(
-                job, QStringLiteral("%1 cannot run: its pictures do not fit in memory").arg(job.filterName())));
+                job,
+                QStringLiteral("%1 cannot run: its pictures do not fit in memory").arg(job.filterName())));
             if (!holdsInPicturesFile(job))
-                held_ = {}; // what was written is not known to be whole
+                held_ = {};  // what was written is not known to be whole
             deepFailed_ = 0; // the next job may try again
         }
     }
@@ -316,7 +317,8 @@ void RenderProcess::sendWaiting() {
 
 void RenderProcess::send(const RenderJob& job) {
     const bool deep = isDeep(job.input);
-    JobMessage message{job, SettingsMessage::of(job.chain), deep ? heldDeep_ : held_.input, held_.target, deep};
+    JobMessage message{job, SettingsMessage::of(job.chain), deep ? heldDeep_ : held_.input, held_.target,
+                       deep};
     message.job.input = message.job.target = QImage();
     message.job.chain.clear();
     process_->write(encode(message));

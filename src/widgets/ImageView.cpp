@@ -188,7 +188,8 @@ void ImageView::setColorSpace(const QColorSpace& space) {
 
 const QColorTransform& ImageView::toScreen(const QImage& picture) const {
     static const QColorTransform asItIs;
-    return &picture == &bitmap_ && bitmap_.colorSpace().isValid() && bitmap_.colorSpace() == screenColorSpace()
+    return &picture == &bitmap_ && bitmap_.colorSpace().isValid() &&
+                   bitmap_.colorSpace() == screenColorSpace()
                ? asItIs
                : toScreen_;
 }
