@@ -3,6 +3,8 @@
 // reason, never read past its end.
 #include "RenderMessages.h"
 
+#include <QColorSpace>
+
 #include <QPointF>
 #include <QTest>
 #include <QtEndian>
@@ -35,6 +37,9 @@ JobMessage sampleJob() {
     message.job.scale = 0.375;
     message.input = {77, 0, 600, 447, 2400, QImage::Format_ARGB32_Premultiplied};
     message.target = {78, 1077248, 260, 193, 1040, QImage::Format_ARGB32_Premultiplied};
+    message.job.pictureSpace = QColorSpace(QColorSpace::AdobeRgb);
+    message.job.screenSpace = QColorSpace(QColorSpace::SRgb);
+    message.inputIsDeep = true;
     return message;
 }
 
@@ -48,6 +53,7 @@ OutcomeMessage sampleOutcome() {
     message.outcome.filterName = QStringLiteral("Blur");
     message.outcome.problem = QStringLiteral("none");
     message.picture = {9, 0, 300, 224, 2400, QImage::Format_RGBA64_Premultiplied}; // a result at 16 bits
+    message.inScreenColours = true;
     message.buildProblems = {{QStringLiteral(":/shaders/a.frag"), QString()},
                              {QStringLiteral("/b.frag"), QStringLiteral("/b.frag:3:1: error: x")}};
     return message;
@@ -121,6 +127,9 @@ void RenderMessagesTest::aJobDecodesAsItWasEncoded() {
     QCOMPARE(got->job.scale, sent.job.scale);
     QCOMPARE(got->input, sent.input);
     QCOMPARE(got->target, sent.target);
+    QCOMPARE(got->inputIsDeep, sent.inputIsDeep);
+    QCOMPARE(got->job.pictureSpace, sent.job.pictureSpace);
+    QCOMPARE(got->job.screenSpace, sent.job.screenSpace);
 }
 
 void RenderMessagesTest::settingsArriveAsTheyWereSent_data() {
@@ -168,6 +177,7 @@ void RenderMessagesTest::anOutcomeDecodesAsItWasEncoded() {
     QCOMPARE(got->outcome.filterName, sent.outcome.filterName);
     QCOMPARE(got->outcome.problem, sent.outcome.problem);
     QCOMPARE(got->picture, sent.picture);
+    QCOMPARE(got->inScreenColours, sent.inScreenColours);
     QCOMPARE(got->buildProblems, sent.buildProblems);
 }
 
@@ -250,6 +260,10 @@ void RenderMessagesTest::badMessagesAreRefusedWithAReason_data() {
         message.job.scale = scale;
         QTest::newRow(name) << encode(message) << fieldProblem;
     }
+    // A profile whose signature ("acsp", 36 bytes in) is damaged describes no colour space.
+    QByteArray damagedProfile = job;
+    damagedProfile[job.indexOf(QColorSpace(QColorSpace::AdobeRgb).iccProfile()) + 36] = 'x';
+    QTest::newRow("a profile that describes no colour space") << damagedProfile << fieldProblem;
     JobMessage infiniteValue = sampleJob();
     infiniteValue.chain[0].values[0].second = std::numeric_limits<double>::infinity();
     QTest::newRow("a value that is not finite") << encode(infiniteValue) << fieldProblem;
