@@ -74,9 +74,12 @@ RenderOutcome JobRunner::render(RenderJob& job) {
     outcome.kind = job.kind;
     outcome.serial = job.serial;
     outcome.filterName = job.filterName();
-    if (!GpuContext::instance())
+    outcome.scale = job.kind == RenderJob::Kind::Preview ? job.scale : 1.0;
+    if (job.chain.isEmpty()) { // no filter chosen: the view shows the Input, which needs no GPU
+        showInput(job, outcome);
+    } else if (!GpuContext::instance()) {
         return outcome;
-    if (job.kind == RenderJob::Kind::WarmUp) {
+    } else if (job.kind == RenderJob::Kind::WarmUp) {
         const HeldFilter warm = makeHeld(job.chain.last());
         const double scale =
             std::min(1.0, double(warmUpSide) / std::max(job.input.width(), job.input.height()));
@@ -85,14 +88,11 @@ RenderOutcome JobRunner::render(RenderJob& job) {
         warm->setTarget(picture);
         outcome.ok = warm->Apply();
         return outcome;
-    }
-    outcome.scale = job.kind == RenderJob::Kind::Preview ? job.scale : 1.0;
-    if (job.chain.isEmpty()) // no filter chosen: the view shows the Input
-        showInput(job, outcome);
-    else if (job.kind == RenderJob::Kind::Full)
+    } else if (job.kind == RenderJob::Kind::Full) {
         renderWhole(job, outcome);
-    else // the benchmark times the filter the view shows, as the preview runs it
+    } else { // the benchmark times the filter the view shows, as the preview runs it
         renderKept(job, outcome);
+    }
     if (outcome.ok)
         convertForScreen(job, outcome);
     return outcome;

@@ -2,10 +2,13 @@
 // measures nothing. Runs twice: with no OpenGL at all, and (PRISMATICA_TEST_OLD_OPENGL set) with Mesa made to
 // offer only OpenGL 3.0.
 #include "GpuContext.h"
+#include "PreviewActions.h"
 #include "WindowDriver.h"
 
 #include <QApplication>
+#include <QColorSpace>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 using namespace prismatica;
 
@@ -28,6 +31,7 @@ class WithoutGpuTest : public QObject {
 private slots:
     void noFilterObjectAndOneExplanation();
     void choosingAFilterMakesNothingAndSaysWhy();
+    void aTaggedPictureIsShownInTheScreensColours();
 };
 
 void WithoutGpuTest::noFilterObjectAndOneExplanation() {
@@ -62,6 +66,25 @@ void WithoutGpuTest::choosingAFilterMakesNothingAndSaysWhy() {
 
     QTest::mouseClick(w.btnBench, Qt::LeftButton);
     QCOMPARE(w.labelBench->text(), QString("No filter to time"));
+}
+
+// Converting the bare picture to the screen's colours needs no GPU: the renderer does it all the same. The
+// sRGB colour of Display P3's (200, 60, 60) was worked out by hand.
+void WithoutGpuTest::aTaggedPictureIsShownInTheScreensColours() {
+    TfrmMain w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTemporaryDir folder;
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(QColor(200, 60, 60));
+    picture.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+    QVERIFY(picture.save(folder.filePath("photo.png")));
+    w.Actions().openFiles({folder.filePath("photo.png")});
+    QTRY_COMPARE(w.Dest->bitmap().size(), picture.size());
+    const QColor shown = w.Dest->bitmap().pixelColor(32, 24);
+    QVERIFY2(std::abs(shown.red() - 217) <= 2 && std::abs(shown.green() - 42) <= 2 &&
+                 std::abs(shown.blue() - 52) <= 2,
+             qPrintable(shown.name()));
 }
 
 int main(int argc, char* argv[]) {
