@@ -366,9 +366,9 @@ struct Decoded {
     QStringList notes; // on what of it was left out, for the item's message
 };
 
-Decoded decode(const QString& path, std::optional<ChannelDepth> depth) {
+Decoded decode(const QString& path, std::optional<ChannelDepth> depth, QImage spare) {
     try {
-        PictureFile read = ReadPictureFile(path, depth);
+        PictureFile read = ReadPictureFile(path, depth, std::move(spare));
         if (!read.ok())
             return {{},
                     {ItemStatus::Failed, QStringLiteral("cannot read \"%1\": %2").arg(path, read.reason)},
@@ -386,8 +386,8 @@ Decoded decode(const QString& path, std::optional<ChannelDepth> depth) {
     }
 }
 
-ItemResult encode(const QImage& picture, const QString& path, int quality,
-                  const std::function<bool()>& cancelled, const PhotoData& photo, QStringList notes) {
+ItemResult write(const QImage& picture, const QString& path, int quality,
+                 const std::function<bool()>& cancelled, const PhotoData& photo, QStringList notes) {
     try {
         const PictureWrite written = WritePictureFile(
             picture, path, QFileInfo(path).suffix().toLower().toLatin1(), quality, cancelled, photo);
@@ -404,6 +404,18 @@ ItemResult encode(const QImage& picture, const QString& path, int quality,
     }
 }
 
+// An item's written result, and its picture given back for the next one to be read into.
+struct Encoded {
+    ItemResult result;
+    QImage spare;
+};
+
+Encoded encode(QImage picture, const QString& path, int quality, const std::function<bool()>& cancelled,
+               const PhotoData& photo, const QStringList& notes) {
+    ItemResult result = write(picture, path, quality, cancelled, photo, notes);
+    return {std::move(result), std::move(picture)};
+}
+
 template <typename Result> struct Pending {
     const BatchItem* item;
     QFuture<Result> future;
@@ -411,9 +423,9 @@ template <typename Result> struct Pending {
 };
 
 // The run of a shard: pictures are read ahead and written behind on the worker threads while this thread
-// renders. At most `jobs` pictures wait to be rendered or written, together (and always one read ahead), so
-// that memory stays flat over any number of items: a 24 MP picture takes 96 MB, and another as much on the
-// GPU while it renders.
+// renders. At most `jobs` pictures are being read or written, together (and always one read ahead), so that
+// memory stays flat over any number of items: a 24 MP picture takes 96 MB, and twice as much on the GPU
+// while it renders. A picture written is read into again: memory that is allocated and cleared once.
 class BatchRun {
 public:
     BatchRun(const QList<BatchItem>& items, const BatchSettings& settings, int timedOutStatus)
@@ -433,6 +445,7 @@ public:
             // Taken, not copied: the filter reads its result back into the picture's own buffer only when
             // nothing else holds it.
             Decoded decoded = next.future.takeResult();
+            reportWrites(qsizetype(writes_.size())); // those finished, whose pictures the next reads take
             readAhead();
             if (cancelled()) {
                 stopped_ = true;
@@ -477,8 +490,15 @@ private:
                 progress_->report(*item, {ItemStatus::Skipped, {}}, clock.elapsed());
                 continue;
             }
-            decodes_.push_back(
-                {item, QtConcurrent::run(&workers_, decode, item->input, settings_.depth), clock});
+            // The task's lambda moves the spare on, so that no copy of it stays behind to share it: a
+            // decoder writes into a picture that it alone holds.
+            decodes_.push_back({item,
+                                QtConcurrent::run(&workers_,
+                                                  [path = item->input, depth = settings_.depth,
+                                                   spare = std::exchange(spare_, QImage())]() mutable {
+                                                      return decode(path, depth, std::move(spare));
+                                                  }),
+                                clock});
         }
     }
 
@@ -506,7 +526,7 @@ private:
             removeUnfinishedOutputFiles);
         try {
             AppliedChain applied =
-                applyChain(item.chain, std::move(picture), settings_.target, settings_.cancelled);
+                chains_.apply(item.chain, std::move(picture), settings_.target, settings_.cancelled);
             if (applied.cancelled) {
                 stopped_ = true;
                 report(pending, {ItemStatus::Interrupted, {}});
@@ -525,12 +545,17 @@ private:
     }
 
     void writeBehind(Pending<Decoded>& rendered, QImage picture, const Decoded& read) {
-        reportWrites(settings_.jobs - 1);
+        reportWrites(settings_.jobs - 1 - qsizetype(decodes_.size()));
         const BatchItem* item = rendered.item;
         const PhotoData photo = settings_.stripMetadata ? read.photo.withoutMetadata() : read.photo;
         writes_.push_back({item,
-                           QtConcurrent::run(&workers_, encode, std::move(picture), item->output,
-                                             settings_.quality, settings_.cancelled, photo, read.notes),
+                           QtConcurrent::run(&workers_,
+                                             [picture = std::move(picture), path = item->output,
+                                              quality = settings_.quality, cancelled = settings_.cancelled,
+                                              photo, notes = read.notes]() mutable {
+                                                 return encode(std::move(picture), path, quality, cancelled,
+                                                               photo, notes);
+                                             }),
                            rendered.clock});
         reportWrites(settings_.jobs);
     }
@@ -539,8 +564,10 @@ private:
     void reportWrites(qsizetype waiting) {
         while (!writes_.empty() &&
                (qsizetype(writes_.size()) > waiting || writes_.front().future.isFinished())) {
-            Pending<ItemResult>& write = writes_.front();
-            progress_->report(*write.item, write.future.result(), write.clock.elapsed());
+            Pending<Encoded>& write = writes_.front();
+            Encoded encoded = write.future.takeResult();
+            progress_->report(*write.item, encoded.result, write.clock.elapsed());
+            spare_ = std::move(encoded.spare);
             writes_.pop_front();
         }
     }
@@ -554,7 +581,9 @@ private:
     // Declared before the queues: destroyed after them, it waits for the tasks that still run.
     QThreadPool workers_;
     std::deque<Pending<Decoded>> decodes_;
-    std::deque<Pending<ItemResult>> writes_;
+    std::deque<Pending<Encoded>> writes_;
+    QImage spare_; // the last picture written, for the next one read
+    ChainRunner chains_;
 };
 
 } // namespace

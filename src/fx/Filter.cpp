@@ -53,6 +53,13 @@ const QImage& Filter::render() {
     return output_;
 }
 
+QImage Filter::takeOutput() {
+    render();
+    spare_ = QImage();
+    modified_ = true; // nothing is left to show for the settings
+    return std::exchange(output_, QImage());
+}
+
 const QImage* Filter::bitmap(const QString& name) {
     if (sameName(name, QStringLiteral("Output"))) {
         const QImage& output = render();

@@ -80,6 +80,10 @@ public:
     // through every pass, and ARGB32 for the rest. Null when no run has succeeded; after a failed run the
     // previous output stays, as with Apply().
     const QImage& render();
+    // Renders as render() does and gives the output away, keeping no reference to it: a filter kept for the
+    // next picture then holds no picture between runs, and the next filter that takes the result as its
+    // Input reads back into that same buffer.
+    QImage takeOutput();
 
     // The filter's attribute record with its current values, point defaults placed on its Input.
     FilterRec attributes() const { return settings_.record(); }

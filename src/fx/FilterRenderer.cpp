@@ -100,6 +100,9 @@ bool FilterRenderer::upload(Texture& texture, const QImage& picture, bool transp
     const ChannelDepth depth = depthOf(picture);
     const QImage pixels = atDepth(picture, depth);
     const PixelTransfer transfer = transferAt(depth);
+    // A picture of the size and depth of the last one goes into the texture's storage as it is: a batch of
+    // photos neither allocates nor zeroes the driver's memory for each one.
+    const bool sameStorage = texture.id && texture.size == picture.size() && texture.depth == depth;
     if (!texture.id)
         texture.id = context->makeTexture();
     glBindTexture(GL_TEXTURE_2D, texture.id);
@@ -107,8 +110,12 @@ bool FilterRenderer::upload(Texture& texture, const QImage& picture, bool transp
     context->sampleStoredOrder();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, int(pixels.bytesPerLine() / bytesPerPixel(depth)));
-    glTexImage2D(GL_TEXTURE_2D, 0, transfer.textureFormat, pixels.width(), pixels.height(), 0,
-                 transfer.format, transfer.type, pixels.constBits());
+    if (sameStorage)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pixels.width(), pixels.height(), transfer.format,
+                        transfer.type, pixels.constBits());
+    else
+        glTexImage2D(GL_TEXTURE_2D, 0, transfer.textureFormat, pixels.width(), pixels.height(), 0,
+                     transfer.format, transfer.type, pixels.constBits());
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     texture.size = picture.size();
     texture.sourceKey = picture.cacheKey();

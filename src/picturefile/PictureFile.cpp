@@ -42,9 +42,11 @@ QString unreadableKind(const QString& path) {
 
 // A JPEG cut short still decodes, with the missing part grey. Its last scan then has no end-of-image marker
 // after it. (Markers cannot occur inside a scan's data, and an embedded thumbnail's markers come earlier.)
+// Only what follows the last end marker is searched for a scan: a whole photo's pages are neither read nor
+// kept in memory.
 bool jpegCutShort(QByteArrayView contents) {
-    return contents.lastIndexOf(QByteArrayView("\xFF\xD9")) <
-           contents.lastIndexOf(QByteArrayView("\xFF\xDA"));
+    const qsizetype end = contents.lastIndexOf(QByteArrayView("\xFF\xD9"));
+    return contents.sliced(std::max(end, qsizetype(0))).indexOf(QByteArrayView("\xFF\xDA")) >= 0;
 }
 
 // A PNG is a signature and chunks (length, type, data, checksum) up to the IEND chunk; one cut short ends
@@ -235,7 +237,7 @@ QImage QuickLook(const QString& path, QSize atLeast) {
     return reader.read();
 }
 
-PictureFile ReadPictureFile(const QString& path, std::optional<ChannelDepth> depth) {
+PictureFile ReadPictureFile(const QString& path, std::optional<ChannelDepth> depth, QImage spare) {
     AllowPicturesThisMachineHolds();
     if (QString problem = openProblem(path); !problem.isEmpty())
         return refused(problem);
@@ -250,7 +252,14 @@ PictureFile ReadPictureFile(const QString& path, std::optional<ChannelDepth> dep
     if (const QSize size = reader.size(); size.isValid())
         if (QString problem = PictureSizeProblem(size); !problem.isEmpty())
             return refused(problem);
-    QImage picture = reader.read();
+    // Decoders write into the picture given to them when it has the size and format they decode to; a colour
+    // JPEG decodes to RGB32, which a spare premultiplied ARGB32 buffer is, byte for byte, once rewritten.
+    QImage picture = spare.size() == reader.size() ? std::move(spare) : QImage();
+    spare = QImage(); // not beside the picture read, when it cannot hold it
+    if (picture.format() == QImage::Format_ARGB32_Premultiplied && picture.isDetached())
+        picture.reinterpretAsFormat(QImage::Format_RGB32);
+    if (!reader.read(&picture))
+        picture = QImage();
     if (picture.isNull()) {
         const QString said = chatter.lastError();
         return refused(QStringLiteral("it could not be decoded; it may be damaged (%1)")

@@ -29,8 +29,11 @@ struct PictureFile {
 // PNG or JPEG is refused before it is decoded, so that the decoders say nothing of it on the terminal.
 // The picture is in the format filters work on at `depth` (PictureDepth.h); without one, at the depth the
 // file holds: 16 bits a channel for a 16-bit or floating-point PNG or TIFF, else 8.
+// `spare`, a picture no longer needed (in a batch, the one written last), lends its memory to the picture
+// read when their sizes match, which saves allocating and clearing it; otherwise it is let go.
 PictureFile ReadPictureFile(const QString& path,
-                            std::optional<prismatica::ChannelDepth> depth = prismatica::ChannelDepth::Eight);
+                            std::optional<prismatica::ChannelDepth> depth = prismatica::ChannelDepth::Eight,
+                            QImage spare = {});
 
 // Why a picture of this size cannot be used (as a clause), or an empty string. Filters work on 32-bit pixels,
 // or 64-bit ones at 16 bits a channel.

@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QDirIterator>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -78,6 +79,7 @@ private slots:
     void refusedBeforeStarting_data();
     void refusedBeforeStarting();
     void aManifestGivesEachItemItsChain();
+    void eachItemIsFilteredAsIfAlone();
     void skipExistingPassesOverFinishedOutputs();
     void theQualityReachesTheEncoder();
     void anItemPastTheTimeoutIsWorthRetrying();
@@ -438,6 +440,37 @@ void BatchTest::aManifestGivesEachItemItsChain() {
              singleRun(path("in/c.png"), path("c.png"), {"Gaussian Blur:Radius=3", "Invert"}));
     QCOMPARE(contents(path("out/a.png")), singleRun(path("in/a.png"), path("a.png"), {"Vignette"}));
     QCOMPARE(contents(path("out/b.png")), singleRun(path("in/b.png"), path("b.png"), {"Swirl:Angle=45"}));
+}
+
+// A run keeps its filters, their textures and the pictures it wrote from one item to the next: each output is
+// still its own picture's, as a single-input run writes it, when the size, the settings, the number of
+// passes or the chain change between items.
+void BatchTest::eachItemIsFilteredAsIfAlone() {
+    makePictures({"a.jpg", "b.jpg", "d.jpg"});
+    QImage tall(20, 30, QImage::Format_RGB32);
+    for (int y = 0; y < tall.height(); ++y)
+        for (int x = 0; x < tall.width(); ++x)
+            tall.setPixel(x, y, qRgb(200 - x * 9, y * 8, 90));
+    QVERIFY(tall.save(path("in/c.jpg")));
+    const QList<QPair<QString, QStringList>> items{
+        {"a", {"Gaussian Blur:Radius=3"}},
+        {"b", {"Gaussian Blur:Radius=20"}}, // blurred on a shrunk copy: two passes more
+        {"c", {"Gaussian Blur:Radius=3"}},  // another size
+        {"d", {"Gaussian Blur:Radius=3", "Invert"}}};
+    QByteArray manifest;
+    for (const auto& [name, filters] : items)
+        manifest += QJsonDocument(QJsonObject{{"input", path("in/" + name + ".jpg")},
+                                              {"output", path("out/" + name + ".png")},
+                                              {"filters", QJsonArray::fromStringList(filters)}})
+                        .toJson(QJsonDocument::Compact) +
+                    "\n";
+    write(path("items.jsonl"), manifest);
+    const Outcome outcome = apply({"--manifest", path("items.jsonl")});
+    QVERIFY2(outcome.status == 0, qPrintable(outcome.err));
+    for (const auto& [name, filters] : items)
+        QVERIFY2(contents(path("out/" + name + ".png")) ==
+                     singleRun(path("in/" + name + ".jpg"), path(name + ".png"), filters),
+                 qPrintable(name));
 }
 
 void BatchTest::skipExistingPassesOverFinishedOutputs() {
