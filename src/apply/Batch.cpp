@@ -28,6 +28,8 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <future>
+#include <memory>
 #include <new>
 
 #include <unistd.h>
@@ -386,8 +388,8 @@ Decoded decode(const QString& path, std::optional<ChannelDepth> depth, QImage sp
     }
 }
 
-ItemResult write(const QImage& picture, const QString& path, int quality,
-                 const std::function<bool()>& cancelled, const PhotoData& photo, QStringList notes) {
+ItemResult writePicture(const QImage& picture, const QString& path, int quality,
+                        const std::function<bool()>& cancelled, const PhotoData& photo, QStringList notes) {
     try {
         const PictureWrite written = WritePictureFile(
             picture, path, QFileInfo(path).suffix().toLower().toLatin1(), quality, cancelled, photo);
@@ -404,17 +406,12 @@ ItemResult write(const QImage& picture, const QString& path, int quality,
     }
 }
 
-// An item's written result, and its picture given back for the next one to be read into.
-struct Encoded {
-    ItemResult result;
-    QImage spare;
+// A written picture's memory, handed from the task that writes it to the one that reads the next picture
+// into it, or back to the run. Moved out of the future, it is held by one picture alone.
+struct Handover {
+    std::promise<QImage> written;
+    std::future<QImage> picture = written.get_future();
 };
-
-Encoded encode(QImage picture, const QString& path, int quality, const std::function<bool()>& cancelled,
-               const PhotoData& photo, const QStringList& notes) {
-    ItemResult result = write(picture, path, quality, cancelled, photo, notes);
-    return {std::move(result), std::move(picture)};
-}
 
 template <typename Result> struct Pending {
     const BatchItem* item;
@@ -422,10 +419,16 @@ template <typename Result> struct Pending {
     QElapsedTimer clock; // from when the item was taken up
 };
 
+struct PendingWrite : Pending<ItemResult> {
+    std::shared_ptr<Handover> handover;
+    bool handedOn = false; // to a read that follows it
+};
+
 // The run of a shard: pictures are read ahead and written behind on the worker threads while this thread
-// renders. At most `jobs` pictures are being read or written, together (and always one read ahead), so that
-// memory stays flat over any number of items: a 24 MP picture takes 96 MB, and twice as much on the GPU
-// while it renders. A picture written is read into again: memory that is allocated and cleared once.
+// renders. At most `jobs` pictures are in memory, the one rendering included, and never fewer than two: the
+// last one is written while the next is rendered, and the one after is read into its memory once it is
+// written. So memory stays flat over any number of items: a 24 MP picture takes 96 MB, and twice as much on
+// the GPU. Pictures are read into memory that held one before: allocated and cleared once.
 class BatchRun {
 public:
     BatchRun(const QList<BatchItem>& items, const BatchSettings& settings, int timedOutStatus)
@@ -479,10 +482,28 @@ private:
         progress_->report(*pending.item, result, pending.clock.elapsed());
     }
 
-    // Starts reading the next pictures, passing over those written before when asked to.
+    // Pictures in memory beside the one rendering: those read or being read, those being written (but one
+    // that a read will take over), and the spare.
+    qsizetype picturesHeld() const {
+        qsizetype held = qsizetype(decodes_.size()) + !spare_.isNull();
+        for (const PendingWrite& write : writes_)
+            held += !write.handedOn;
+        return held;
+    }
+    bool roomForAPicture() const { return picturesHeld() < std::max(1, settings_.jobs - 1); }
+
+    PendingWrite* oldestWriteNotHandedOn() {
+        const auto write =
+            std::find_if(writes_.begin(), writes_.end(), [](const PendingWrite& w) { return !w.handedOn; });
+        return write == writes_.end() ? nullptr : &*write;
+    }
+
+    // Starts reading the next pictures, passing over those written before when asked to. One is always read
+    // ahead: into the spare, into new memory while there is room, or else into a picture being written once
+    // it is.
     void readAhead() {
         while (next_ < mine_.size() && !cancelled() &&
-               (decodes_.empty() || qsizetype(decodes_.size() + writes_.size()) < settings_.jobs)) {
+               (decodes_.empty() || !spare_.isNull() || roomForAPicture())) {
             const BatchItem* item = mine_[next_++];
             QElapsedTimer clock;
             clock.start();
@@ -490,15 +511,26 @@ private:
                 progress_->report(*item, {ItemStatus::Skipped, {}}, clock.elapsed());
                 continue;
             }
-            // The task's lambda moves the spare on, so that no copy of it stays behind to share it: a
-            // decoder writes into a picture that it alone holds.
-            decodes_.push_back({item,
-                                QtConcurrent::run(&workers_,
-                                                  [path = item->input, depth = settings_.depth,
-                                                   spare = std::exchange(spare_, QImage())]() mutable {
-                                                      return decode(path, depth, std::move(spare));
-                                                  }),
-                                clock});
+            // Without room, the pictures held are being written: the oldest of them is read into.
+            std::shared_ptr<Handover> written;
+            if (PendingWrite* write = oldestWriteNotHandedOn();
+                spare_.isNull() && !roomForAPicture() && write) {
+                write->handedOn = true;
+                written = write->handover;
+            }
+            // The lambda moves the spare on, so that no copy of it stays behind to share it: a decoder writes
+            // into a picture that it alone holds. The write it waits for was queued before it, and the pool
+            // takes tasks in order, so that it runs (or ran) on another thread.
+            decodes_.push_back(
+                {item,
+                 QtConcurrent::run(&workers_,
+                                   [path = item->input, depth = settings_.depth,
+                                    spare = std::exchange(spare_, QImage()), written]() mutable {
+                                       if (written)
+                                           spare = written->picture.get();
+                                       return decode(path, depth, std::move(spare));
+                                   }),
+                 clock});
         }
     }
 
@@ -545,18 +577,22 @@ private:
     }
 
     void writeBehind(Pending<Decoded>& rendered, QImage picture, const Decoded& read) {
-        reportWrites(settings_.jobs - 1 - qsizetype(decodes_.size()));
+        reportWrites(settings_.jobs - 1);
         const BatchItem* item = rendered.item;
         const PhotoData photo = settings_.stripMetadata ? read.photo.withoutMetadata() : read.photo;
-        writes_.push_back({item,
-                           QtConcurrent::run(&workers_,
-                                             [picture = std::move(picture), path = item->output,
-                                              quality = settings_.quality, cancelled = settings_.cancelled,
-                                              photo, notes = read.notes]() mutable {
-                                                 return encode(std::move(picture), path, quality, cancelled,
-                                                               photo, notes);
-                                             }),
-                           rendered.clock});
+        auto handover = std::make_shared<Handover>();
+        writes_.push_back({{item,
+                            QtConcurrent::run(&workers_,
+                                              [picture = std::move(picture), path = item->output,
+                                               quality = settings_.quality, cancelled = settings_.cancelled,
+                                               photo, notes = read.notes, handover]() mutable {
+                                                  ItemResult result = writePicture(picture, path, quality,
+                                                                                   cancelled, photo, notes);
+                                                  handover->written.set_value(std::move(picture));
+                                                  return result;
+                                              }),
+                            rendered.clock},
+                           handover});
         reportWrites(settings_.jobs);
     }
 
@@ -564,10 +600,10 @@ private:
     void reportWrites(qsizetype waiting) {
         while (!writes_.empty() &&
                (qsizetype(writes_.size()) > waiting || writes_.front().future.isFinished())) {
-            Pending<Encoded>& write = writes_.front();
-            Encoded encoded = write.future.takeResult();
-            progress_->report(*write.item, encoded.result, write.clock.elapsed());
-            spare_ = std::move(encoded.spare);
+            PendingWrite& write = writes_.front();
+            progress_->report(*write.item, write.future.result(), write.clock.elapsed());
+            if (!write.handedOn)
+                spare_ = write.handover->picture.get();
             writes_.pop_front();
         }
     }
@@ -581,7 +617,7 @@ private:
     // Declared before the queues: destroyed after them, it waits for the tasks that still run.
     QThreadPool workers_;
     std::deque<Pending<Decoded>> decodes_;
-    std::deque<Pending<Encoded>> writes_;
+    std::deque<PendingWrite> writes_;
     QImage spare_; // the last picture written, for the next one read
     ChainRunner chains_;
 };

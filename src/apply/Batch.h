@@ -46,7 +46,8 @@ struct BatchOptions {
                                   QStringLiteral("N")};
     QCommandLineOption jobs{QStringLiteral("jobs"),
                             QStringLiteral("Threads that read and write pictures while the GPU renders "
-                                           "(the processor's cores)."),
+                                           "(the processor's cores), and the pictures held in memory "
+                                           "(at least 2)."),
                             QStringLiteral("N")};
 
     QList<QCommandLineOption> all() const {

@@ -79,6 +79,7 @@ private slots:
     void refusedBeforeStarting_data();
     void refusedBeforeStarting();
     void aManifestGivesEachItemItsChain();
+    void eachItemIsFilteredAsIfAlone_data();
     void eachItemIsFilteredAsIfAlone();
     void skipExistingPassesOverFinishedOutputs();
     void theQualityReachesTheEncoder();
@@ -442,10 +443,19 @@ void BatchTest::aManifestGivesEachItemItsChain() {
     QCOMPARE(contents(path("out/b.png")), singleRun(path("in/b.png"), path("b.png"), {"Swirl:Angle=45"}));
 }
 
-// A run keeps its filters, their textures and the pictures it wrote from one item to the next: each output is
-// still its own picture's, as a single-input run writes it, when the size, the settings, the number of
-// passes or the chain change between items.
+void BatchTest::eachItemIsFilteredAsIfAlone_data() {
+    QTest::addColumn<QString>("jobs");
+    QTest::newRow("one thread reads, writes, and reads into what it wrote") << "1";
+    QTest::newRow("two threads") << "2";
+    QTest::newRow("three threads, two pictures read ahead") << "3";
+}
+
+// A run keeps its filters, their textures and the pictures it wrote from one item to the next, and reads
+// the next picture into the memory of the one written: each output is still its own picture's, as a
+// single-input run writes it, when the size, the settings, the number of passes or the chain change between
+// items.
 void BatchTest::eachItemIsFilteredAsIfAlone() {
+    QFETCH(QString, jobs);
     makePictures({"a.jpg", "b.jpg", "d.jpg"});
     QImage tall(20, 30, QImage::Format_RGB32);
     for (int y = 0; y < tall.height(); ++y)
@@ -465,7 +475,7 @@ void BatchTest::eachItemIsFilteredAsIfAlone() {
                         .toJson(QJsonDocument::Compact) +
                     "\n";
     write(path("items.jsonl"), manifest);
-    const Outcome outcome = apply({"--manifest", path("items.jsonl")});
+    const Outcome outcome = apply({"--manifest", path("items.jsonl"), "--jobs", jobs});
     QVERIFY2(outcome.status == 0, qPrintable(outcome.err));
     for (const auto& [name, filters] : items)
         QVERIFY2(contents(path("out/" + name + ".png")) ==
