@@ -156,6 +156,26 @@ bool writePhotoData(OutputFile& file, const PhotoData& photo, QSize size, QStrin
     return edited == encoded || file.rewrite(edited);
 }
 
+// The memory of a picture no longer needed, as a picture of `size` for a decoder to write into; null when
+// it cannot serve. Qt's readers write into a picture of the size and format they decode to (RGB32 for a
+// colour JPEG, byte for byte what premultiplied ARGB32 is once rewritten), and set its resolution and texts
+// only where the file has them: the spare's are let go, and one with texts (which a picture cannot lose) is
+// not taken.
+QImage memoryFor(QSize size, QImage spare) {
+    const bool fits =
+        spare.size() == size && spare.isDetached() && spare.textKeys().isEmpty() &&
+        (spare.format() == QImage::Format_ARGB32_Premultiplied || spare.format() == QImage::Format_RGB32);
+    if (!fits)
+        return {};
+    const QImage unset(1, 1, QImage::Format_RGB32);
+    spare.setDotsPerMeterX(unset.dotsPerMeterX());
+    spare.setDotsPerMeterY(unset.dotsPerMeterY());
+    spare.setOffset(unset.offset());
+    spare.setColorSpace(unset.colorSpace());
+    spare.reinterpretAsFormat(QImage::Format_RGB32);
+    return spare;
+}
+
 PictureFile refused(const QString& reason) {
     PictureFile none;
     none.reason = reason;
@@ -252,12 +272,7 @@ PictureFile ReadPictureFile(const QString& path, std::optional<ChannelDepth> dep
     if (const QSize size = reader.size(); size.isValid())
         if (QString problem = PictureSizeProblem(size); !problem.isEmpty())
             return refused(problem);
-    // Decoders write into the picture given to them when it has the size and format they decode to; a colour
-    // JPEG decodes to RGB32, which a spare premultiplied ARGB32 buffer is, byte for byte, once rewritten.
-    QImage picture = spare.size() == reader.size() ? std::move(spare) : QImage();
-    spare = QImage(); // not beside the picture read, when it cannot hold it
-    if (picture.format() == QImage::Format_ARGB32_Premultiplied && picture.isDetached())
-        picture.reinterpretAsFormat(QImage::Format_RGB32);
+    QImage picture = memoryFor(reader.size(), std::exchange(spare, QImage()));
     if (!reader.read(&picture))
         picture = QImage();
     if (picture.isNull()) {

@@ -456,17 +456,40 @@ void BatchTest::eachItemIsFilteredAsIfAlone_data() {
 // items.
 void BatchTest::eachItemIsFilteredAsIfAlone() {
     QFETCH(QString, jobs);
-    makePictures({"a.jpg", "b.jpg", "d.jpg"});
-    QImage tall(20, 30, QImage::Format_RGB32);
-    for (int y = 0; y < tall.height(); ++y)
-        for (int x = 0; x < tall.width(); ++x)
-            tall.setPixel(x, y, qRgb(200 - x * 9, y * 8, 90));
-    QVERIFY(tall.save(path("in/c.jpg")));
+    const auto shot = [](QSize size, int shade) {
+        QImage picture(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                picture.setPixel(x, y, qRgb(200 - x * 6, y * 8, shade));
+        return picture;
+    };
+    // Qt's JPEG writer always gives a resolution; a unit of 0 in the JFIF header gives none.
+    const auto saveWithoutResolution = [&](const QImage& picture, const QString& name) {
+        QBuffer jpeg;
+        QVERIFY(jpeg.open(QIODevice::WriteOnly) && picture.save(&jpeg, "JPEG"));
+        QByteArray bytes = jpeg.data();
+        QCOMPARE(bytes.mid(6, 5), QByteArray("JFIF\0", 5));
+        bytes[13] = 0;
+        write(path("in/" + name), bytes);
+    };
+    QDir().mkpath(path("in"));
+    QImage described = shot({32, 24}, 10);
+    described.setText("Description", "the first photo");
+    QVERIFY(described.save(path("in/a.jpg")));
+    QImage fine = shot({32, 24}, 60);
+    fine.setDotsPerMeterX(11811); // 300 dpi
+    fine.setDotsPerMeterY(11811);
+    QVERIFY(fine.save(path("in/b.jpg")));
+    saveWithoutResolution(shot({32, 24}, 110), "c.jpg");
+    saveWithoutResolution(shot({32, 24}, 160), "d.jpg");
+    QVERIFY(shot({20, 30}, 210).save(path("in/e.jpg")));
+    // Each picture is read into the memory of the one two before it, with two threads or one.
     const QList<QPair<QString, QStringList>> items{
         {"a", {"Gaussian Blur:Radius=3"}},
-        {"b", {"Gaussian Blur:Radius=20"}}, // blurred on a shrunk copy: two passes more
-        {"c", {"Gaussian Blur:Radius=3"}},  // another size
-        {"d", {"Gaussian Blur:Radius=3", "Invert"}}};
+        {"b", {"Gaussian Blur:Radius=20"}},          // blurred on a shrunk copy: two passes more
+        {"c", {"Gaussian Blur:Radius=3"}},           // keeps no text of a's
+        {"d", {"Gaussian Blur:Radius=3", "Invert"}}, // keeps no resolution of b's
+        {"e", {"Gaussian Blur:Radius=3"}}};          // another size
     QByteArray manifest;
     for (const auto& [name, filters] : items)
         manifest += QJsonDocument(QJsonObject{{"input", path("in/" + name + ".jpg")},
