@@ -199,6 +199,7 @@ void TfrmMain::MakeMenuBar() {
                                    "Save Result Without Metadata" + ellipsis,
                                    "Copy Result",
                                    "Export Animation" + ellipsis,
+                                   "Export Clip" + ellipsis,
                                    {},
                                    "Open Preset" + ellipsis,
                                    "Save Preset" + ellipsis,

@@ -171,14 +171,36 @@ bool VideoSource::next() {
 bool VideoSource::seek(qint64 time) {
     if (!ok())
         return false;
+    if (decodedFrames_ > 0 && time_ <= time && time < time_ + duration_)
+        return true;
+    if (!keyFrameBetween(time))
+        return decodeTo(time);
     if (int error = av_seek_frame(demuxer_, videoStream_, std::max(time, startTime()), AVSEEK_FLAG_BACKWARD);
         error < 0)
         return failed(Unreadable, error);
     avcodec_flush_buffers(decoder_);
     drained_ = false;
     sought_ = true;
+    return decodeTo(time);
+}
+
+// Whether the clip's index holds a key frame after the frame decoded last and at or before `time`; true
+// without an index, or before the first frame. Without one, decoding on from there is cheaper than going back
+// to the key frame before `time`.
+bool VideoSource::keyFrameBetween(qint64 time) const {
+    if (decodedFrames_ == 0 || drained_ || time < time_)
+        return true;
+    const AVStream* stream = demuxer_->streams[videoStream_];
+    const int key = av_index_search_timestamp(const_cast<AVStream*>(stream), time, AVSEEK_FLAG_BACKWARD);
+    const AVIndexEntry* entry =
+        key < 0 ? nullptr : avformat_index_get_entry(const_cast<AVStream*>(stream), key);
+    return !entry || entry->timestamp > time_;
+}
+
+// Decodes on to the frame showing at `time`. Frames before it are decoded but not converted, which would
+// cost as much again.
+bool VideoSource::decodeTo(qint64 time) {
     av_frame_unref(passed_);
-    // Frames before the one sought are decoded but not converted, which costs as much again.
     while (decode()) {
         if (time_ + duration_ > time)
             return convert();

@@ -65,8 +65,9 @@ public:
     // Decodes the next frame; false at the end of the clip or when it cannot be read further (problem()).
     bool next();
     // Decodes the frame that shows at `time` (timeBase() units): the latest at or before it, the first for a
-    // time before the clip, the last for one past its end. Starts from the key frame before it, so that a
-    // seek costs the frames of one group at most. False when the clip cannot be read there (problem()).
+    // time before the clip, the last for one past its end. Starts from the key frame before it, or decodes
+    // on from the frame decoded last when no key frame comes between, so that a seek costs the frames of one
+    // group at most. False when the clip cannot be read there (problem()).
     bool seek(qint64 time);
     // The last frame decoded, upright and opaque, in QImage::Format_ARGB32_Premultiplied; valid until the
     // next call.
@@ -82,6 +83,8 @@ private:
     bool failed(Problem problem, const QString& why);
     bool failed(Problem problem, int error);
     bool decode();
+    bool keyFrameBetween(qint64 time) const;
+    bool decodeTo(qint64 time);
     bool receive();
     bool cutShort();
     bool convert();
