@@ -454,8 +454,11 @@ QString TfrmMain::CommandLine() const {
     const QString input = InputFile.isEmpty() ? QStringLiteral("PICTURE.png") : InputFile;
     const QFileInfo file(input);
     const QList<Settings> chain = Session->state().chain();
+    // A clip gives a clip, every frame filtered, as Export Clip writes it.
+    const QString result =
+        ClipInput->isOpen() ? QStringLiteral("-result.mp4") : QStringLiteral("-result.png");
     QStringList words{QStringLiteral("prismatica-apply"), input,
-                      file.dir().filePath(file.completeBaseName() + QStringLiteral("-result.png"))};
+                      file.dir().filePath(file.completeBaseName() + result)};
     if (std::any_of(chain.cbegin(), chain.cend(),
                     [](const Settings& s) { return s.filterClass().declaresTarget(); }))
         words << QStringLiteral("--target")

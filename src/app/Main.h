@@ -128,7 +128,8 @@ public:
     // Writes the stack, with the chosen filter as its top layer, as a preset.
     bool SavePreset(const QString& path, QString& problem);
     // The prismatica-apply command that renders what the window shows from the Input's file (PICTURE.png when
-    // it was not read from one) into a PNG beside it, named after it: photo.jpg into photo-result.png.
+    // it was not read from one) into a PNG beside it, named after it: photo.jpg into photo-result.png; a clip
+    // open into an MP4 of the whole clip: clip.mov into clip-result.mp4.
     QString CommandLine() const;
     // The index of the parameter that a row of the settings panel edits; -1 for none.
     int RowParameter(const QWidget* row) const;

@@ -207,6 +207,8 @@ void ClipWindowTest::exportWritesEveryFrameFilteredWithTheSound() {
     openClip(w);
     QVERIFY(choose(w, "Color", "Sepia"));
     QVERIFY(exportClip->isEnabled());
+    QCOMPARE(w.CommandLine(),
+             QString("prismatica-apply %1 %2 Sepia").arg(path("clip.mp4"), path("clip-result.mp4")));
     w.Clip().slider().setValue(20);
     QTRY_COMPARE(w.Clip().shownFrame(), 20);
     exportClip->trigger();
