@@ -21,13 +21,13 @@ namespace {
 
 constexpr int clipFrames = 50; // two seconds at 25 frames a second
 
-// Frame `k` of the clip as VideoSource decodes it reading from the start, in the format filters take.
+// Frame `k` of the clip as VideoSource decodes it reading from the start.
 QImage DecodedFrame(const QString& path, int k) {
     VideoSource clip(path);
     for (int i = 0; i <= k; ++i)
         if (!clip.next())
             return {};
-    return clip.picture().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return clip.picture().copy(); // the clip's pixels go with it
 }
 
 AnimationExporter* Exporter(const TfrmMain& w) {
