@@ -10,14 +10,18 @@
 // exports an animation of the last filter, 60 frames at full resolution, as "Export Animation..." does. With
 // --stack the filters are kept as a stack instead, one added after another, and it times edits of the top
 // layer and of the bottom one, and reports the memory the window and its render process hold.
+// PICTURE may be a clip: its open is timed to its first frame shown, --seeks N times N moves of its frame
+// slider, each from the move to the preview of the frame, and --export writes the whole clip through the last
+// filter, as "Export Clip..." does.
 //
 //   prismatica-window-bench PICTURE [FILTER...] [--edits N] [--csv FILE] [--renderer thread|process]
 //                           [--filters DIR] [--actual-size] [--around-defaults] [--save FILE]
-//                           [--export FILE] [--stack] [--size WxH]
+//                           [--export FILE] [--stack] [--size WxH] [--seeks N]
 
 #include "AnimationExport.h"
 #include "AnimationExportDialog.h"
 #include "Catalogue.h"
+#include "ClipFrames.h"
 #include "FilterFolders.h"
 #include "FloatTrackBar.h"
 #include "GpuColourConversion.h"
@@ -30,6 +34,7 @@
 #include "RenderThread.h"
 #include "RowTemplates.h"
 #include "ScreenColours.h"
+#include "VideoSource.h"
 
 #include <QApplication>
 #include <QColorSpace>
@@ -38,6 +43,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTest>
 #include <QTextStream>
 #include <QTimer>
@@ -217,8 +223,8 @@ double timedSave(TfrmMain& window, const QString& path, double& renderMs) {
     return written.get().isEmpty() ? clock.nsecsElapsed() / 1e6 : -1;
 }
 
-// Milliseconds an export of 60 frames takes, from its start until the file is written; negative if it failed
-// or took more than ten minutes. Every frame renders as the first: no parameter moves.
+// Milliseconds an export of 60 frames (or of the clip open) takes, from its start until the file is written;
+// negative if it failed or took more than ten minutes. Every frame renders as the first: no parameter moves.
 double timedExport(TfrmMain& window, const QString& path) {
     auto* exporter = window.findChild<AnimationExporter*>();
     AnimationExportSettings settings;
@@ -230,10 +236,33 @@ double timedExport(TfrmMain& window, const QString& path) {
                      [&](const QString&, bool problem) { failed = problem; });
     QElapsedTimer clock;
     clock.start();
-    exporter->start(settings);
+    if (window.Clip().isOpen())
+        exporter->startClip(path);
+    else
+        exporter->start(settings);
     if (!QTest::qWaitFor([&] { return !exporter->exporting(); }, 600000) || failed)
         return -1;
     return clock.nsecsElapsed() / 1e6;
+}
+
+// The median milliseconds from a move of the clip's frame slider to the preview of that frame, over `moves`
+// moves to frames spread over the clip in a shuffled order.
+double medianSeek(TfrmMain& window, int moves) {
+    QSlider& slider = window.Clip().slider();
+    std::vector<double> times;
+    for (int i = 1; i <= moves; ++i) {
+        const int frame = int(qint64(i) * 7919 % (slider.maximum() + 1));
+        if (frame == window.Clip().shownFrame())
+            continue;
+        QElapsedTimer clock;
+        clock.start();
+        slider.setValue(frame);
+        if (!QTest::qWaitFor([&] { return window.Clip().shownFrame() == frame && !window.PreviewPending(); },
+                             60000))
+            return -1;
+        times.push_back(clock.nsecsElapsed() / 1e6);
+    }
+    return median(times);
 }
 
 TrackBar* firstSlider(TfrmMain& window) {
@@ -400,9 +429,12 @@ int main(int argc, char* argv[]) {
         QStringLiteral("the window's size (as its definition gives it by "
                        "default); 1600x1200 is a maximised window under Xvfb"),
         QStringLiteral("WxH"));
+    const QCommandLineOption seeksOption(QStringLiteral("seeks"),
+                                         QStringLiteral("with a clip, times N moves of its frame slider"),
+                                         QStringLiteral("N"));
     options.addOptions({editsOption, csvOption, rendererOption, filtersOption, compareOption,
                         actualSizeOption, aroundDefaultsOption, saveOption, exportOption, stackOption,
-                        sizeOption});
+                        seeksOption, sizeOption});
     options.process(app);
     QStringList names = options.positionalArguments();
     if (names.isEmpty())
@@ -447,7 +479,7 @@ int main(int argc, char* argv[]) {
     if (!QTest::qWaitFor([&] { return window.Dest->bitmap().cacheKey() != before; }, 60000))
         return 4;
     const double firstViewMs = clock.nsecsElapsed() / 1e6;
-    const QSize full = PictureFileSize(path);
+    const QSize full = VideoSource::isClipName(path) ? VideoSource(path).size() : PictureFileSize(path);
     if (!QTest::qWaitFor([&] { return window.Source->bitmap().size() == full && !window.PreviewPending(); },
                          60000)) {
         std::fprintf(stderr, "%s did not open\n", qPrintable(path));
@@ -541,8 +573,16 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr, "the export failed\n");
             return 6;
         }
-        std::printf("exported 60 frames to %s in %.0f ms, longest loop block %.1f ms\n",
+        std::printf("exported %s to %s in %.0f ms, longest loop block %.1f ms\n",
+                    window.Clip().isOpen() ? "the clip" : "60 frames",
                     qPrintable(options.value(exportOption)), exportMs, loop.longest());
+    }
+    if (options.isSet(seeksOption) && window.Clip().isOpen()) {
+        loop.reset();
+        const double seekMs = medianSeek(window, options.value(seeksOption).toInt());
+        std::printf(
+            "frame slider: a frame shown %.1f ms after the move (median), longest loop block %.1f ms\n",
+            seekMs, loop.longest());
     }
     if (options.isSet(stackOption))
         printResident();

@@ -2,6 +2,7 @@
 
 #include "Animations.h"
 #include "Benchmark.h"
+#include "ClipFrames.h"
 #include "FilterFolders.h"
 #include "FormatFloat.h"
 #include "GpuContext.h"
@@ -9,6 +10,7 @@
 #include "ShrinkPicture.h"
 #include "Stack.h"
 #include "StackActions.h"
+#include "VideoSource.h"
 #include "ui_main.h"
 
 #include <QComboBox>
@@ -102,6 +104,12 @@ TfrmMain::TfrmMain(QWidget* parent, std::unique_ptr<Renderer> renderer)
     Target = form.Target;
     panelStack = new StackPanel(form.LayoutBelowLists);
     form.LayoutBelowListsStack->insertWidget(form.LayoutBelowListsStack->indexOf(panelSettings), panelStack);
+    panelClip = new QFrame(form.LayoutBelowLists);
+    panelClip->setObjectName(QStringLiteral("panelClip"));
+    panelClip->setFrameShape(QFrame::StyledPanel);
+    form.LayoutBelowListsStack->insertWidget(form.LayoutBelowListsStack->indexOf(Panel4) + 1, panelClip);
+    ClipInput = new ClipFrames(
+        *panelClip, [this](const QImage& frame) { SetInput(frame, ClipInput->path(), {}, {}); }, this);
     Editors = std::make_unique<ParameterEditors>(Rec, Resources1, *panelSettings, *Dest);
     connect(Editors.get(), &ParameterEditors::trackChanged, this, &TfrmMain::DoTrackChange);
     connect(Editors.get(), &ParameterEditors::choiceChanged, this, &TfrmMain::DoChoiceChanged);
@@ -191,6 +199,7 @@ void TfrmMain::MakeMenuBar() {
                                    "Save Result Without Metadata" + ellipsis,
                                    "Copy Result",
                                    "Export Animation" + ellipsis,
+                                   "Export Clip" + ellipsis,
                                    {},
                                    "Open Preset" + ellipsis,
                                    "Save Preset" + ellipsis,
@@ -445,8 +454,11 @@ QString TfrmMain::CommandLine() const {
     const QString input = InputFile.isEmpty() ? QStringLiteral("PICTURE.png") : InputFile;
     const QFileInfo file(input);
     const QList<Settings> chain = Session->state().chain();
+    // A clip gives a clip, every frame filtered, as Export Clip writes it.
+    const QString result =
+        ClipInput->isOpen() ? QStringLiteral("-result.mp4") : QStringLiteral("-result.png");
     QStringList words{QStringLiteral("prismatica-apply"), input,
-                      file.dir().filePath(file.completeBaseName() + QStringLiteral("-result.png"))};
+                      file.dir().filePath(file.completeBaseName() + result)};
     if (std::any_of(chain.cbegin(), chain.cend(),
                     [](const Settings& s) { return s.filterClass().declaresTarget(); }))
         words << QStringLiteral("--target")
@@ -550,9 +562,23 @@ bool TfrmMain::MachineBusy() const {
            Session->warmingUp() || QGuiApplication::mouseButtons() != Qt::NoButton;
 }
 
-// The view shows the new picture once the renderer has made its preview: with the filter, or bare.
 void TfrmMain::OpenInput(const QImage& picture, const QString& file, const QColorSpace& space,
                          const QImage& deep) {
+    if (file.isEmpty() || file != ClipInput->path())
+        ClipInput->close();
+    SetInput(picture, file, space, deep);
+}
+
+void TfrmMain::OpenClip(std::unique_ptr<VideoSource> clip) {
+    const QString path = clip->path();
+    ClipInput->close();
+    SetInput(clip->picture().copy(), path, {}, {});
+    ClipInput->open(std::move(clip));
+}
+
+// The view shows the new picture once the renderer has made its preview: with the filter, or bare.
+void TfrmMain::SetInput(const QImage& picture, const QString& file, const QColorSpace& space,
+                        const QImage& deep) {
     InputFile = file;
     InputSpace = space.isValid() ? space : picture.colorSpace();
     Dest->setColorSpace(InputSpace);

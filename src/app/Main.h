@@ -30,9 +30,11 @@
 namespace prismatica {
 class FilterFolders;
 }
+class ClipFrames;
 class PreviewActions;
 class QMenuBar;
 class StackActions;
+class VideoSource;
 
 // The main window: the category and filter lists, the preview and the parameter editors of the current
 // filter, and the stack of filters kept below it. The controls of the window definition are its public
@@ -59,6 +61,7 @@ public:
     ImageView* Source;
     ImageView* Target;
     StackPanel* panelStack; // the layers kept, above the settings; hidden while there are none
+    QFrame* panelClip;      // the frame slider of a clip opened as the Input, below the benchmark's row
 
     // Renders with `renderer`; by default on a thread of this process.
     explicit TfrmMain(QWidget* parent = nullptr, std::unique_ptr<Renderer> renderer = {});
@@ -88,8 +91,12 @@ public:
     // (a transition to the second picture too, which a save writes with the Input's profile), converted from
     // that space to the screen's.
     // `deep` is the picture at 16 bits a channel when its file held more than 8: what a save renders.
+    // The Input's file is a clip's while the clip stays open: a picture of another file closes it.
     void OpenInput(const QImage& picture, const QString& file = {}, const QColorSpace& space = {},
                    const QImage& deep = {});
+    // A clip as the Input, its first frame decoded: the filters show the frame that the clip's slider picks.
+    void OpenClip(std::unique_ptr<VideoSource> clip);
+    ClipFrames& Clip() { return *ClipInput; }
     void OpenTarget(const QImage& picture, const QString& file = {});
     const QString& InputFileName() const { return InputFile; }
     const QColorSpace& InputColorSpace() const { return InputSpace; }
@@ -121,7 +128,8 @@ public:
     // Writes the stack, with the chosen filter as its top layer, as a preset.
     bool SavePreset(const QString& path, QString& problem);
     // The prismatica-apply command that renders what the window shows from the Input's file (PICTURE.png when
-    // it was not read from one) into a PNG beside it, named after it: photo.jpg into photo-result.png.
+    // it was not read from one) into a PNG beside it, named after it: photo.jpg into photo-result.png; a clip
+    // open into an MP4 of the whole clip: clip.mov into clip-result.mp4.
     QString CommandLine() const;
     // The index of the parameter that a row of the settings panel edits; -1 for none.
     int RowParameter(const QWidget* row) const;
@@ -142,6 +150,7 @@ private:
     void FollowView();
     bool TakeViewSize();
     void ShowInput();
+    void SetInput(const QImage& picture, const QString& file, const QColorSpace& space, const QImage& deep);
     void ShowBusy(bool busy);
     void DoTrackChange(int Row, const QVariant& Value);
     void DoChoiceChanged(int Row, const QVariant& Value);
@@ -176,6 +185,7 @@ private:
     QString InputFile, TargetFile; // the pictures' files; empty for the built-in pictures or pasted ones
     QColorSpace InputSpace;        // what the Input's values mean; invalid for untagged, taken as sRGB
     StackActions* StackingActions; // Add to Stack, Undo, Redo, presets, Copy as Command
+    ClipFrames* ClipInput;         // the clip whose frame is the Input, if one is
     QMenuBar* MenuBar;
     QWidget* ClientArea;        // below the menu bar: the lists' column and the preview
     EditHistory* History;       // the steps Undo and Redo take

@@ -1,6 +1,7 @@
 #include "PictureFiles.h"
 
 #include "PictureFile.h"
+#include "VideoSource.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -124,10 +125,13 @@ QString SavePicture(const QImage& picture, const QString& path, const std::funct
 }
 
 QString OpenDialogFilter() {
-    QStringList patterns;
+    QStringList pictures, clips;
     for (const QByteArray& format : QImageReader::supportedImageFormats())
-        patterns << QStringLiteral("*.") + QString::fromLatin1(format);
-    return QStringLiteral("Pictures (%1);;All files (*)").arg(patterns.join(QLatin1Char(' ')));
+        pictures << QStringLiteral("*.") + QString::fromLatin1(format);
+    for (const QString& suffix : VideoSource::clipSuffixes())
+        clips << QStringLiteral("*.") + suffix;
+    return QStringLiteral("Pictures and clips (%1 %2);;Pictures (%1);;Clips (%2);;All files (*)")
+        .arg(pictures.join(QLatin1Char(' ')), clips.join(QLatin1Char(' ')));
 }
 
 QStringList SaveDialogFilters() {

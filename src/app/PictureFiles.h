@@ -40,6 +40,7 @@ bool MayHoldPicture(const QMimeData& data);
 QString SavePicture(const QImage& picture, const QString& path, const std::function<bool()>& cancelled = {},
                     const PhotoData& photo = {}, QString* note = nullptr);
 
-// Filters for the file dialogs: every format that can be read, and the formats a result is saved in.
+// Filters for the file dialogs: every picture format and clip that can be read, and the formats a result is
+// saved in.
 QString OpenDialogFilter();
 QStringList SaveDialogFilters();

@@ -1,10 +1,12 @@
 #include "PreviewActions.h"
 
 #include "AnimationExport.h"
+#include "ClipFrames.h"
 #include "Main.h"
 #include "PictureFile.h"
 #include "PictureFiles.h"
 #include "RenderProcess.h"
+#include "VideoSource.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -74,8 +76,11 @@ PreviewActions::PreviewActions(TfrmMain& window) : QObject(&window), window_(win
             [this] { chooseSaveFile(Metadata::Strip); });
     connect(addAction(QStringLiteral("Copy Result"), QKeySequence::Copy), &QAction::triggered, this,
             &PreviewActions::copyResult);
-    connect(new AnimationExporter(window_, *addAction(QStringLiteral("Export Animation\u2026")), this),
-            &AnimationExporter::told, this, &PreviewActions::tell);
+    auto* exporter = new AnimationExporter(window_, *addAction(QStringLiteral("Export Animation\u2026")),
+                                           *addAction(QStringLiteral("Export Clip\u2026")), this);
+    connect(exporter, &AnimationExporter::told, this, &PreviewActions::tell);
+    connect(&window_.Clip(), &ClipFrames::problem, this,
+            [this](const QString& message) { tell(message, true); });
     addSeparator();
     QAction* fit = addAction(QStringLiteral("Shrink to Fit"), QKeySequence(Qt::CTRL | Qt::Key_0));
     fit->setCheckable(true);
@@ -250,11 +255,35 @@ bool PreviewActions::stillWanted(Role role, int opening) const {
 
 void PreviewActions::open(const QString& path, Role role) {
     const int opening = startOpening(role);
+    if (VideoSource::isClipName(path)) {
+        openClip(path, role);
+        return;
+    }
     const QSize size = PictureFileSize(path);
     if (size.isValid() && qint64(size.width()) * size.height() >= readInBackgroundFrom)
         readInBackground(path, size, role, opening);
     else
         use(ReadPicture(path), role, path);
+}
+
+// A clip's first frame, read at once: opening a clip reads its header and one frame. As the second picture a
+// clip gives that frame alone.
+void PreviewActions::openClip(const QString& path, Role role) {
+    auto clip = std::make_unique<VideoSource>(path);
+    QString problem;
+    if (!clip->next())
+        problem = clip->reason();
+    else
+        problem = PictureSizeProblem(clip->picture().size());
+    if (!problem.isEmpty()) {
+        use({{}, {}, CannotOpen(path, problem), {}, {}}, role, path);
+        return;
+    }
+    if (role == Role::Target) {
+        use({clip->picture().copy(), {}, {}, {}, {}}, role, path);
+        return;
+    }
+    use({{}, {}, {}, {}, {}}, role, path, std::move(clip));
 }
 
 // The quick look shows until the whole picture has been read; an open that comes later wins over both. The
@@ -299,7 +328,8 @@ void PreviewActions::readInBackground(const QString& path, QSize size, Role role
     }));
 }
 
-void PreviewActions::use(const LoadedPicture& loaded, Role role, const QString& path) {
+void PreviewActions::use(const LoadedPicture& loaded, Role role, const QString& path,
+                         std::unique_ptr<VideoSource> clip) {
     // Whatever this open brings, a quick look at an earlier one goes: the new picture replaces it, or the
     // picture that was open comes back.
     const bool quickLookShown = role == Role::Input && std::exchange(quickLookShown_, false);
@@ -313,9 +343,12 @@ void PreviewActions::use(const LoadedPicture& loaded, Role role, const QString& 
     if (role == Role::Input) {
         // A profile made of tables, which Qt does not read, leaves the preview unconverted.
         const QByteArray& profile = loaded.photo.iccProfile;
-        window_.OpenInput(loaded.picture, path,
-                          profile.isEmpty() ? QColorSpace() : QColorSpace::fromIccProfile(profile),
-                          loaded.deep);
+        if (clip)
+            window_.OpenClip(std::move(clip));
+        else
+            window_.OpenInput(loaded.picture, path,
+                              profile.isEmpty() ? QColorSpace() : QColorSpace::fromIccProfile(profile),
+                              loaded.deep);
         inputPhoto_ = loaded.photo;
         window_.Dest->setHint({});
         if (comparing_)

@@ -7,11 +7,13 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QKeyEvent;
 class QProgressDialog;
 class TfrmMain;
+class VideoSource;
 struct LoadedPicture;
 
 // What the user can do with the main window's preview beyond the editors: its context menu and keyboard
@@ -52,9 +54,12 @@ private:
     int startOpening(Role role);
     bool stillWanted(Role role, int opening) const;
     void open(const QString& path, Role role);
+    void openClip(const QString& path, Role role);
     void readInBackground(const QString& path, QSize size, Role role, int opening);
-    // The file read, if any, goes with the picture to the window.
-    void use(const LoadedPicture& loaded, Role role, const QString& path = {});
+    // The file read, if any, goes with the picture to the window; an Input that is a clip comes as `clip`,
+    // its first frame decoded, in place of the picture.
+    void use(const LoadedPicture& loaded, Role role, const QString& path = {},
+             std::unique_ptr<VideoSource> clip = {});
     void tell(const QString& message, bool problem);
     bool handleDrop(QEvent* event);
     bool inWindow(QObject* object) const;

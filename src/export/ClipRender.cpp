@@ -31,7 +31,7 @@ double clipProgress(qint64 time, qint64 duration, qint64 start, qint64 length, b
 namespace {
 
 // The chain's filters, alive through the whole clip, each frame run through all of them.
-class ClipChain {
+class ClipChain : public ClipFilter {
 public:
     explicit ClipChain(const AnimationRequest& request) : request_(request) {
         for (const Settings& settings : request.chain) {
@@ -41,9 +41,7 @@ public:
         }
     }
 
-    // `frame` through the chain, with `target` as the filters' target and the swept parameter at
-    // `progress`; null when a filter did not run (failure() says which).
-    const QImage* render(const QImage& frame, const QImage& target, double progress) {
+    const QImage* render(const QImage& frame, const QImage& target, double progress) override {
         if (!filters_.back())
             return failedAt(filters_.size() - 1, frame.size());
         if (!request_.sweep.parameter.isEmpty()) {
@@ -61,7 +59,7 @@ public:
         return &filters_.back()->render();
     }
 
-    const AnimationOutcome& failure() const { return failure_; }
+    AnimationOutcome failure() const override { return failure_; }
 
 private:
     const QImage* failedAt(std::size_t i, QSize inputSize) {
@@ -223,8 +221,8 @@ private:
 // Writes the frames into `writer`; `again` makes the same frames anew, for the samples a writer wants first.
 ClipOutcome writeClip(const AnimationRequest& request, ClipFrames& frames,
                       const std::function<std::unique_ptr<ClipFrames>()>& again, double fps,
-                      AnimationWriter& writer, const std::function<bool(qint64 done)>& keepGoing) {
-    ClipChain chain(request);
+                      AnimationWriter& writer, ClipFilter& chain,
+                      const std::function<bool(qint64 done)>& keepGoing) {
     EncoderThread encoder(writer);
     const auto fail = [&](const AnimationOutcome& outcome, const VideoSource* unreadable = nullptr) {
         encoder.stop(EncoderThread::Drop);
@@ -290,6 +288,13 @@ ClipOutcome writeClip(const AnimationRequest& request, ClipFrames& frames,
 ClipOutcome renderClip(const AnimationRequest& request, VideoSource& clip, const QImage& target,
                        AnimationWriter& writer, bool withSound,
                        const std::function<bool(qint64 done)>& keepGoing) {
+    ClipChain chain(request);
+    return renderClip(request, clip, target, writer, withSound, chain, keepGoing);
+}
+
+ClipOutcome renderClip(const AnimationRequest& request, VideoSource& clip, const QImage& target,
+                       AnimationWriter& writer, bool withSound, ClipFilter& filter,
+                       const std::function<bool(qint64 done)>& keepGoing) {
     const auto [num, den] = clip.timeBase();
     writer.followClip({num, den, withSound && clip.hasAudio() ? clip.path() : QString(), {}, 0, 0, 0});
     OneClip frames(clip, target, request.pingPong);
@@ -298,7 +303,7 @@ ClipOutcome renderClip(const AnimationRequest& request, VideoSource& clip, const
         sampled = std::make_unique<VideoSource>(clip.path());
         return std::make_unique<OneClip>(*sampled, target, request.pingPong);
     };
-    return writeClip(request, frames, again, clip.fps(), writer, keepGoing);
+    return writeClip(request, frames, again, clip.fps(), writer, filter, keepGoing);
 }
 
 ClipOutcome joinClips(const AnimationRequest& request, VideoSource& first, VideoSource& second,
@@ -330,5 +335,6 @@ ClipOutcome joinClips(const AnimationRequest& request, VideoSource& first, Video
         sampledSecond = std::make_unique<VideoSource>(second.path());
         return std::make_unique<JoinedClips>(*sampledFirst, *sampledSecond, joining);
     };
-    return writeClip(request, frames, again, first.fps(), writer, keepGoing);
+    ClipChain chain(request);
+    return writeClip(request, frames, again, first.fps(), writer, chain, keepGoing);
 }

@@ -15,12 +15,28 @@ struct ClipOutcome {
         nullptr; // the clip that could not be read to its end (its reason() says why)
 };
 
+// What runs the chain on a clip's frames, one at a time: by default the filters in the calling thread's GPU
+// context; a program can hand the frames to a renderer of its own.
+class ClipFilter {
+public:
+    virtual ~ClipFilter() = default;
+    // `frame` through the chain, with `target` as the filters' target and the swept parameter (if any) at
+    // `progress` along the sweep, before easing; null when a filter did not run (failure() says which).
+    // Valid until the next call.
+    virtual const QImage* render(const QImage& frame, const QImage& target, double progress) = 0;
+    virtual AnimationOutcome failure() const = 0;
+};
+
 // Every frame of `clip` (opened, none read yet) through `request.chain`, with `request.sweep` (when it names
 // a parameter) moving over the clip's length, written into `writer` (not yet opened) at the clip's own times,
 // with its sound unless `withSound` is false. Runs in the calling thread's GPU context. `request.frames` and
 // `request.fps` are not used: the clip has its own.
 ClipOutcome renderClip(const AnimationRequest& request, VideoSource& clip, const QImage& target,
                        AnimationWriter& writer, bool withSound,
+                       const std::function<bool(qint64 done)>& keepGoing = {});
+// The same with the chain run by `filter`.
+ClipOutcome renderClip(const AnimationRequest& request, VideoSource& clip, const QImage& target,
+                       AnimationWriter& writer, bool withSound, ClipFilter& filter,
                        const std::function<bool(qint64 done)>& keepGoing = {});
 
 // How two clips are joined.

@@ -11,6 +11,7 @@ extern "C" {
 #include <QFileInfo>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -55,16 +56,21 @@ VideoSource::VideoSource(const QString& path) : path_(path) {
 VideoSource::~VideoSource() {
     sws_freeContext(scaler_);
     av_frame_free(&frame_);
+    av_frame_free(&passed_);
     av_packet_free(&packet_);
     avcodec_free_context(&decoder_);
     avformat_close_input(&demuxer_);
 }
 
-bool VideoSource::isClipName(const QString& path) {
+const QStringList& VideoSource::clipSuffixes() {
     static const QStringList suffixes = {QStringLiteral("mp4"),  QStringLiteral("mov"),
                                          QStringLiteral("m4v"),  QStringLiteral("mkv"),
                                          QStringLiteral("webm"), QStringLiteral("avi")};
-    return suffixes.contains(QFileInfo(path).suffix().toLower());
+    return suffixes;
+}
+
+bool VideoSource::isClipName(const QString& path) {
+    return clipSuffixes().contains(QFileInfo(path).suffix().toLower());
 }
 
 bool VideoSource::failed(Problem problem, const QString& why) {
@@ -106,7 +112,8 @@ bool VideoSource::open(const QString& path) {
     decoder_ = avcodec_alloc_context3(codec);
     packet_ = av_packet_alloc();
     frame_ = av_frame_alloc();
-    if (!decoder_ || !packet_ || !frame_)
+    passed_ = av_frame_alloc();
+    if (!decoder_ || !packet_ || !frame_ || !passed_)
         return failed(Unreadable, AVERROR(ENOMEM));
     if (int error = avcodec_parameters_to_context(decoder_, stream->codecpar); error < 0)
         return failed(Unreadable, error);
@@ -150,7 +157,64 @@ qint64 VideoSource::length() const {
     return 0;
 }
 
+qint64 VideoSource::frameCount() const {
+    const AVStream* stream = demuxer_->streams[videoStream_];
+    if (stream->nb_frames > 0)
+        return stream->nb_frames;
+    return std::max<qint64>(1, std::llround(double(length()) * av_q2d(stream->time_base) * fps()));
+}
+
 bool VideoSource::next() {
+    return decode() && convert();
+}
+
+bool VideoSource::seek(qint64 time) {
+    if (!ok())
+        return false;
+    if (decodedFrames_ > 0 && time_ <= time && time < time_ + duration_)
+        return true;
+    if (!keyFrameBetween(time))
+        return decodeTo(time);
+    if (int error = av_seek_frame(demuxer_, videoStream_, std::max(time, startTime()), AVSEEK_FLAG_BACKWARD);
+        error < 0)
+        return failed(Unreadable, error);
+    avcodec_flush_buffers(decoder_);
+    drained_ = false;
+    sought_ = true;
+    return decodeTo(time);
+}
+
+// Whether the clip's index holds a key frame after the frame decoded last and at or before `time`; true
+// without an index, or before the first frame. Without one, decoding on from there is cheaper than going back
+// to the key frame before `time`.
+bool VideoSource::keyFrameBetween(qint64 time) const {
+    if (decodedFrames_ == 0 || drained_ || time < time_)
+        return true;
+    const AVStream* stream = demuxer_->streams[videoStream_];
+    const int key = av_index_search_timestamp(const_cast<AVStream*>(stream), time, AVSEEK_FLAG_BACKWARD);
+    const AVIndexEntry* entry =
+        key < 0 ? nullptr : avformat_index_get_entry(const_cast<AVStream*>(stream), key);
+    return !entry || entry->timestamp > time_;
+}
+
+// Decodes on to the frame showing at `time`. Frames before it are decoded but not converted, which would
+// cost as much again.
+bool VideoSource::decodeTo(qint64 time) {
+    av_frame_unref(passed_);
+    while (decode()) {
+        if (time_ + duration_ > time)
+            return convert();
+        av_frame_unref(passed_);
+        av_frame_move_ref(passed_, frame_);
+    }
+    if (!ok() || !passed_->buf[0])
+        return false;
+    av_frame_move_ref(frame_, passed_); // the time sought is past the last frame, which time_ still tells
+    return convert();
+}
+
+// Takes the next frame from the decoder, feeding it packets as it asks; false at the end or on a problem.
+bool VideoSource::decode() {
     if (!ok())
         return false;
     while (!receive()) {
@@ -178,13 +242,13 @@ bool VideoSource::next() {
         if (sent < 0 && sent != AVERROR(EAGAIN))
             return failed(Unreadable, sent);
     }
-    return convert();
+    return true;
 }
 
 // True, with the problem said, when the file ends before the frames its index counts.
 bool VideoSource::cutShort() {
     const qint64 counted = demuxer_->streams[videoStream_]->nb_frames;
-    if (counted <= videoPackets_)
+    if (sought_ || counted <= videoPackets_)
         return false;
     failed(
         Unreadable,

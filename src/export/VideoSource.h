@@ -36,7 +36,8 @@ public:
     VideoSource(const VideoSource&) = delete;
     VideoSource& operator=(const VideoSource&) = delete;
 
-    // Whether `path` is named as a clip (.mp4, .mov, .m4v, .mkv, .webm, .avi) rather than a picture.
+    // The extensions that name a clip rather than a picture: mp4, mov, m4v, mkv, webm, avi.
+    static const QStringList& clipSuffixes();
     static bool isClipName(const QString& path);
 
     const QString& path() const { return path_; }
@@ -54,12 +55,20 @@ public:
     // The clip's length in those units, from its first frame's time to the end of its last (an estimate from
     // the container, which some formats leave out: then 0).
     qint64 length() const;
+    // How many frames the clip holds: as the container counts them, or else estimated from length() and
+    // fps(); at least 1.
+    qint64 frameCount() const;
     // Degrees clockwise that the frames are turned by: 0, 90, 180 or 270.
     int rotation() const { return rotation_; }
     bool hasAudio() const { return audioStream_ >= 0; }
 
     // Decodes the next frame; false at the end of the clip or when it cannot be read further (problem()).
     bool next();
+    // Decodes the frame that shows at `time` (timeBase() units): the latest at or before it, the first for a
+    // time before the clip, the last for one past its end. Starts from the key frame before it, or decodes
+    // on from the frame decoded last when no key frame comes between, so that a seek costs the frames of one
+    // group at most. False when the clip cannot be read there (problem()).
+    bool seek(qint64 time);
     // The last frame decoded, upright and opaque, in QImage::Format_ARGB32_Premultiplied; valid until the
     // next call.
     const QImage& picture() const { return rotation_ ? turned_ : decoded_; }
@@ -73,6 +82,9 @@ private:
     bool open(const QString& path);
     bool failed(Problem problem, const QString& why);
     bool failed(Problem problem, int error);
+    bool decode();
+    bool keyFrameBetween(qint64 time) const;
+    bool decodeTo(qint64 time);
     bool receive();
     bool cutShort();
     bool convert();
@@ -82,6 +94,7 @@ private:
     AVCodecContext* decoder_ = nullptr;
     AVPacket* packet_ = nullptr;
     AVFrame* frame_ = nullptr;
+    AVFrame* passed_ = nullptr; // while seeking: the latest frame before the time sought
     SwsContext* scaler_ = nullptr;
     int videoStream_ = -1;
     int audioStream_ = -1;
@@ -94,6 +107,7 @@ private:
     QImage decoded_;
     QImage turned_; // upright, when it is not as stored
     qint64 videoPackets_ = 0;
+    bool sought_ = false; // a seek skipped packets: videoPackets_ no longer counts from the first
     qint64 decodedFrames_ = 0;
     qint64 time_ = 0;
     qint64 duration_ = 0;
