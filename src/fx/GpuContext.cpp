@@ -93,6 +93,7 @@ thread_local ThreadContext thisThread;
 std::atomic<int> texturesMade{0};
 std::atomic<int> framebuffersMade{0};
 std::atomic<int> programsBuilt{0};
+std::atomic<int> anyMaxTextureSide{0};
 
 // What all threads' contexts share about shader files: how often each changed on disk, and why its last build
 // failed.
@@ -190,6 +191,10 @@ GpuContext* GpuContext::instance() {
     return mine.context;
 }
 
+int GpuContext::maxTextureSideOfAny() {
+    return anyMaxTextureSide;
+}
+
 GpuContext* GpuContext::existing() {
     return thisThread.context;
 }
@@ -269,6 +274,7 @@ bool GpuContext::create(QString& whyNot) {
     glGenVertexArrays(1, &vertexArray_);
     glBindVertexArray(vertexArray_);
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSide_);
+    anyMaxTextureSide = maxTextureSide_;
     glGenSamplers(1, &edgeSampler_);
     glSamplerParameteri(edgeSampler_, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glSamplerParameteri(edgeSampler_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

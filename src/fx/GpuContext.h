@@ -81,6 +81,9 @@ public:
     QString rendererName();
     // GL_MAX_TEXTURE_SIZE: the longest side a texture may have.
     int maxTextureSide() const { return maxTextureSide_; }
+    // The same for threads that have no context of their own, such as those reading pictures beside the
+    // one that renders: every context in the process runs on one driver. 0 until a context is made.
+    static int maxTextureSideOfAny();
 
     // Drains the GL error queue; true if there was an error since the last call.
     bool takeError();

@@ -24,11 +24,12 @@ using namespace prismatica;
 namespace {
 
 // The longest side a texture may have on the GPU the filters render with; 0 when there is no GPU. Contexts
-// are made on the GUI thread (or a render thread's own); a reader on another thread asks the GUI thread's, if
-// any.
+// are made on the GUI thread (or a render thread's own); a reader on another thread, such as a batch's, goes
+// by the contexts made so far.
 int gpuSideLimit() {
-    const bool guiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
-    const GpuContext* gpu = guiThread ? GpuContext::instance() : GpuContext::existing();
+    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+        return GpuContext::maxTextureSideOfAny();
+    const GpuContext* gpu = GpuContext::instance();
     return gpu ? gpu->maxTextureSide() : 0;
 }
 

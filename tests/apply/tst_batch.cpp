@@ -302,7 +302,7 @@ void BatchTest::aBadItemIsSaidAndTheOthersWritten_data() {
     QTest::newRow("damaged: cut short") << png.left(png.size() / 2) << "it is truncated";
     QTest::newRow("not a picture") << QByteArray("plain text\n") << "it is not a picture";
     QTest::newRow("missing") << QByteArray() << "there is no such file";
-    QTest::newRow("too wide for the GPU") << QByteArray("wide") << "";
+    QTest::newRow("too wide for the GPU") << QByteArray("wide") << "pixels a side the GPU can render";
 }
 
 void BatchTest::aBadItemIsSaidAndTheOthersWritten() {
