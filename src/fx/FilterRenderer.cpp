@@ -302,7 +302,7 @@ QSize FilterRenderer::prepare(const QList<RenderPass>& passes, const QList<Param
     const ParamValues params(declared, values, pixelScale);
     const Drawn drawn =
         drawPasses(passes, declared, values, params, pixelScale, region, DrawArea::OnePixel, nullptr);
-    // The pixels drawn are drawn again by the run; glFinish has the driver done with them before it.
+    // The driver carries the draws out now, while the picture is still being read, not at the run's start.
     glFinish();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     // An error shows again in the run, which says what it was.
