@@ -688,7 +688,8 @@ Exit filterClip(const Request& request, Animation& animation) {
 
 // Reads IN on another thread while this one makes the GPU context and, given a `runner`, readies it for the
 // request's chain at the size IN's header gives, so that the decode and the GPU's start overlap. The reader
-// there has no GPU context to measure against: a picture larger than the GPU renders is refused here.
+// goes by the GPU's texture limit only once the context is made, which may be after it looked at the header:
+// a picture larger than the GPU renders is refused here, once read.
 Exit readInputWhilePreparing(const Request& request, std::optional<ChannelDepth> depth, ChainRunner* runner,
                              QImage& picture, PhotoData& photo) {
     AllowPicturesThisMachineHolds(); // Qt's limit is set before two threads read it
