@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PictureDepth.h"
 #include "Settings.h"
 
 #include <QImage>
@@ -35,16 +36,18 @@ public:
     ChainRunner(const ChainRunner&) = delete;
     ChainRunner& operator=(const ChainRunner&) = delete;
 
+    // Readies the GPU for a first apply() of the chain to a picture of `size` at `depth` (Filter::prepare),
+    // while that picture is still being read, so that apply() pays only for rendering; its result is the same
+    // as without. Stops at a filter that would not run on its input, which apply() then reports.
+    void prepare(const QList<Settings>& chain, QSize size, ChannelDepth depth);
     // `cancelled` is asked after each filter.
     AppliedChain apply(const QList<Settings>& chain, QImage picture, const QImage& target,
                        const std::function<bool()>& cancelled);
 
 private:
+    Filter& filterFor(std::size_t index, const Settings& settings);
+
     std::vector<std::unique_ptr<Filter>> filters_;
 };
-
-// One chain on one picture, with filter objects of its own.
-AppliedChain applyChain(const QList<Settings>& chain, QImage picture, const QImage& target,
-                        const std::function<bool()>& cancelled);
 
 } // namespace prismatica

@@ -35,6 +35,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <future>
 #include <memory>
 
 using namespace prismatica;
@@ -221,9 +222,9 @@ void listText() {
     }
 }
 
-Exit readPicture(const QString& path, const char* role, std::optional<ChannelDepth> depth, QImage& picture,
+// The outcome of reading a picture, said as the program says it.
+Exit takePicture(PictureFile read, const QString& path, const char* role, QImage& picture,
                  PhotoData* photo = nullptr) {
-    PictureFile read = ReadPictureFile(path, depth);
     if (!read.ok())
         return fail(UnreadableInput,
                     QStringLiteral("cannot read %1 \"%2\": %3").arg(role, path, read.reason));
@@ -234,6 +235,11 @@ Exit readPicture(const QString& path, const char* role, std::optional<ChannelDep
         *photo = std::move(read.photo);
     }
     return Success;
+}
+
+Exit readPicture(const QString& path, const char* role, std::optional<ChannelDepth> depth, QImage& picture,
+                 PhotoData* photo = nullptr) {
+    return takePicture(ReadPictureFile(path, depth), path, role, picture, photo);
 }
 
 volatile std::sig_atomic_t interrupted = 0;
@@ -680,6 +686,23 @@ Exit filterClip(const Request& request, Animation& animation) {
     return animationEnd(outcome.written, *animation.writer);
 }
 
+// Reads IN on another thread while this one makes the GPU context and, given a `runner`, readies it for the
+// request's chain at the size IN's header gives, so that the decode and the GPU's start overlap. The reader
+// goes by the GPU's texture limit only once the context is made, which may be after it looked at the header:
+// a picture larger than the GPU renders is refused here, once read.
+Exit readInputWhilePreparing(const Request& request, std::optional<ChannelDepth> depth, ChainRunner* runner,
+                             QImage& picture, PhotoData& photo) {
+    AllowPicturesThisMachineHolds(); // Qt's limit is set before two threads read it
+    std::future<PictureFile> reading =
+        std::async(std::launch::async, [&] { return ReadPictureFile(request.input, depth); });
+    if (runner && GpuContext::instance())
+        runner->prepare(request.chain, PictureFileSize(request.input), depth.value_or(ChannelDepth::Eight));
+    PictureFile read = reading.get();
+    if (read.ok())
+        read.reason = PictureSizeProblem(read.picture.size(), depthOf(read.picture));
+    return takePicture(std::move(read), request.input, "IN", picture, &photo);
+}
+
 Exit run(const Request& request, Animation& animation) {
     stopOnSignals();
     if (animation.clip)
@@ -688,7 +711,10 @@ Exit run(const Request& request, Animation& animation) {
     PhotoData photo;
     // Animations are made of 8-bit frames.
     const std::optional<ChannelDepth> depth = animation.writer ? ChannelDepth::Eight : request.depth;
-    if (Exit e = readPicture(request.input, "IN", depth, picture, &photo); e != Success)
+    ChainRunner runner;
+    if (Exit e =
+            readInputWhilePreparing(request, depth, animation.writer ? nullptr : &runner, picture, photo);
+        e != Success)
         return e;
     if (request.stripMetadata)
         photo = photo.withoutMetadata();
@@ -703,7 +729,7 @@ Exit run(const Request& request, Animation& animation) {
         return animate(animation, picture, target);
     }
 
-    const AppliedChain applied = applyChain(request.chain, std::move(picture), target, wasInterrupted);
+    const AppliedChain applied = runner.apply(request.chain, std::move(picture), target, wasInterrupted);
     if (applied.cancelled)
         return interruptedRun();
     if (!applied.ok())

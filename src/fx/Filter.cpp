@@ -105,10 +105,14 @@ void Filter::setOutputRegion(const QRect& region) {
 QSize Filter::fullInputSize() const {
     if (!input_ || input_->isNull())
         return {};
+    return fullSizeOf(input_->size());
+}
+
+QSize Filter::fullSizeOf(QSize inputSize) const {
     if (fullSize_)
         return *fullSize_;
     const auto side = [&](int length) { return std::max(1, int(std::lround(length / pixelScale_))); };
-    return {side(input_->width()), side(input_->height())};
+    return {side(inputSize.width()), side(inputSize.height())};
 }
 
 // Points at their default follow the Input to its size; the others stay within it.
@@ -120,6 +124,17 @@ bool Filter::renderInto(QImage& output) {
     const FilterClass& cls = settings_.filterClass();
     return renderer_->render(cls.Passes, cls.Params, settings_.values(), pixelScale_, *input_, target_,
                              outputRegion_, output);
+}
+
+QSize Filter::prepare(QSize inputSize, ChannelDepth depth) {
+    if (inputSize.isEmpty())
+        return {};
+    // The values as the run will place them on its Input; the filter's own stay as they are.
+    Settings placed = settings_;
+    placed.placeOn(fullSizeOf(inputSize));
+    const FilterClass& cls = settings_.filterClass();
+    return renderer_->prepare(cls.Passes, cls.Params, placed.values(), pixelScale_, inputSize, depth,
+                              outputRegion_);
 }
 
 bool Filter::Apply() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PictureDepth.h"
 #include "Settings.h"
 
 #include <QImage>
@@ -139,6 +140,12 @@ public:
     // previous output kept) when it cannot run: no Input, a size of 0, no GPU or a broken shader.
     bool Apply();
 
+    // Readies the GPU for a first run on an Input of `inputSize` at `depth` with the current values, before
+    // the Input is at hand (FilterRenderer::prepare), so that the run pays only for rendering; it changes no
+    // value and no result. Returns the size of the output that run makes, or an empty size when it would not
+    // run.
+    QSize prepare(QSize inputSize, ChannelDepth depth);
+
     const FilterClass& filterClass() const { return settings_.filterClass(); }
     // Filter objects alive now, for finding leaks and double frees.
     static int liveCount() { return liveCount_; }
@@ -149,6 +156,7 @@ private:
     void setBitmap(const QString& name, const QImage* bitmap);
     void placePoints();
     QSize fullInputSize() const;
+    QSize fullSizeOf(QSize inputSize) const;
     bool renderInto(QImage& output);
 
     Settings settings_; // placed on the Input once there is one

@@ -91,7 +91,6 @@ void FilterRenderer::release(RenderTarget& target) {
 }
 
 bool FilterRenderer::upload(Texture& texture, const QImage& picture, bool transparentBorder) {
-    GpuContext* context = GpuContext::existing();
     if (texture.id && texture.sourceKey == picture.cacheKey() && texture.size == picture.size())
         return true;
     if (!fitsTexture(picture.size()))
@@ -100,27 +99,37 @@ bool FilterRenderer::upload(Texture& texture, const QImage& picture, bool transp
     const ChannelDepth depth = depthOf(picture);
     const QImage pixels = atDepth(picture, depth);
     const PixelTransfer transfer = transferAt(depth);
-    // A picture of the size and depth of the last one goes into the texture's storage as it is: a batch of
-    // photos neither allocates nor zeroes the driver's memory for each one.
-    const bool sameStorage = texture.id && texture.size == picture.size() && texture.depth == depth;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, int(pixels.bytesPerLine() / bytesPerPixel(depth)));
+    // A picture of the size and depth of the last one (or of prepare()'s) goes into the texture's storage as
+    // it is: a batch of photos neither allocates nor zeroes the driver's memory for each one.
+    if (texture.id && texture.size == picture.size() && texture.depth == depth) {
+        glBindTexture(GL_TEXTURE_2D, texture.id);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pixels.width(), pixels.height(), transfer.format,
+                        transfer.type, pixels.constBits());
+    } else {
+        store(texture, picture.size(), depth, transparentBorder, pixels.constBits());
+    }
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    texture.sourceKey = picture.cacheKey();
+    return true;
+}
+
+// New storage for a picture of `size`, with its pixels, or zeroed by the driver when they are not given.
+void FilterRenderer::store(Texture& texture, QSize size, ChannelDepth depth, bool transparentBorder,
+                           const void* pixels) {
+    GpuContext* context = GpuContext::existing();
     if (!texture.id)
         texture.id = context->makeTexture();
     glBindTexture(GL_TEXTURE_2D, texture.id);
     configureSampling(transparentBorder);
     context->sampleStoredOrder();
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, int(pixels.bytesPerLine() / bytesPerPixel(depth)));
-    if (sameStorage)
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pixels.width(), pixels.height(), transfer.format,
-                        transfer.type, pixels.constBits());
-    else
-        glTexImage2D(GL_TEXTURE_2D, 0, transfer.textureFormat, pixels.width(), pixels.height(), 0,
-                     transfer.format, transfer.type, pixels.constBits());
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    texture.size = picture.size();
-    texture.sourceKey = picture.cacheKey();
+    const PixelTransfer transfer = transferAt(depth);
+    glTexImage2D(GL_TEXTURE_2D, 0, transfer.textureFormat, size.width(), size.height(), 0, transfer.format,
+                 transfer.type, pixels);
+    texture.size = size;
+    texture.sourceKey = 0;
     texture.depth = depth;
-    return true;
 }
 
 FilterRenderer::RenderTarget* FilterRenderer::renderTarget(std::size_t index, QSize size, GLint format,
@@ -202,34 +211,20 @@ std::vector<FilterRenderer::PassPlan> FilterRenderer::plan(const QList<RenderPas
     return plans;
 }
 
-bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<ParameterDeclaration>& declared,
-                            const QList<QVariant>& values, double pixelScale, const QImage& input,
-                            const QImage* target, const QRect& region, QImage& output) {
-    GpuContext* context = GpuContext::instance();
-    if (!context || !context->makeCurrent() || passes.isEmpty())
-        return false;
-    context->takeError();
-
-    if (!upload(input_, input, true))
-        return false;
-    // Without a Target picture the shaders see a transparent one.
-    static const QImage noTarget = [] {
-        QImage transparent(1, 1, QImage::Format_ARGB32_Premultiplied);
-        transparent.fill(Qt::transparent);
-        return transparent;
-    }();
-    if (!upload(target_, target && !target->isNull() ? *target : noTarget, false))
-        return false;
-
+// Draws every pass that runs, each into its render target: its planned area, or for a warm-up one pixel of
+// it.
+FilterRenderer::Drawn FilterRenderer::drawPasses(const QList<RenderPass>& passes,
+                                                 const QList<ParameterDeclaration>& declared,
+                                                 const QList<QVariant>& values, const ParamValues& params,
+                                                 double pixelScale, const QRect& region, DrawArea drawArea,
+                                                 QList<PassUniformUse>* uniformUses) {
+    GpuContext* context = GpuContext::existing();
     glBindSampler(3, context->edgeRepeatingSampler());
-    const ParamValues params(declared, values, pixelScale);
     const std::vector<PassPlan> plans = plan(passes, params, region, context->maxTextureSide());
-    QList<PassUniformUse> uniformUses;
     std::vector<Texture> passInputs{input_};
     // What each pass left for the passes after it: its outputs, or its input when it did not run.
     std::vector<std::vector<Texture>> passOutputs;
-    RenderTarget* drawn = nullptr;
-    QRect drawnArea;
+    Drawn drawn;
     for (qsizetype i = 0; i < passes.size(); ++i) {
         const RenderPass& pass = passes[i];
         const PassPlan& planned = plans[std::size_t(i)];
@@ -251,21 +246,20 @@ bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<Paramet
         const QSize size = planned.size;
         const int outputs = planned.last ? 1 : pass.outputs;
         const PassOutput content = planned.last ? PassOutput::Colour : pass.output;
-        drawn = renderTarget(std::size_t(i), size, targetFormat(content, input_.depth), outputs);
+        drawn.target = renderTarget(std::size_t(i), size, targetFormat(content, input_.depth), outputs);
         QByteArray defines = pass.defines ? pass.defines(params, passInput.size) : QByteArray();
         if (outputs > 1)
             defines += QByteArrayLiteral("#define OUTPUTS ") + QByteArray::number(outputs) + '\n';
         ShaderProgram* program = context->program(pass.shader, defines + pass.declarations);
-        if (!drawn || !program)
-            return false;
+        if (!drawn.target || !program || planned.area.isEmpty())
+            return {};
 
         // An area moves the viewport, not the picture: gl_FragCoord, and so every position a shader
         // computes and samples at, stays in the whole output's pixels.
-        drawnArea = planned.area;
-        if (drawnArea.isEmpty())
-            return false;
-        glBindFramebuffer(GL_FRAMEBUFFER, drawn->framebuffer);
-        glViewport(drawnArea.x(), drawnArea.y(), drawnArea.width(), drawnArea.height());
+        drawn.area =
+            drawArea == DrawArea::Planned ? planned.area : QRect(planned.area.topLeft(), QSize(1, 1));
+        glBindFramebuffer(GL_FRAMEBUFFER, drawn.target->framebuffer);
+        glViewport(drawn.area.x(), drawn.area.y(), drawn.area.width(), drawn.area.height());
         program->bind();
         program->setUniform("InputSize", float(passInput.size.width()), float(passInput.size.height()));
         program->setUniform("OriginalSize", float(input_.size.width()), float(input_.size.height()));
@@ -276,8 +270,8 @@ bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<Paramet
         Uniforms uniforms(*program);
         if (pass.uniforms)
             pass.uniforms(params, hookInput, uniforms);
-        if (!contractChecked_)
-            uniformUses.append({pass.shader, activeUniforms(*program), uniforms.namesSet()});
+        if (uniformUses)
+            uniformUses->append({pass.shader, activeUniforms(*program), uniforms.namesSet()});
         // Unit 3 shows the pass's input again through a sampler that repeats its edges.
         const unsigned textures[4] = {passInput.id, input_.id, target_.id, passInput.id};
         for (unsigned unit = 0; unit < 4; ++unit) {
@@ -289,11 +283,57 @@ bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<Paramet
             glBindTexture(GL_TEXTURE_2D, passInputs[k].id);
         }
         glDrawArrays(GL_TRIANGLES, 0, 3);
-        passInputs = drawn->textures;
+        passInputs = drawn.target->textures;
         passOutputs.push_back(passInputs);
     }
+    return drawn;
+}
 
-    if (!drawn)
+QSize FilterRenderer::prepare(const QList<RenderPass>& passes, const QList<ParameterDeclaration>& declared,
+                              const QList<QVariant>& values, double pixelScale, QSize inputSize,
+                              ChannelDepth depth, const QRect& region) {
+    GpuContext* context = GpuContext::instance();
+    if (!context || !context->makeCurrent() || passes.isEmpty() || !fitsTexture(inputSize))
+        return {};
+    if (input_.size != inputSize || input_.depth != depth)
+        store(input_, inputSize, depth, true, nullptr);
+    if (!target_.id && !uploadTarget(nullptr))
+        return {};
+    const ParamValues params(declared, values, pixelScale);
+    const Drawn drawn =
+        drawPasses(passes, declared, values, params, pixelScale, region, DrawArea::OnePixel, nullptr);
+    // The driver carries the draws out now, while the picture is still being read, not at the run's start.
+    glFinish();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // An error shows again in the run, which says what it was.
+    context->takeError();
+    return drawn.target ? drawn.target->textures.front().size : QSize();
+}
+
+bool FilterRenderer::uploadTarget(const QImage* target) {
+    // Without a Target picture the shaders see a transparent one.
+    static const QImage noTarget = [] {
+        QImage transparent(1, 1, QImage::Format_ARGB32_Premultiplied);
+        transparent.fill(Qt::transparent);
+        return transparent;
+    }();
+    return upload(target_, target && !target->isNull() ? *target : noTarget, false);
+}
+
+bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<ParameterDeclaration>& declared,
+                            const QList<QVariant>& values, double pixelScale, const QImage& input,
+                            const QImage* target, const QRect& region, QImage& output) {
+    GpuContext* context = GpuContext::instance();
+    if (!context || !context->makeCurrent() || passes.isEmpty())
+        return false;
+    context->takeError();
+    if (!upload(input_, input, true) || !uploadTarget(target))
+        return false;
+    QList<PassUniformUse> uniformUses;
+    const ParamValues params(declared, values, pixelScale);
+    const Drawn drawn = drawPasses(passes, declared, values, params, pixelScale, region, DrawArea::Planned,
+                                   contractChecked_ ? nullptr : &uniformUses);
+    if (!drawn.target)
         return false;
     // Checked before the GL errors, which a uniform of the wrong kind raises, so that the cause is named.
     if (!contractChecked_) {
@@ -307,11 +347,11 @@ bool FilterRenderer::render(const QList<RenderPass>& passes, const QList<Paramet
     // output's buffer unless that is shared (a preview still showing it), which writing would first copy.
     // Reading back waits for the GPU, so the run has really finished when this returns.
     const QImage::Format format = filteredFormat(input_.depth);
-    if (output.size() != drawnArea.size() || output.format() != format || !output.isDetached())
-        output = QImage(drawnArea.size(), format);
+    if (output.size() != drawn.area.size() || output.format() != format || !output.isDetached())
+        output = QImage(drawn.area.size(), format);
     const PixelTransfer transfer = transferAt(input_.depth);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(drawnArea.x(), drawnArea.y(), output.width(), output.height(), transfer.format,
+    glReadPixels(drawn.area.x(), drawn.area.y(), output.width(), output.height(), transfer.format,
                  transfer.type, output.bits());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return !context->takeError();

@@ -11,6 +11,8 @@
 
 namespace prismatica {
 
+struct PassUniformUse;
+
 // The GPU side of one filter object: its textures and framebuffers, kept while their sizes hold.
 class FilterRenderer {
 public:
@@ -34,6 +36,15 @@ public:
     bool render(const QList<RenderPass>& passes, const QList<ParameterDeclaration>& declared,
                 const QList<QVariant>& values, double pixelScale, const QImage& input, const QImage* target,
                 const QRect& region, QImage& output);
+    // Readies a first render() of a picture of `inputSize` at `depth`, with these values and region, before
+    // the picture is at hand: allocates the input texture and the passes' render targets at their sizes
+    // (which the driver zeroes) and draws one pixel of each pass, so that the driver builds its code for
+    // the pass. A render() after it pays only for rendering; its result is the same as without. Returns the
+    // size of the output such a run makes, or an empty size when it would not run (nothing else is said:
+    // the run says why).
+    QSize prepare(const QList<RenderPass>& passes, const QList<ParameterDeclaration>& declared,
+                  const QList<QVariant>& values, double pixelScale, QSize inputSize, ChannelDepth depth,
+                  const QRect& region);
 
 private:
     struct Texture {
@@ -55,7 +66,19 @@ private:
         int format = 0; // of the textures, as OpenGL names it
     };
 
+    // What drawPasses() last drew into: the last pass's target and the area of it.
+    struct Drawn {
+        RenderTarget* target = nullptr;
+        QRect area;
+    };
+    enum class DrawArea { Planned, OnePixel };
+
     bool upload(Texture& texture, const QImage& picture, bool transparentBorder);
+    void store(Texture& texture, QSize size, ChannelDepth depth, bool transparentBorder, const void* pixels);
+    bool uploadTarget(const QImage* target);
+    Drawn drawPasses(const QList<RenderPass>& passes, const QList<ParameterDeclaration>& declared,
+                     const QList<QVariant>& values, const ParamValues& params, double pixelScale,
+                     const QRect& region, DrawArea drawArea, QList<PassUniformUse>* uniformUses);
     RenderTarget* renderTarget(std::size_t index, QSize size, int format, int outputs);
     std::vector<PassPlan> plan(const QList<RenderPass>& passes, const ParamValues& params,
                                const QRect& region, int maxTextureSide) const;

@@ -231,6 +231,7 @@ void AllowPicturesThisMachineHolds() {
 QSize PictureFileSize(const QString& path) {
     if (!QFileInfo(path).isFile())
         return {};
+    const LibraryChatter chatter; // libtiff speaks of a damaged header on reading it
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);

@@ -117,6 +117,9 @@ private slots:
     void aRegionIsThatPartOfTheWholeOutput_data();
     void aRegionIsThatPartOfTheWholeOutput();
     void aRegionOutsideTheOutputKeepsTheLastOne();
+    void aPreparedFilterRendersAsAFreshOne_data();
+    void aPreparedFilterRendersAsAFreshOne();
+    void preparingSaysTheOutputSizeOrNothing();
 
 private:
     QImage pebbles_;
@@ -384,6 +387,74 @@ void RenderPathsTest::aRegionOutsideTheOutputKeepsTheLastOne() {
     swirl->setOutputRegion(QRect(pebbles_.width() + 10, 0, 50, 50));
     QVERIFY(!swirl->Apply());
     QCOMPARE(maxChannelDifference(*static_cast<const QImage*>(swirl->Bitmaps["output"]), whole), 0);
+}
+
+// Readying the GPU for a picture that is still being read changes nothing of the run that follows, whether
+// the picture turns out to be of the size and depth readied for or not: the passes draw every pixel again,
+// points are placed on the real picture, and textures of the wrong size or depth are made anew.
+void RenderPathsTest::aPreparedFilterRendersAsAFreshOne_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QVariantMap>("settings");
+    QTest::addColumn<QSize>("prepared");
+    QTest::addColumn<bool>("deep");
+    QTest::addColumn<QRect>("region");
+    const QSize same(-1, -1); // the picture's own
+    const QVariantMap defaults;
+    QTest::newRow("Gaussian Blur") << "Gaussian Blur" << QVariantMap{{"Radius", 15}} << same << false
+                                   << QRect();
+    QTest::newRow("Gaussian Blur, readied smaller")
+        << "Gaussian Blur" << QVariantMap{{"Radius", 15}} << QSize(61, 40) << false << QRect();
+    QTest::newRow("Gaussian Blur, 16 bits readied at 8")
+        << "Gaussian Blur" << defaults << same << true << QRect();
+    QTest::newRow("Bloom, passes at half size") << "Bloom" << defaults << same << false << QRect();
+    QTest::newRow("Swirl, centre at its default, readied smaller")
+        << "Swirl" << defaults << QSize(50, 30) << false << QRect();
+    QTest::newRow("Swirl, centre outside the size readied")
+        << "Swirl" << QVariantMap{{"Center", QPointF(300, 200)}, {"Angle", 200}} << QSize(50, 30) << false
+        << QRect();
+    QTest::newRow("Radial Blur, a region")
+        << "Radial Blur" << defaults << same << false << QRect(40, 30, 90, 70);
+    QTest::newRow("Swirl Transition, with its Target")
+        << "Swirl Transition" << QVariantMap{{"Progress", 60}} << same << false << QRect();
+    QTest::newRow("Rotate 90, an output of another shape")
+        << "Rotate 90" << defaults << same << false << QRect();
+}
+
+void RenderPathsTest::aPreparedFilterRendersAsAFreshOne() {
+    QFETCH(QString, filter);
+    QFETCH(QVariantMap, settings);
+    QFETCH(QSize, prepared);
+    QFETCH(bool, deep);
+    QFETCH(QRect, region);
+    const QImage input = deep ? pebbles_.convertToFormat(QImage::Format_RGBA64_Premultiplied) : pebbles_;
+    auto fresh = CreateFilter(filter);
+    auto readied = CreateFilter(filter);
+    QVERIFY(fresh && readied);
+    for (auto* made : {fresh.get(), readied.get()}) {
+        applySettings(*made, settings);
+        made->setOutputRegion(region);
+    }
+    // Its values already placed on the picture, as a filter that rendered before is.
+    readied->Bitmaps["Input"] = &input;
+    const QSize size = prepared.isValid() ? prepared : input.size();
+    QVERIFY(!readied->prepare(size, ChannelDepth::Eight).isEmpty());
+    for (auto it = settings.cbegin(); it != settings.cend(); ++it)
+        QCOMPARE(QVariant(readied->Values[it.key()]), QVariant(fresh->Values[it.key()]));
+    const QImage expected = render(*fresh, input, &petals_);
+    QVERIFY(!expected.isNull());
+    QCOMPARE(maxChannelDifference(render(*readied, input, &petals_), expected), 0);
+}
+
+void RenderPathsTest::preparingSaysTheOutputSizeOrNothing() {
+    auto rotate = CreateFilter("Rotate 90");
+    QCOMPARE(rotate->prepare({30, 20}, ChannelDepth::Eight), QSize(20, 30));
+    QCOMPARE(rotate->prepare({30, 20}, ChannelDepth::Sixteen), QSize(20, 30));
+    const int longest = GpuContext::instance()->maxTextureSide();
+    QCOMPARE(rotate->prepare({longest + 1, 2}, ChannelDepth::Eight), QSize());
+    QCOMPARE(rotate->prepare({0, 20}, ChannelDepth::Eight), QSize());
+    QCOMPARE(rotate->prepare({}, ChannelDepth::Eight), QSize());
+    // Still renders after readying that could not be.
+    QCOMPARE(render(*rotate, pebbles_).size(), pebbles_.size().transposed());
 }
 
 QTEST_GUILESS_MAIN(RenderPathsTest)
