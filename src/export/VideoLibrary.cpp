@@ -1,6 +1,7 @@
 #include "VideoLibrary.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -16,8 +17,8 @@ QString modulePath() {
     if (const QByteArray chosen = qgetenv("PRISMATICA_VIDEO_LIBRARY"); !chosen.isNull())
         return QFile::decodeName(chosen);
     const QString programFolder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-    const QString installed =
-        QStringLiteral("%1/%2").arg(programFolder, QStringLiteral(PRISMATICA_VIDEO_LIBRARY_FROM_PROGRAMS));
+    const QString installed = QDir::cleanPath(
+        QStringLiteral("%1/%2").arg(programFolder, QStringLiteral(PRISMATICA_VIDEO_LIBRARY_FROM_PROGRAMS)));
     if (QFileInfo::exists(installed))
         return installed;
     return QStringLiteral(PRISMATICA_VIDEO_LIBRARY_BUILT);
