@@ -104,8 +104,7 @@ constexpr ExitMeaning exitMeanings[] = {
     {ClipTooLarge, "IN (or the --target clip) is a clip whose frames are larger than the GPU allows"},
     {OverlapTooLong, "the --overlap is longer than IN's clip or the --target one"},
     {NoVideoLibrary,
-     "the video library (FFmpeg's side of clips, MP4, WebM and GIF) cannot be loaded: IN is a "
-     "clip or OUT one of these; pictures, WebP and PNG frames do not need it"},
+     "IN is a clip or OUT an .mp4, .webm or .gif, and FFmpeg's video library cannot be loaded"},
 };
 
 const char* const syntaxHelp = R"(

@@ -42,7 +42,7 @@ private:
     bool sample(const QImage& frame) override { return encoder_->sample(frame) || fail(encoder_->error()); }
 
     OutputFile file_;
-    std::unique_ptr<VideoEncoder> encoder_; // writes into file_, so goes first
+    std::unique_ptr<VideoEncoder> encoder_; // ends before file_, which it writes into
 };
 
 bool isVideoSuffix(const QString& suffix) {

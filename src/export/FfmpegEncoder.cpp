@@ -105,10 +105,9 @@ bool FfmpegEncoder::start(OutputFile& file, QSize size, double fps, const ClipSt
         return fail(QStringLiteral("%1 is too small for %2")
                         .arg(AnimationWriter::sizeText(size), QString::fromLatin1(format_.suffix)));
     if (size_ != size)
-        note_ = (QStringLiteral(
-                     "%1 has an odd side, which H.264 in 4:2:0 cannot hold: the video is %2, without the "
-                     "last column or row")
-                     .arg(AnimationWriter::sizeText(size), AnimationWriter::sizeText(size_)));
+        note_ = QStringLiteral("%1 has an odd side, which H.264 in 4:2:0 cannot hold: the video is %2, "
+                               "without the last column or row")
+                    .arg(AnimationWriter::sizeText(size), AnimationWriter::sizeText(size_));
     if (!openMuxer() || !openEncoder(fps))
         return false;
     if (format_.paletteFrom && !makeGraph(paletteGraph_, format_.paletteFrom, qimagePixels, false))
