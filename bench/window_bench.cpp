@@ -479,7 +479,7 @@ int main(int argc, char* argv[]) {
     if (!QTest::qWaitFor([&] { return window.Dest->bitmap().cacheKey() != before; }, 60000))
         return 4;
     const double firstViewMs = clock.nsecsElapsed() / 1e6;
-    const QSize full = VideoSource::isClipName(path) ? VideoSource(path).size() : PictureFileSize(path);
+    const QSize full = VideoSource::isClipName(path) ? openVideo(path)->size() : PictureFileSize(path);
     if (!QTest::qWaitFor([&] { return window.Source->bitmap().size() == full && !window.PreviewPending(); },
                          60000)) {
         std::fprintf(stderr, "%s did not open\n", qPrintable(path));

@@ -35,9 +35,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME prismatica)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
-# dpkg-shlibdeps adds the libraries the programs link: Qt's, FFmpeg's (libavcodec, libavformat, libavfilter,
-# libswscale, libavutil), libwebp's and libyuv's for the animations prismatica-apply writes, and Exiv2's for
-# the metadata a saved photo keeps.
+# dpkg-shlibdeps adds the libraries the programs and the video library link: Qt's, FFmpeg's (libavcodec,
+# libavformat, libavfilter, libswscale, libavutil) and libyuv's in the video library, which reads clips and
+# writes videos, libwebp's for animated WebP, and Exiv2's for the metadata a saved photo keeps.
 # Qt finds its platform plugins, libepoxy the EGL library and EGL Mesa's drivers at run time, which
 # dpkg-shlibdeps cannot see.
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "qt6-qpa-plugins, libegl1, libegl-mesa0, libgl1-mesa-dri")

@@ -153,9 +153,9 @@ void AnimationExportJob::run(AnimationWriter& writer) {
 // The clip's sound goes with it, copied as the command line copies it.
 AnimationOutcome AnimationExportJob::writeClip(AnimationWriter& writer,
                                                const std::function<bool(qint64)>& keepGoing) {
-    VideoSource clip(clip_);
+    const std::unique_ptr<VideoSource> clip = openVideo(clip_);
     RenderedClip frames(*this);
-    const ClipOutcome outcome = renderClip(request_, clip, target_, writer, true, frames, keepGoing);
+    const ClipOutcome outcome = renderClip(request_, *clip, target_, writer, true, frames, keepGoing);
     if (!outcome.unreadable)
         return outcome.written;
     return {AnimationOutcome::WriteFailed,

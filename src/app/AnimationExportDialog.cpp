@@ -291,8 +291,10 @@ QString AnimationExportDialog::problem() const {
         return QStringLiteral("Choose a file to write.");
     if (formatOf(settings.path) < 0)
         return QStringLiteral("Name the file .mp4, .webm, .webp or .gif, or with %04d for PNG frames.");
-    if (const auto writer = createAnimationWriter(settings.path, problem);
-        wanted.frames > writer->maxFrames())
+    const auto writer = createAnimationWriter(settings.path, problem);
+    if (!writer)
+        return problem; // e.g. the video library cannot be loaded
+    if (wanted.frames > writer->maxFrames())
         return QStringLiteral("That makes %1 frames, but the name holds %2 at most: give it more digits.")
             .arg(wanted.frames)
             .arg(writer->maxFrames());

@@ -269,7 +269,7 @@ void PreviewActions::open(const QString& path, Role role) {
 // A clip's first frame, read at once: opening a clip reads its header and one frame. As the second picture a
 // clip gives that frame alone.
 void PreviewActions::openClip(const QString& path, Role role) {
-    auto clip = std::make_unique<VideoSource>(path);
+    std::unique_ptr<VideoSource> clip = openVideo(path);
     QString problem;
     if (!clip->next())
         problem = clip->reason();

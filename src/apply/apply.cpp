@@ -67,6 +67,7 @@ enum Exit {
     UnknownCodec = 20,
     ClipTooLarge = 21,
     OverlapTooLong = 22,
+    NoVideoLibrary = 23,
 };
 
 struct ExitMeaning {
@@ -102,6 +103,8 @@ constexpr ExitMeaning exitMeanings[] = {
     {UnknownCodec, "IN (or the --target clip) is a clip whose video codec no decoder here reads"},
     {ClipTooLarge, "IN (or the --target clip) is a clip whose frames are larger than the GPU allows"},
     {OverlapTooLong, "the --overlap is longer than IN's clip or the --target one"},
+    {NoVideoLibrary,
+     "IN is a clip or OUT an .mp4, .webm or .gif, and FFmpeg's video library cannot be loaded"},
 };
 
 const char* const syntaxHelp = R"(
@@ -507,6 +510,11 @@ Exit parseJoining(const QCommandLineParser& parser, const AnimationOptions& opti
     return Success;
 }
 
+// OUT refused by createAnimationWriter().
+Exit writerRefused(const QString& problem) {
+    return fail(videoLibraryMissing() ? NoVideoLibrary : UnwritableOutput, problem);
+}
+
 // A clip as IN: its frames through the chain, with --animate optional and the clip's own length and rate;
 // or joined to a clip given as --target.
 Exit parseClip(const QCommandLineParser& parser, const AnimationOptions& options, const JoinOptions& join,
@@ -537,7 +545,7 @@ Exit parseClip(const QCommandLineParser& parser, const AnimationOptions& options
         return e;
     QString problem;
     animation.writer = createAnimationWriter(request.output, problem);
-    return animation.writer ? Success : fail(UnwritableOutput, problem);
+    return animation.writer ? Success : writerRefused(problem);
 }
 
 // Checks the animation's options before any picture is read or any GPU work starts.
@@ -562,7 +570,7 @@ Exit parseAnimation(const QCommandLineParser& parser, const AnimationOptions& op
     QString problem;
     animation.writer = createAnimationWriter(request.output, problem);
     if (!animation.writer)
-        return fail(UnwritableOutput, problem);
+        return writerRefused(problem);
     if (wanted.frames > animation.writer->maxFrames())
         return fail(TooManyFrames,
                     QStringLiteral("%1 s at %2 frames a second makes %3 frames; \"%4\" holds at most %5")
@@ -595,6 +603,8 @@ Exit clipUnreadable(const VideoSource& clip, const char* role) {
         return fail(NoVideoStream, line);
     case VideoSource::UnknownCodec:
         return fail(UnknownCodec, line);
+    case VideoSource::NoLibrary:
+        return fail(NoVideoLibrary, line);
     case VideoSource::Unreadable:
     case VideoSource::None:
         break;
@@ -651,15 +661,16 @@ Exit filterClip(const Request& request, Animation& animation) {
             return e;
     if (!GpuContext::instance())
         return fail(NoGpu, QStringLiteral("no GPU context: %1").arg(GpuContext::unavailableReason()));
-    VideoSource clip(request.input);
+    const std::unique_ptr<VideoSource> opened = openVideo(request.input);
+    VideoSource& clip = *opened;
     if (Exit e = readableClip(clip, "IN"); e != Success)
         return e;
     if (Exit e = sizeFrames(animation, clip.size()); e != Success)
         return e;
-    std::optional<VideoSource> second;
+    std::unique_ptr<VideoSource> second;
     double frameSeconds = seconds(clip);
     if (animation.joining) {
-        second.emplace(request.target);
+        second = openVideo(request.target);
         if (Exit e = readableClip(*second, "--target"); e != Success)
             return e;
         const double overlap = animation.joining->overlap;

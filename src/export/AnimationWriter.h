@@ -60,6 +60,10 @@ public:
     virtual void abort() = 0;
 
     QString errorString() const { return error_; }
+    // "WIDTHxHEIGHT", for messages.
+    static QString sizeText(QSize size) {
+        return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+    }
     // How the frames are stored where that differs from what was given (e.g. a size made even); or empty.
     QString note() const { return note_; }
 
@@ -73,7 +77,6 @@ protected:
 
     // False, with the error "cannot write "PATH": why".
     bool fail(const QString& why);
-    static QString sizeText(QSize size);
 
     const QString& path() const { return path_; }
     const ClipStreams& clip() const { return clip_; }
@@ -92,6 +95,10 @@ private:
 // (animated, with alpha), .gif, or a name with a %d or %0Nd number for PNG frames. Null with `problem`
 // saying why for any other name.
 std::unique_ptr<AnimationWriter> createAnimationWriter(const QString& path, QString& problem);
+
+// Whether the video library was asked for and cannot be loaded: then no clip is read, and no .mp4, .webm or
+// .gif written.
+bool videoLibraryMissing();
 
 // The formats createAnimationWriter() takes, as a user writes them.
 QString animationFormatList();

@@ -6,10 +6,6 @@
 #include "ShrinkPicture.h"
 #include "VideoSource.h"
 
-extern "C" {
-#include <libavutil/mathematics.h>
-}
-
 #include <QPainter>
 
 #include <algorithm>
@@ -18,6 +14,22 @@ extern "C" {
 #include <vector>
 
 using namespace prismatica;
+
+namespace {
+
+// A clip's unit of time: num/den seconds.
+struct TimeUnit {
+    qint64 num = 1, den = 1;
+};
+
+// `value` counted in `from` as a count of `to`, to the nearest (halves away from zero). long double holds
+// the products exactly for the times and units of any clip.
+qint64 rescale(qint64 value, TimeUnit from, TimeUnit to) {
+    return std::llround(static_cast<long double>(value) * from.num * to.den /
+                        (static_cast<long double>(from.den) * to.num));
+}
+
+} // namespace
 
 double clipProgress(qint64 time, qint64 duration, qint64 start, qint64 length, bool pingPong) {
     // One way, the last frame starts one frame's duration before the end.
@@ -120,10 +132,9 @@ public:
         unit_ = {num, den};
         const auto [secondNum, secondDen] = second.timeBase();
         secondUnit_ = {secondNum, secondDen};
-        overlap_ =
-            std::max<qint64>(1, av_rescale_q(std::llround(joining.overlap * 1e6), {1, 1000000}, unit_));
+        overlap_ = std::max<qint64>(1, rescale(std::llround(joining.overlap * 1e6), {1, 1000000}, unit_));
         joinStart_ = first.startTime() + first.length() - overlap_;
-        step_ = std::max<qint64>(1, av_rescale_q(1, av_inv_q(av_d2q(first.fps(), 100000)), unit_));
+        step_ = std::max<qint64>(1, std::llround(double(unit_.den) / (first.fps() * double(unit_.num))));
         secondEnd_ = second.startTime() + second.length();
     }
 
@@ -151,7 +162,7 @@ public:
     }
     std::pair<qint64, qint64> span() const override {
         const qint64 start = first_.startTime();
-        return {start, joinStart_ - start + av_rescale_q(second_.length(), secondUnit_, unit_)};
+        return {start, joinStart_ - start + rescale(second_.length(), secondUnit_, unit_)};
     }
     const VideoSource* unreadable() const override {
         return !first_.ok() ? &first_ : !second_.ok() ? &second_ : nullptr;
@@ -159,7 +170,7 @@ public:
 
 private:
     qint64 secondTimeAt(qint64 time) const {
-        return second_.startTime() + av_rescale_q(std::max<qint64>(0, time - joinStart_), unit_, secondUnit_);
+        return second_.startTime() + rescale(std::max<qint64>(0, time - joinStart_), unit_, secondUnit_);
     }
 
     // Makes shown_ the second clip's latest frame at or before the output's `time` (its first before the
@@ -210,7 +221,7 @@ private:
     VideoSource& first_;
     VideoSource& second_;
     bool crop_;
-    AVRational unit_{1, 1}, secondUnit_{1, 1};
+    TimeUnit unit_, secondUnit_;
     qint64 overlap_ = 1, joinStart_ = 0, step_ = 1, secondEnd_ = 0;
     FrameTime time_;
     bool firstDone_ = false, started_ = false, hasAhead_ = false;
@@ -300,7 +311,7 @@ ClipOutcome renderClip(const AnimationRequest& request, VideoSource& clip, const
     OneClip frames(clip, target, request.pingPong);
     std::unique_ptr<VideoSource> sampled;
     const auto again = [&]() -> std::unique_ptr<ClipFrames> {
-        sampled = std::make_unique<VideoSource>(clip.path());
+        sampled = openVideo(clip.path());
         return std::make_unique<OneClip>(*sampled, target, request.pingPong);
     };
     return writeClip(request, frames, again, clip.fps(), writer, filter, keepGoing);
@@ -331,8 +342,8 @@ ClipOutcome joinClips(const AnimationRequest& request, VideoSource& first, Video
     JoinedClips frames(first, second, joining);
     std::unique_ptr<VideoSource> sampledFirst, sampledSecond;
     const auto again = [&]() -> std::unique_ptr<ClipFrames> {
-        sampledFirst = std::make_unique<VideoSource>(first.path());
-        sampledSecond = std::make_unique<VideoSource>(second.path());
+        sampledFirst = openVideo(first.path());
+        sampledSecond = openVideo(second.path());
         return std::make_unique<JoinedClips>(*sampledFirst, *sampledSecond, joining);
     };
     ClipChain chain(request);

@@ -23,11 +23,11 @@ constexpr int clipFrames = 50; // two seconds at 25 frames a second
 
 // Frame `k` of the clip as VideoSource decodes it reading from the start.
 QImage DecodedFrame(const QString& path, int k) {
-    VideoSource clip(path);
+    const std::unique_ptr<VideoSource> clip = openVideo(path);
     for (int i = 0; i <= k; ++i)
-        if (!clip.next())
+        if (!clip->next())
             return {};
-    return clip.picture().copy(); // the clip's pixels go with it
+    return clip->picture().copy(); // the clip's pixels go with it
 }
 
 AnimationExporter* Exporter(const TfrmMain& w) {

@@ -21,6 +21,10 @@ private slots:
     void framesEqualTheStillFilterOnTheDecodedFrames();
     void badClipsEndWithOneLineAndTheirOwnStatus_data();
     void badClipsEndWithOneLineAndTheirOwnStatus();
+    void withoutTheVideoLibraryOnlyClipsAndVideosFail_data();
+    void withoutTheVideoLibraryOnlyClipsAndVideosFail();
+    void onlyClipsAndVideosLoadFfmpeg_data();
+    void onlyClipsAndVideosLoadFfmpeg();
 
 private:
     QString path(const QString& name) const { return folder_.path(name); }
@@ -242,6 +246,72 @@ void ClipTest::badClipsEndWithOneLineAndTheirOwnStatus() {
     const QString differs = oneLineEndDiffers(apply(expand(arguments)), status, message);
     QVERIFY2(differs.isEmpty(), qPrintable(differs));
     QVERIFY2(leftBehind().isEmpty(), qPrintable(leftBehind().join(' ')));
+}
+
+// Arguments that make an animation of two frames from the ramp into `output`.
+static QStringList animation(const QString& output) {
+    return {"ramp.png", output, "Posterize", "--animate", "Levels=2:5", "--fps", "2", "--duration", "1"};
+}
+
+void ClipTest::withoutTheVideoLibraryOnlyClipsAndVideosFail_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("written"); // the file written; or empty, for nothing
+    QTest::addColumn<QString>("message"); // for a failure: the one line after the program's name
+
+    QTest::newRow("a picture") << QStringList{"ramp.png", "out.png", "Invert"} << 0 << "out.png"
+                               << "";
+    QTest::newRow("PNG frames") << animation("out%04d.png") << 0 << "out0001.png"
+                                << "";
+    QTest::newRow("a clip in")
+        << QStringList{"clip.mp4", "out.webp", "Invert"} << 23 << ""
+        << R"(^cannot read IN ".*clip\.mp4": the video library ".*missing\.so" cannot )"
+           R"(be loaded: .*No such file or directory$)";
+    QTest::newRow("a GIF out")
+        << animation("out.gif") << 23 << ""
+        << R"(^cannot write ".*out\.gif": the video library ".*missing\.so" cannot be )"
+           R"(loaded: .*No such file or directory$)";
+}
+
+// Pictures, WebP and PNG frames are Qt's and libwebp's; clips, MP4, WebM and GIF are FFmpeg's, in a library
+// loaded when they are asked for.
+void ClipTest::withoutTheVideoLibraryOnlyClipsAndVideosFail() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, written);
+    QFETCH(QString, message);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PRISMATICA_VIDEO_LIBRARY", path("missing.so"));
+    const Outcome outcome = apply(expand(arguments), environment);
+    if (written.isEmpty()) {
+        const QString differs = oneLineEndDiffers(outcome, status, message);
+        QVERIFY2(differs.isEmpty(), qPrintable(differs));
+        QVERIFY2(leftBehind().isEmpty(), qPrintable(leftBehind().join(' ')));
+    } else {
+        QVERIFY2(outcome.status == status, qPrintable(outcome.err));
+        QVERIFY(QFileInfo::exists(path(written)));
+    }
+}
+
+void ClipTest::onlyClipsAndVideosLoadFfmpeg_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("loadsFfmpeg");
+
+    QTest::newRow("a picture") << QStringList{"ramp.png", "out.png", "Invert"} << false;
+    QTest::newRow("a GIF") << animation("out.gif") << true;
+}
+
+// The dynamic loader names every library it loads.
+void ClipTest::onlyClipsAndVideosLoadFfmpeg() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, loadsFfmpeg);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LD_DEBUG", "files");
+    const Outcome outcome = apply(expand(arguments), environment);
+    QCOMPARE(outcome.status, 0);
+    QCOMPARE(outcome.err.contains("file=libavcodec.so"), loadsFfmpeg);
 }
 
 QTEST_GUILESS_MAIN(ClipTest)

@@ -35,3 +35,19 @@ if(NOT output MATCHES "Distortion / Swirl: " OR NOT output MATCHES "Transition /
   message(FATAL_ERROR "unexpected list from the installed prismatica-apply:\n${output}")
 endif()
 message(STATUS "the installed prismatica-apply lists the catalogue")
+
+# FFmpeg's side is a module that the installed programs load from the package, beside themselves: an
+# animation written by the installed prismatica-apply loads the packaged module (and not the build tree's).
+file(GLOB_RECURSE module ${root}/usr/*/libprismatica_video.so)
+list(LENGTH module modules)
+if(NOT modules EQUAL 1)
+  message(FATAL_ERROR "the package should carry one libprismatica_video.so, not: ${module}")
+endif()
+file(WRITE ${WORK_DIR}/tiny.ppm "P3 2 2 255  255 0 0  0 255 0  0 0 255  255 255 255\n")
+run(${CMAKE_COMMAND} -E env LD_DEBUG=files ${root}/usr/bin/prismatica-apply ${WORK_DIR}/tiny.ppm ${WORK_DIR}/tiny.gif
+    Posterize --animate Levels=2:5 --fps 5 --duration 0.4)
+string(FIND "${output}" "file=${module} " loaded)
+if(loaded EQUAL -1 OR NOT EXISTS ${WORK_DIR}/tiny.gif)
+  message(FATAL_ERROR "the installed prismatica-apply did not write its GIF through ${module}:\n${output}")
+endif()
+message(STATUS "the installed prismatica-apply writes a GIF through the packaged video library")

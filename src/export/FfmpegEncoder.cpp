@@ -1,4 +1,6 @@
-#include "FfmpegWriter.h"
+#include "FfmpegEncoder.h"
+
+#include "OutputFile.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -45,12 +47,13 @@ int writeToFile(void* file, const uint8_t* data, int size) {
 #else
 int writeToFile(void* file, uint8_t* data, int size) {
 #endif
-    const qint64 written = static_cast<OutputFile*>(file)->write(reinterpret_cast<const char*>(data), size);
+    const qint64 written = static_cast<QIODevice*>(file)->write(reinterpret_cast<const char*>(data), size);
     return written == size ? size : AVERROR(EIO);
 }
 
 int64_t seekInFile(void* opaque, int64_t offset, int whence) {
-    auto* file = static_cast<OutputFile*>(opaque);
+    // Through QIODevice: the file's own functions are the program's, which this library does not link.
+    auto* file = static_cast<QIODevice*>(opaque);
     if (whence & AVSEEK_SIZE)
         return file->size();
     whence &= ~AVSEEK_FORCE;
@@ -84,29 +87,27 @@ const FfmpegFormat* FfmpegFormat::forSuffix(const QString& suffix) {
     return nullptr;
 }
 
-FfmpegWriter::FfmpegWriter(const QString& path, const FfmpegFormat& format)
-    : AnimationWriter(path), format_(format), file_(path) {
+FfmpegEncoder::FfmpegEncoder(const FfmpegFormat& format) : format_(format) {
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_callback(keepLibraryErrors); });
 }
 
-FfmpegWriter::~FfmpegWriter() {
+FfmpegEncoder::~FfmpegEncoder() {
     abort();
 }
 
-bool FfmpegWriter::start(QSize size, double fps) {
+bool FfmpegEncoder::start(OutputFile& file, QSize size, double fps, const ClipStreams& clip) {
+    file_ = &file;
+    clip_ = clip;
     lastLibraryError.clear();
     size_ = format_.evenSides ? QSize(size.width() & ~1, size.height() & ~1) : size;
     if (size_.isEmpty())
         return fail(QStringLiteral("%1 is too small for %2")
-                        .arg(sizeText(size), QString::fromLatin1(format_.suffix)));
+                        .arg(AnimationWriter::sizeText(size), QString::fromLatin1(format_.suffix)));
     if (size_ != size)
-        addNote(QStringLiteral(
-                    "%1 has an odd side, which H.264 in 4:2:0 cannot hold: the video is %2, without the "
-                    "last column or row")
-                    .arg(sizeText(size), sizeText(size_)));
-    if (!file_.create())
-        return fail(file_.reason());
+        note_ = QStringLiteral("%1 has an odd side, which H.264 in 4:2:0 cannot hold: the video is %2, "
+                               "without the last column or row")
+                    .arg(AnimationWriter::sizeText(size), AnimationWriter::sizeText(size_));
     if (!openMuxer() || !openEncoder(fps))
         return false;
     if (format_.paletteFrom && !makeGraph(paletteGraph_, format_.paletteFrom, qimagePixels, false))
@@ -117,11 +118,12 @@ bool FfmpegWriter::start(QSize size, double fps) {
     return true;
 }
 
-bool FfmpegWriter::openMuxer() {
+bool FfmpegEncoder::openMuxer() {
     if (int error = avformat_alloc_output_context2(&muxer_, nullptr, format_.muxer, nullptr); error < 0)
         return ffmpegFailed(format_.muxer, error);
     auto* buffer = static_cast<unsigned char*>(av_malloc(ioBufferSize));
-    muxer_->pb = avio_alloc_context(buffer, ioBufferSize, 1, &file_, nullptr, writeToFile, seekInFile);
+    muxer_->pb = avio_alloc_context(buffer, ioBufferSize, 1, static_cast<QIODevice*>(file_), nullptr,
+                                    writeToFile, seekInFile);
     if (!muxer_->pb) {
         av_free(buffer);
         return ffmpegFailed("the output", AVERROR(ENOMEM));
@@ -132,7 +134,7 @@ bool FfmpegWriter::openMuxer() {
         return ffmpegFailed("the stream", AVERROR(ENOMEM));
     if (!holdsSound())
         return true;
-    const ClipStreams& clip = this->clip();
+    const ClipStreams& clip = clip_;
     if (clip.soundThen.isEmpty())
         return clip.soundFrom.isEmpty() || openSound();
     // Two clips joined: the first's sound fades out over the overlap as the second's fades in.
@@ -144,14 +146,14 @@ bool FfmpegWriter::openMuxer() {
     return mixSound(std::move(tracks));
 }
 
-bool FfmpegWriter::mixSound(std::vector<SoundMix::Track> tracks) {
+bool FfmpegEncoder::mixSound(std::vector<SoundMix::Track> tracks) {
     mix_ = std::make_unique<SoundMix>(muxer_, format_.soundEncoder, std::move(tracks));
     return mix_->error().isEmpty() || fail(mix_->error());
 }
 
 // A stream for the clip's sound, copied packet by packet from a reader of its own over the clip's file.
-bool FfmpegWriter::openSound() {
-    const QByteArray name = QFile::encodeName(clip().soundFrom);
+bool FfmpegEncoder::openSound() {
+    const QByteArray name = QFile::encodeName(clip_.soundFrom);
     if (int error = avformat_open_input(&soundIn_, name.constData(), nullptr, nullptr); error < 0)
         return ffmpegFailed("the clip's sound", error);
     if (int error = avformat_find_stream_info(soundIn_, nullptr); error < 0)
@@ -168,7 +170,7 @@ bool FfmpegWriter::openSound() {
     // A sound that the container does not hold as it is (AAC in WebM) is re-encoded.
     if (avformat_query_codec(muxer_->oformat, sound->codec_id, FF_COMPLIANCE_NORMAL) != 1) {
         avformat_close_input(&soundIn_);
-        return mixSound({{clip().soundFrom, 0, {}, {}}});
+        return mixSound({{clip_.soundFrom, 0, {}, {}}});
     }
     soundOut_ = avformat_new_stream(muxer_, nullptr);
     soundPacket_ = av_packet_alloc();
@@ -182,7 +184,7 @@ bool FfmpegWriter::openSound() {
 }
 
 // Reads the sound's next packet into soundPacket_; false at its end (soundIn_ closed) or on an error.
-bool FfmpegWriter::readSound() {
+bool FfmpegEncoder::readSound() {
     for (;;) {
         const int error = av_read_frame(soundIn_, soundPacket_);
         if (error == AVERROR_EOF) {
@@ -201,7 +203,7 @@ bool FfmpegWriter::readSound() {
 
 // Copies the sound up to time `until` (in units of unitNum/unitDen seconds), so that it goes into the file
 // beside the frames of the same time; all that is left when `until` is INT64_MAX.
-bool FfmpegWriter::copySound(int64_t until, int unitNum, int unitDen) {
+bool FfmpegEncoder::copySound(int64_t until, int unitNum, int unitDen) {
     while (soundIn_) {
         if (!soundWaiting_ && !readSound())
             return !soundIn_; // its end, or else an error
@@ -215,13 +217,13 @@ bool FfmpegWriter::copySound(int64_t until, int unitNum, int unitDen) {
         soundPacket_->pos = -1;
         soundWaiting_ = false;
         if (int error = av_interleaved_write_frame(muxer_, soundPacket_);
-            error < 0 || !file_.reason().isEmpty())
+            error < 0 || !fileTrouble().isEmpty())
             return ffmpegFailed("the file", error);
     }
     return true;
 }
 
-bool FfmpegWriter::openEncoder(double fps) {
+bool FfmpegEncoder::openEncoder(double fps) {
     const AVCodec* codec = avcodec_find_encoder_by_name(format_.encoder);
     if (!codec)
         return ffmpegFailed(format_.encoder, AVERROR_ENCODER_NOT_FOUND);
@@ -233,7 +235,7 @@ bool FfmpegWriter::openEncoder(double fps) {
     encoder_->height = size_.height();
     encoder_->pix_fmt = format_.pixels;
     encoder_->time_base =
-        clip().timeBaseNum > 0 ? AVRational{clip().timeBaseNum, clip().timeBaseDen} : av_inv_q(rate);
+        clip_.timeBaseNum > 0 ? AVRational{clip_.timeBaseNum, clip_.timeBaseDen} : av_inv_q(rate);
     encoder_->framerate = rate;
     encoder_->sample_aspect_ratio = {1, 1};
     // libyuv's RGB to YUV conversion (convert()), said in the file so that players convert back alike.
@@ -269,7 +271,7 @@ bool FfmpegWriter::openEncoder(double fps) {
 }
 
 // A graph of `description` from the frames ("in", and "palette" when there is one) to the format `output`.
-bool FfmpegWriter::makeGraph(Graph& graph, const char* description, AVPixelFormat output, bool withPalette) {
+bool FfmpegEncoder::makeGraph(Graph& graph, const char* description, AVPixelFormat output, bool withPalette) {
     graph.graph = avfilter_graph_alloc();
     if (!graph.graph)
         return ffmpegFailed("the filter graph", AVERROR(ENOMEM));
@@ -327,7 +329,7 @@ bool FfmpegWriter::makeGraph(Graph& graph, const char* description, AVPixelForma
     return error >= 0 || ffmpegFailed("the filter graph", error);
 }
 
-bool FfmpegWriter::sample(const QImage& frame) {
+bool FfmpegEncoder::sample(const QImage& frame) {
     if (!paletteGraph_.graph)
         return true;
     if (!convert(frame))
@@ -340,7 +342,7 @@ bool FfmpegWriter::sample(const QImage& frame) {
 }
 
 // Ends the samples, takes the palette made from them and starts the graphs that use it.
-bool FfmpegWriter::usePalette() {
+bool FfmpegEncoder::usePalette() {
     int error = av_buffersrc_add_frame_flags(paletteGraph_.source, nullptr, 0);
     palette_ = av_frame_alloc();
     if (error >= 0)
@@ -362,7 +364,7 @@ bool FfmpegWriter::usePalette() {
     return true;
 }
 
-bool FfmpegWriter::write(const QImage& frame, FrameTime time) {
+bool FfmpegEncoder::write(const QImage& frame, FrameTime time) {
     if (!convert(frame))
         return false;
     frame_->pts = time.time >= 0 ? time.time : nextPts_++;
@@ -377,7 +379,7 @@ bool FfmpegWriter::write(const QImage& frame, FrameTime time) {
 }
 
 // Hands `frame` (or the end of the frames, null) to its graph once that graph's last frame is collected.
-bool FfmpegWriter::mapFrame(AVFrame* frame) {
+bool FfmpegEncoder::mapFrame(AVFrame* frame) {
     Mapping& mapping = mappings_[std::size_t(framesMapped_++) % mappings_.size()];
     if (!collect(mapping)) {
         av_frame_free(&frame);
@@ -387,7 +389,7 @@ bool FfmpegWriter::mapFrame(AVFrame* frame) {
     return encodeMapped();
 }
 
-FfmpegWriter::Mapped FfmpegWriter::runGraph(const Graph& graph, AVFrame* frame) {
+FfmpegEncoder::Mapped FfmpegEncoder::runGraph(const Graph& graph, AVFrame* frame) {
     lastLibraryError.clear();
     Mapped mapped;
     mapped.error = av_buffersrc_add_frame_flags(graph.source, frame, 0);
@@ -408,11 +410,11 @@ FfmpegWriter::Mapped FfmpegWriter::runGraph(const Graph& graph, AVFrame* frame) 
 }
 
 // Waits for the frame `mapping` works on, if any, and keeps what it made.
-bool FfmpegWriter::collect(Mapping& mapping) {
+bool FfmpegEncoder::collect(Mapping& mapping) {
     return !mapping.job.valid() || keep(mapping.job.get());
 }
 
-bool FfmpegWriter::keep(Mapped mapped) {
+bool FfmpegEncoder::keep(Mapped mapped) {
     for (AVFrame* frame : mapped.frames)
         mapped_.emplace(frame->pts, frame);
     if (mapped.error >= 0)
@@ -422,7 +424,7 @@ bool FfmpegWriter::keep(Mapped mapped) {
 }
 
 // Encodes the mapped frames whose turn has come.
-bool FfmpegWriter::encodeMapped() {
+bool FfmpegEncoder::encodeMapped() {
     for (auto next = mapped_.begin();
          next != mapped_.end() && !mappedOrder_.empty() && next->first == mappedOrder_.front();
          next = mapped_.erase(next)) {
@@ -435,7 +437,7 @@ bool FfmpegWriter::encodeMapped() {
     return true;
 }
 
-bool FfmpegWriter::convert(const QImage& frame) {
+bool FfmpegEncoder::convert(const QImage& frame) {
     // Without alpha in the file, premultiplied colours are the frame laid over black.
     const QImage pixels = frame.convertToFormat(format_.keepsAlpha ? QImage::Format_ARGB32
                                                                    : QImage::Format_ARGB32_Premultiplied);
@@ -460,7 +462,7 @@ bool FfmpegWriter::convert(const QImage& frame) {
     return error == 0 || ffmpegFailed("the colour conversion", AVERROR(EINVAL));
 }
 
-bool FfmpegWriter::encode(AVFrame* frame) {
+bool FfmpegEncoder::encode(AVFrame* frame) {
     if (int error = avcodec_send_frame(encoder_, frame); error < 0)
         return ffmpegFailed(format_.encoder, error);
     for (;;) {
@@ -485,12 +487,12 @@ bool FfmpegWriter::encode(AVFrame* frame) {
         packet_->duration = end - packet_->pts;
         lastDuration_ = packet_->duration;
         packet_->stream_index = stream_->index;
-        if (int e = av_interleaved_write_frame(muxer_, packet_); e < 0 || !file_.reason().isEmpty())
+        if (int e = av_interleaved_write_frame(muxer_, packet_); e < 0 || !fileTrouble().isEmpty())
             return ffmpegFailed("the file", e);
     }
 }
 
-bool FfmpegWriter::finish() {
+bool FfmpegEncoder::finish() {
     for (Mapping& mapping : mappings_)
         if (!collect(mapping) || !keep(runGraph(mapping.graph, nullptr)))
             return false;
@@ -509,24 +511,21 @@ bool FfmpegWriter::finish() {
         return ffmpegFailed("the file", error);
     avio_flush(muxer_->pb);
     release();
-    if (!file_.commit())
-        return fail(file_.reason());
     return true;
 }
 
-void FfmpegWriter::abort() {
+void FfmpegEncoder::abort() {
     // Some muxers free what they hold only in the trailer (GIF's keeps the last packet for its delay), so an
     // abandoned file gets one too before it is thrown away.
     if (std::exchange(trailerOwed_, false))
         av_write_trailer(muxer_);
     release();
-    file_.discard();
 }
 
-bool FfmpegWriter::ffmpegFailed(const char* what, int error) {
+bool FfmpegEncoder::ffmpegFailed(const char* what, int error) {
     // A write that failed has the file's own reason (e.g. a full disk).
-    if (!file_.reason().isEmpty())
-        return fail(QStringLiteral("%1: %2").arg(QString::fromLatin1(what), file_.reason()));
+    if (const QString trouble = fileTrouble(); !trouble.isEmpty())
+        return fail(QStringLiteral("%1: %2").arg(QString::fromLatin1(what), trouble));
     char reason[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(error, reason, sizeof reason);
     QString why = QString::fromUtf8(reason);
@@ -535,7 +534,16 @@ bool FfmpegWriter::ffmpegFailed(const char* what, int error) {
     return fail(QStringLiteral("%1: %2").arg(QString::fromLatin1(what), why));
 }
 
-void FfmpegWriter::release() {
+bool FfmpegEncoder::fail(const QString& why) {
+    error_ = why;
+    return false;
+}
+
+QString FfmpegEncoder::fileTrouble() const {
+    return file_ ? file_->reason() : QString();
+}
+
+void FfmpegEncoder::release() {
     mix_.reset();
     for (Mapping& mapping : mappings_) {
         if (mapping.job.valid())

@@ -1,4 +1,4 @@
-#include "VideoSource.h"
+#include "FfmpegVideoSource.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -8,7 +8,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <QFileInfo>
+#include <QFile>
 #include <QTransform>
 
 #include <algorithm>
@@ -45,15 +45,15 @@ QString errorText(int error) {
 
 } // namespace
 
-void VideoSource::FreePixels::operator()(uint8_t* pixels) const {
+void FfmpegVideoSource::FreePixels::operator()(uint8_t* pixels) const {
     av_free(pixels);
 }
 
-VideoSource::VideoSource(const QString& path) : path_(path) {
+FfmpegVideoSource::FfmpegVideoSource(const QString& path) : VideoSource(path) {
     open(path);
 }
 
-VideoSource::~VideoSource() {
+FfmpegVideoSource::~FfmpegVideoSource() {
     sws_freeContext(scaler_);
     av_frame_free(&frame_);
     av_frame_free(&passed_);
@@ -62,28 +62,11 @@ VideoSource::~VideoSource() {
     avformat_close_input(&demuxer_);
 }
 
-const QStringList& VideoSource::clipSuffixes() {
-    static const QStringList suffixes = {QStringLiteral("mp4"),  QStringLiteral("mov"),
-                                         QStringLiteral("m4v"),  QStringLiteral("mkv"),
-                                         QStringLiteral("webm"), QStringLiteral("avi")};
-    return suffixes;
-}
-
-bool VideoSource::isClipName(const QString& path) {
-    return clipSuffixes().contains(QFileInfo(path).suffix().toLower());
-}
-
-bool VideoSource::failed(Problem problem, const QString& why) {
-    problem_ = problem;
-    reason_ = why;
-    return false;
-}
-
-bool VideoSource::failed(Problem problem, int error) {
+bool FfmpegVideoSource::failed(Problem problem, int error) {
     return failed(problem, errorText(error));
 }
 
-bool VideoSource::open(const QString& path) {
+bool FfmpegVideoSource::open(const QString& path) {
     if (int error = avformat_open_input(&demuxer_, QFile::encodeName(path).constData(), nullptr, nullptr);
         error < 0)
         return error == AVERROR_INVALIDDATA
@@ -127,28 +110,28 @@ bool VideoSource::open(const QString& path) {
     return true;
 }
 
-QSize VideoSource::size() const {
+QSize FfmpegVideoSource::size() const {
     const QSize stored(decoder_->width, decoder_->height);
     return rotation_ % 180 ? stored.transposed() : stored;
 }
 
-double VideoSource::fps() const {
+double FfmpegVideoSource::fps() const {
     const AVStream* stream = demuxer_->streams[videoStream_];
     const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
     return rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 25;
 }
 
-std::pair<int, int> VideoSource::timeBase() const {
+std::pair<int, int> FfmpegVideoSource::timeBase() const {
     const AVRational unit = demuxer_->streams[videoStream_]->time_base;
     return {unit.num, unit.den};
 }
 
-qint64 VideoSource::startTime() const {
+qint64 FfmpegVideoSource::startTime() const {
     const qint64 start = demuxer_->streams[videoStream_]->start_time;
     return start == AV_NOPTS_VALUE ? 0 : start;
 }
 
-qint64 VideoSource::length() const {
+qint64 FfmpegVideoSource::length() const {
     const AVStream* stream = demuxer_->streams[videoStream_];
     if (stream->duration > 0 && stream->duration != AV_NOPTS_VALUE)
         return stream->duration;
@@ -157,18 +140,18 @@ qint64 VideoSource::length() const {
     return 0;
 }
 
-qint64 VideoSource::frameCount() const {
+qint64 FfmpegVideoSource::frameCount() const {
     const AVStream* stream = demuxer_->streams[videoStream_];
     if (stream->nb_frames > 0)
         return stream->nb_frames;
     return std::max<qint64>(1, std::llround(double(length()) * av_q2d(stream->time_base) * fps()));
 }
 
-bool VideoSource::next() {
+bool FfmpegVideoSource::next() {
     return decode() && convert();
 }
 
-bool VideoSource::seek(qint64 time) {
+bool FfmpegVideoSource::seek(qint64 time) {
     if (!ok())
         return false;
     if (decodedFrames_ > 0 && time_ <= time && time < time_ + duration_)
@@ -187,7 +170,7 @@ bool VideoSource::seek(qint64 time) {
 // Whether the clip's index holds a key frame after the frame decoded last and at or before `time`; true
 // without an index, or before the first frame. Without one, decoding on from there is cheaper than going back
 // to the key frame before `time`.
-bool VideoSource::keyFrameBetween(qint64 time) const {
+bool FfmpegVideoSource::keyFrameBetween(qint64 time) const {
     if (decodedFrames_ == 0 || drained_ || time < time_)
         return true;
     const AVStream* stream = demuxer_->streams[videoStream_];
@@ -199,7 +182,7 @@ bool VideoSource::keyFrameBetween(qint64 time) const {
 
 // Decodes on to the frame showing at `time`. Frames before it are decoded but not converted, which would
 // cost as much again.
-bool VideoSource::decodeTo(qint64 time) {
+bool FfmpegVideoSource::decodeTo(qint64 time) {
     av_frame_unref(passed_);
     while (decode()) {
         if (time_ + duration_ > time)
@@ -214,7 +197,7 @@ bool VideoSource::decodeTo(qint64 time) {
 }
 
 // Takes the next frame from the decoder, feeding it packets as it asks; false at the end or on a problem.
-bool VideoSource::decode() {
+bool FfmpegVideoSource::decode() {
     if (!ok())
         return false;
     while (!receive()) {
@@ -246,7 +229,7 @@ bool VideoSource::decode() {
 }
 
 // True, with the problem said, when the file ends before the frames its index counts.
-bool VideoSource::cutShort() {
+bool FfmpegVideoSource::cutShort() {
     const qint64 counted = demuxer_->streams[videoStream_]->nb_frames;
     if (sought_ || counted <= videoPackets_)
         return false;
@@ -257,7 +240,7 @@ bool VideoSource::cutShort() {
 }
 
 // Takes a decoded frame, if the decoder has one ready.
-bool VideoSource::receive() {
+bool FfmpegVideoSource::receive() {
     const int error = avcodec_receive_frame(decoder_, frame_);
     if (error == AVERROR(EAGAIN) || error == AVERROR_EOF)
         return false;
@@ -273,7 +256,7 @@ bool VideoSource::receive() {
     return true;
 }
 
-bool VideoSource::convert() {
+bool FfmpegVideoSource::convert() {
     const int width = frame_->width, height = frame_->height;
     // swscale's vector code writes whole blocks of pixels, past the end of a row whose width is not a
     // multiple of theirs: the rows are padded, and a spare row follows the last.

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "AnimationWriter.h"
-#include "OutputFile.h"
 #include "SoundMix.h"
+#include "VideoLibrary.h"
 
 #include <deque>
 #include <future>
@@ -41,20 +40,23 @@ struct FfmpegFormat {
 };
 
 // MP4, WebM and GIF: frames converted by libyuv (or a libavfilter graph), encoded by libavcodec and muxed by
-// libavformat into an OutputFile, which puts the file under its name only once it is complete.
-class FfmpegWriter final : public AnimationWriter {
+// libavformat into the program's OutputFile, which puts the file under its name only once it is complete.
+class FfmpegEncoder final : public VideoEncoder {
 public:
-    FfmpegWriter(const QString& path, const FfmpegFormat& format);
-    ~FfmpegWriter() override;
+    explicit FfmpegEncoder(const FfmpegFormat& format);
+    ~FfmpegEncoder() override;
 
     int samplesWanted() const override { return format_.paletteSamples; }
+    bool holdsSound() const override { return format_.soundEncoder; }
+    bool start(OutputFile& file, QSize size, double fps, const ClipStreams& clip) override;
+    bool sample(const QImage& frame) override;
+    bool write(const QImage& frame, FrameTime time) override;
     bool finish() override;
     void abort() override;
+    QString error() const override { return error_; }
+    QString note() const override { return note_; }
 
 private:
-    bool start(QSize size, double fps) override;
-    bool write(const QImage& frame, FrameTime time) override;
-    bool holdsSound() const override { return format_.soundEncoder; }
     bool openEncoder(double fps);
     struct Graph {
         AVFilterGraph* graph = nullptr;
@@ -73,7 +75,6 @@ private:
         Graph graph;
         std::future<Mapped> job;
     };
-    bool sample(const QImage& frame) override;
     bool makeGraph(Graph& graph, const char* description, AVPixelFormat output, bool withPalette);
     bool usePalette();
     bool openMuxer();
@@ -89,10 +90,15 @@ private:
     bool keep(Mapped mapped);
     bool encodeMapped();
     bool ffmpegFailed(const char* what, int error);
+    bool fail(const QString& why);
+    QString fileTrouble() const;
     void release();
 
     const FfmpegFormat& format_;
-    OutputFile file_;
+    OutputFile* file_ = nullptr; // from start()
+    ClipStreams clip_;
+    QString error_;
+    QString note_;
     AVFormatContext* muxer_ = nullptr;
     AVCodecContext* encoder_ = nullptr;
     AVStream* stream_ = nullptr;
