@@ -442,6 +442,7 @@ public:
         Progress progress(mine_.size(), settings_.jsonProgress);
         progress_ = &progress;
         readAhead();
+        prepareForTheFirstPicture();
         while (!decodes_.empty() && !stopped_) {
             Pending<Decoded> next = std::move(decodes_.front());
             decodes_.pop_front();
@@ -532,6 +533,16 @@ private:
                                    }),
                  clock});
         }
+    }
+
+    // While the first picture is read, the GPU gets ready for its chain at the size its header gives, as for
+    // a single picture; the pictures after it find the GPU ready when they are of that size.
+    void prepareForTheFirstPicture() {
+        if (decodes_.empty() || !GpuContext::instance())
+            return;
+        const BatchItem& first = *decodes_.front().item;
+        chains_.prepare(first.chain, PictureFileSize(first.input),
+                        settings_.depth.value_or(ChannelDepth::Eight));
     }
 
     // The item's result, or a null picture when it failed (and is reported) or the run stops.
